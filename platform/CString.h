@@ -24,7 +24,9 @@ public:
 
     char GetAt(int index) const { return m_text.at(std::size_t(index)); }
     void SetAt(int index, char c) { m_text.at(std::size_t(index)) = c; }
-    char operator[](int index) const { return GetAt(index); }
+    // Reading the terminator at GetLength() is allowed, as loops that stop at
+    // the NUL expect.
+    char operator[](int index) const { return index == GetLength() ? '\0' : GetAt(index); }
 
     operator const char*() const { return m_text.c_str(); }
     const char* GetString() const { return m_text.c_str(); }

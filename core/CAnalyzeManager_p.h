@@ -1,0 +1,127 @@
+// CAnalyzeManager::_CImp_: the engine of one analysis (its state, the folder
+// walk, the drives overview). Private to Basalon; the walk runs on the manager's
+// worker thread, the readers take m_lock.
+#pragma once
+
+#include "CAnalyzeManager.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class CFilter;
+struct CDirEntry;
+
+// A binary semaphore: not re-entrant, any thread may release it, an extra
+// release is ignored (the manager's lock is taken on one thread and may be let
+// go on another by the reader protocol).
+class CBinarySemaphore {
+public:
+    void acquire()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_free; });
+        m_free = false;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free = true;
+        }
+        m_changed.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_free = true;
+};
+
+// Holds the semaphore for a scope and can let it go and take it again in between.
+class CSemaphoreScope {
+public:
+    explicit CSemaphoreScope(CBinarySemaphore& lock) : m_lock(lock) { take(); }
+    ~CSemaphoreScope()
+    {
+        if (m_held)
+            m_lock.release();
+    }
+    CSemaphoreScope(const CSemaphoreScope&) = delete;
+    CSemaphoreScope& operator=(const CSemaphoreScope&) = delete;
+    void take()
+    {
+        m_lock.acquire();
+        m_held = true;
+    }
+    void give()
+    {
+        m_held = false;
+        m_lock.release();
+    }
+
+private:
+    CBinarySemaphore& m_lock;
+    bool m_held = false;
+};
+
+class CAnalyzeManager::_CImp_ {
+public:
+    explicit _CImp_(CAnalyzeManager* owner);
+    virtual ~_CImp_();
+
+    void createPathAnalyze(CTreeNode& root, const CString& path);
+    // Walks (maxDepth < 0) or estimates (maxDepth > 0) path into node; throws
+    // CCancelException when the walk was cancelled.
+    void scanFolder(CTreeNode& node, const CString& path, int minDepth, int maxDepth, CInfoNode* cacheNode);
+    bool isCancelRequested() const { return m_cancel && m_cancel->load(); }
+    bool isPauseRequested() const { return m_pause && m_pause->load(); }
+    void createDriveAnalyze(CTreeNode& root);
+    void setCurrentPath(const CString& path);
+    CString getCurrentPath() const;
+    void notifyProgress();
+    void applyLargestListFrom(_CImp_* other);
+
+    static bool isUnderReparsePoint(const CString& path);
+    static std::uint32_t clusterSizeOfPath(const CString& path);
+
+    CLargestFiles& shownFiles() { return m_shownFiles ? *m_shownFiles : m_ownFiles; }
+    CLargestDirs& shownDirs() { return m_shownDirs ? *m_shownDirs : m_ownDirs; }
+    const CLargestFiles& shownFiles() const { return m_shownFiles ? *m_shownFiles : m_ownFiles; }
+    const CLargestDirs& shownDirs() const { return m_shownDirs ? *m_shownDirs : m_ownDirs; }
+
+    CLargestFiles m_ownFiles;
+    CLargestFiles* m_shownFiles = nullptr; // null: the own list; else another manager's own list
+    CLargestDirs m_ownDirs;
+    CLargestDirs* m_shownDirs = nullptr;
+    CAnalyzeManager* m_owner;
+    std::uint64_t m_smallFileSize = 102400; // recorded only; the scan does not read it
+    const std::atomic<bool>* m_cancel = nullptr;
+    const std::atomic<bool>* m_pause = nullptr;
+    CAtomicCounter<float> m_processed{0.0f}; // read by getProgress on other threads
+    CAtomicCounter<float> m_estimate{1.0f};
+    INotify* m_notify = nullptr;
+    std::uint32_t m_clusterSize = 0;
+    std::unique_ptr<CFilter> m_filter; // empty: every file counts
+    CKVDiskCache* m_cache = nullptr;   // not owned
+    CString m_analysedPath;
+    CTreeNode m_root;
+    CInfoNode* m_temporaryCache = nullptr; // the cache tree the running walk fills
+    std::uint64_t m_minimalFileSize = 0;
+    std::unique_ptr<CVolumeInfoLst> m_volumes;
+    CString m_currentPath;
+    mutable CBinarySemaphore m_lock;
+    CTreeNode m_countNode; // scratch node of the estimate pass
+    std::uint32_t m_lastProgressTime = 0; // 32-bit milliseconds, unsigned differences
+
+private:
+    struct CScanContext;
+    struct CSubTotals;
+    bool _scanFolder(CTreeNode& root, const std::string& folder, CInfoNode* cacheNode, CScanContext& context);
+    bool _scanSubFolder(const std::string& folder, unsigned depth, CAnalyzeItem& topItem, CInfoNode* cacheNode,
+                        CSubTotals& totals, CTreeNode& root, CScanContext& context);
+    static void _countFolders(std::uint32_t& counter, const std::string& folder, unsigned depth);
+    bool _checkPauseCancel(std::uint32_t count, CScanContext& context);
+    static void _heartbeat(CScanContext& context);
+};

@@ -1,0 +1,505 @@
+// The folder scan of CAnalyzeManager: path refusal, the estimate pass, the walk
+// with its accounting, pause and cancel, progress and the drives overview. Runs
+// on the manager's worker thread; structure changes happen under the manager's lock.
+#include "CAnalyzeManager_p.h"
+
+#include "CFilter.h"
+#include "CCacheItem.h"
+#include "CInfoNode.h"
+#include "CKVDiskCache.h"
+
+#include <DirIterator.h>
+#include <PathRules.h>
+#include <Volumes.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// GetTickCount: 32-bit milliseconds of a monotonic clock, compared by unsigned difference.
+std::uint32_t tickCount()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+// The heartbeat of deep folders, one for the whole process (all walks share it).
+std::atomic<std::uint64_t> s_heartbeatMs{0};
+
+std::uint64_t monotonicMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::uint64_t roundUpToMultiple(std::uint64_t value, std::uint64_t unit)
+{
+    if (unit == 0 || value % unit == 0)
+        return value;
+    return (value / unit + 1) * unit;
+}
+
+// The size on disk: allocated bytes for compressed (or sparse) files, else the
+// size, rounded up to whole clusters.
+std::uint64_t sizeOnDisk(const CDirEntry& entry, std::uint32_t clusterSize)
+{
+    return roundUpToMultiple(entry.isCompressed() ? entry.allocatedBytes : entry.sizeBytes, clusterSize);
+}
+
+// The name from its last "." on, the dot included; empty without a dot.
+CString extensionOf(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? CString() : CString(name.substr(dot));
+}
+
+std::string withSeparator(std::string path)
+{
+    PathRules::addTrailingSeparator(path);
+    return path;
+}
+
+} // namespace
+
+struct CAnalyzeManager::_CImp_::CScanContext {
+    std::uint32_t progressDepth = 1; // folders at this depth or above count as progress items
+    const CFilter* filter = nullptr; // copy of the engine's filter, never null during a walk
+    std::uint32_t clusterSize = 0;
+    std::function<void()> progress;  // empty for the estimate pass
+    CLargestDirs* largestDirs = nullptr;
+    CLargestFiles* largestFiles = nullptr;
+    std::uint32_t lastYieldCount = 0;
+    std::uint64_t minimalFileSize = 0;
+
+    bool passesFilter(const std::string& name) const
+    {
+        return filter->isEmpty() || filter->findFilter(extensionOf(name));
+    }
+};
+
+// Totals of one sub-folder walk.
+struct CAnalyzeManager::_CImp_::CSubTotals {
+    std::uint64_t directSize = 0;       // every file directly in the folder, filter ignored
+    std::uint64_t directSizeOnDisk = 0;
+    std::uint64_t subtreeSize = 0;      // files passing the filter, at any depth
+    std::uint32_t subtreeFileCount = 0;
+};
+
+CAnalyzeManager::_CImp_::_CImp_(CAnalyzeManager* owner) : m_owner(owner), m_filter(std::make_unique<CFilter>())
+{
+}
+
+CAnalyzeManager::_CImp_::~_CImp_() = default;
+
+const CAnalyzeManager::CTreeNode& CAnalyzeManager::createAnalyze(const CString& path)
+{
+    CString copy = path;
+    if (!copy.IsEmpty() && !PathRules::hasTrailingSeparator(copy.view()))
+        copy += "/";
+    m_imp->setCurrentPath(copy);
+    {
+        CSemaphoreScope scope(m_imp->m_lock);
+        m_imp->m_analysedPath = copy;
+    }
+    try {
+        m_imp->createPathAnalyze(m_imp->m_root, copy);
+    } catch (const CCancelException&) {
+        // a cancelled or refused scan is idle again: no stale current path
+        m_imp->setCurrentPath(CString());
+        throw;
+    }
+    return m_imp->m_root;
+}
+
+void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& path)
+{
+    setCurrentPath(path);
+    {
+        CSemaphoreScope scope(m_lock);
+        m_analysedPath = path;
+        m_processed = 0.0f;
+        m_ownDirs.clear();
+        m_ownFiles.clear();
+        root.empty();
+    }
+    m_countNode.empty();
+
+    if (m_notify)
+        m_notify->onStarted();
+
+    if (!path.IsEmpty() && (isUnderReparsePoint(path) || CVolumeTable::defaultTable()->isPseudoFileSystem(path.view()))) {
+        if (m_notify)
+            m_notify->onCanceled();
+        throw CCancelException();
+    }
+
+    if (path.IsEmpty()) {
+        createDriveAnalyze(root);
+    } else {
+        m_clusterSize = clusterSizeOfPath(path);
+        // The new cache node is owned here until the cache takes it, so a cancelled
+        // walk (which leaves by the exception) frees it.
+        std::unique_ptr<CInfoNode> newCacheNode;
+        CInfoNode* walkCacheNode = nullptr;
+        if (m_cache) {
+            newCacheNode = std::make_unique<CInfoNode>(true);
+            newCacheNode->m_name = path;
+            if (!m_cache->findItem(path)) {
+                CSemaphoreScope scope(m_lock);
+                m_temporaryCache = newCacheNode.get();
+                walkCacheNode = newCacheNode.get();
+            }
+            // With a covering item, the stored result and the cached tree are
+            // taken from the cache (analysis from the cache); until then the
+            // walk runs without a cache node.
+        }
+        scanFolder(m_countNode, path, 0, 1, nullptr);
+        const float estimate = float(std::uint32_t(m_countNode.m_folderCount));
+        m_estimate = estimate < 1.0f ? 1.0f : estimate;
+        scanFolder(root, path, 0, -1, walkCacheNode);
+        if (walkCacheNode) {
+            newCacheNode->m_attributes = CInfoNode::kPackedDirectory;
+            newCacheNode->m_name = path;
+            m_cache->addItem(new CCacheItem(newCacheNode.release(), std::int64_t(std::time(nullptr))));
+        }
+        CSemaphoreScope scope(m_lock);
+        m_temporaryCache = nullptr;
+    }
+    setCurrentPath(CString());
+}
+
+bool CAnalyzeManager::_CImp_::isUnderReparsePoint(const CString& path)
+{
+    // A symbolic link among the path and its parents; mount points are fine.
+    std::string current = path.str();
+    while (!current.empty()) {
+        std::string probe = current;
+        PathRules::removeTrailingSeparator(probe);
+        struct stat info {};
+        if (::lstat(probe.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return true;
+        current = PathRules::parentPath(current);
+    }
+    return false;
+}
+
+std::uint32_t CAnalyzeManager::_CImp_::clusterSizeOfPath(const CString& path)
+{
+    return CVolumeTable::defaultTable()->clusterSizeOfPath(path.view());
+}
+
+void CAnalyzeManager::_CImp_::scanFolder(CTreeNode& node, const CString& path, int minDepth, int maxDepth,
+                                         CInfoNode* cacheNode)
+{
+    if (maxDepth >= 0 && minDepth > maxDepth)
+        return;
+    setCurrentPath(path);
+    {
+        CSemaphoreScope scope(m_lock);
+        node.empty();
+    }
+    if (maxDepth > 0) {
+        std::uint32_t count = 0;
+        _countFolders(count, withSeparator(path.str()), 0);
+        node.m_folderCount = count;
+        return;
+    }
+
+    const CFilter filter = *m_filter;
+    CScanContext context;
+    context.filter = &filter;
+    context.clusterSize = m_clusterSize;
+    context.progress = [this] { notifyProgress(); };
+    context.largestDirs = &shownDirs();
+    context.largestFiles = &shownFiles();
+    context.minimalFileSize = m_minimalFileSize;
+    node.m_folderCount = 0;
+    if (_scanFolder(node, withSeparator(path.str()), cacheNode, context)) {
+        if (m_notify)
+            m_notify->onCanceled();
+        {
+            CSemaphoreScope scope(m_lock);
+            m_temporaryCache = nullptr;
+        }
+        throw CCancelException();
+    }
+}
+
+void CAnalyzeManager::_CImp_::_countFolders(std::uint32_t& counter, const std::string& folder, unsigned depth)
+{
+    if (depth > 1)
+        return;
+    std::vector<CDirEntry> entries;
+    CDirReader::readAll(folder, entries); // closed before descending
+    for (const CDirEntry& entry : entries) {
+        if (!entry.isDirectory())
+            continue;
+        ++counter;
+        if (!entry.isReparsePoint())
+            _countFolders(counter, folder + entry.name + "/", depth + 1);
+    }
+}
+
+bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& folder, CInfoNode* cacheNode,
+                                          CScanContext& context)
+{
+    m_processed = 0.0f;
+    // The whole folder is read, and its descriptor closed, before anything below
+    // it is opened: deep trees must not run out of descriptors.
+    std::vector<CDirEntry> entries;
+    CDirReader::readAll(folder, entries);
+
+    struct CChild {
+        CTreeNode* node;
+        bool isReparsePoint;
+        CInfoNode* cacheChild;
+    };
+    std::vector<CChild> children;
+
+    CSemaphoreScope scope(m_lock);
+    if (cacheNode) {
+        const CString name = cacheNode->m_name; // cleared contents, same folder
+        cacheNode->clear();
+        cacheNode->m_name = name;
+        cacheNode->enableChildren(true);
+    }
+    for (const CDirEntry& entry : entries) {
+        const std::string fullPath = folder + entry.name;
+        CTreeNode* child = nullptr;
+        if (entry.isDirectory()) {
+            auto node = std::make_unique<CTreeNode>();
+            node->m_name = CString(fullPath);
+            child = node.get();
+            root.m_children.push_back(node.release()); // the root owns its children
+            children.push_back({child, entry.isReparsePoint(), nullptr});
+            ++root.m_folderCount;
+            if (cacheNode)
+                ++cacheNode->m_folderCount;
+        }
+
+        scope.give();
+        m_processed += 1.0f;
+        if (_checkPauseCancel(std::uint32_t(root.m_fileCount) + std::uint32_t(root.m_folderCount), context))
+            return true;
+        scope.take();
+
+        if (cacheNode && (entry.isDirectory() || entry.sizeBytes >= context.minimalFileSize)) {
+            CInfoNode* cacheChild = cacheNode->addChildFromFindData(
+                entry, entry.isCompressed() ? entry.allocatedBytes : 0, CString(fullPath), context.clusterSize);
+            if (child)
+                children.back().cacheChild = cacheChild;
+        }
+        if (child)
+            continue;
+
+        const std::uint64_t onDisk = sizeOnDisk(entry, context.clusterSize);
+        if (cacheNode) {
+            cacheNode->m_size += entry.sizeBytes;
+            cacheNode->m_sizeOnDisk += onDisk;
+            ++cacheNode->m_fileCount;
+        }
+        if (!context.passesFilter(entry.name))
+            continue;
+        root.m_size += entry.sizeBytes;
+        ++root.m_fileCount;
+        root.m_sizeOnDisk += onDisk;
+        root.m_files.push_back(CFileItem{CString(fullPath), onDisk, entry.sizeBytes});
+        if (entry.sizeBytes > context.minimalFileSize && context.largestFiles->admits(entry.sizeBytes))
+            context.largestFiles->add(CString(fullPath), entry.sizeBytes);
+    }
+    scope.give();
+    context.progress();
+
+    const bool cancelledAfterEnumeration = isCancelRequested();
+    for (const CChild& child : children) {
+        if (cancelledAfterEnumeration ||
+            _checkPauseCancel(std::uint32_t(root.m_fileCount) + std::uint32_t(root.m_folderCount), context))
+            break;
+        CSubTotals totals;
+        if (!child.isReparsePoint &&
+            _scanSubFolder(child.node->m_name.str() + "/", 1, *child.node, child.cacheChild, totals, root, context))
+            return true;
+        if (child.cacheChild) {
+            child.cacheChild->m_size = totals.directSize;
+            child.cacheChild->m_sizeOnDisk = totals.directSizeOnDisk;
+        }
+        const std::uint64_t size = child.node->m_size;
+        if (context.largestDirs->admits(size)) {
+            CSemaphoreScope listScope(m_lock);
+            context.largestDirs->addCopy(*child.node, size);
+        }
+    }
+    return isCancelRequested();
+}
+
+bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned depth, CAnalyzeItem& topItem,
+                                             CInfoNode* cacheNode, CSubTotals& totals, CTreeNode& root,
+                                             CScanContext& context)
+{
+    std::vector<CDirEntry> entries;
+    CDirReader::readAll(folder, entries); // closed before any sub-folder is opened
+
+    for (const CDirEntry& entry : entries) {
+        if (isCancelRequested())
+            return true;
+        if (entry.isDirectory() && depth <= context.progressDepth) {
+            m_processed += 1.0f;
+            context.progress();
+        } else {
+            _heartbeat(context);
+        }
+        if (_checkPauseCancel(std::uint32_t(root.m_fileCount) + std::uint32_t(root.m_folderCount), context))
+            return true;
+
+        // the full path is built only where it is kept: most files enter no list
+        auto fullPath = [&] { return folder + entry.name; };
+        CInfoNode* cacheChild = nullptr;
+        if (cacheNode && (entry.isDirectory() || entry.sizeBytes >= context.minimalFileSize)) {
+            CSemaphoreScope scope(m_lock);
+            cacheChild = cacheNode->addChildFromFindData(entry, entry.isCompressed() ? entry.allocatedBytes : 0,
+                                                         CString(fullPath()), context.clusterSize);
+        }
+
+        if (entry.isDirectory()) {
+            ++root.m_folderCount;
+            ++topItem.m_folderCount;
+            CSubTotals sub;
+            if (!entry.isReparsePoint() &&
+                _scanSubFolder(fullPath() + "/", depth + 1, topItem, cacheChild, sub, root, context))
+                return true;
+            if (cacheChild) {
+                cacheChild->m_size = sub.directSize;
+                cacheChild->m_sizeOnDisk = sub.directSizeOnDisk;
+            }
+            totals.subtreeSize += sub.subtreeSize;
+            totals.subtreeFileCount += sub.subtreeFileCount;
+            if (context.largestDirs->admits(sub.subtreeSize)) {
+                auto node = std::make_unique<CTreeNode>();
+                node->m_size = sub.subtreeSize;
+                node->m_fileCount = sub.subtreeFileCount;
+                node->m_name = CString(fullPath());
+                CSemaphoreScope scope(m_lock);
+                CTreeNode* raw = node.get();
+                context.largestDirs->adopt(node.release());
+                context.largestDirs->add(raw, sub.subtreeSize);
+            }
+            continue;
+        }
+
+        const std::uint64_t onDisk = sizeOnDisk(entry, context.clusterSize);
+        totals.directSize += entry.sizeBytes;
+        totals.directSizeOnDisk += onDisk;
+        if (cacheNode)
+            ++cacheNode->m_fileCount;
+        if (!context.passesFilter(entry.name))
+            continue;
+        topItem.m_size += entry.sizeBytes;
+        ++topItem.m_fileCount;
+        topItem.m_sizeOnDisk += onDisk;
+        root.m_size += entry.sizeBytes;
+        root.m_sizeOnDisk += onDisk;
+        ++root.m_fileCount;
+        totals.subtreeSize += entry.sizeBytes;
+        ++totals.subtreeFileCount;
+        if (context.largestFiles->admits(entry.sizeBytes)) {
+            CSemaphoreScope scope(m_lock);
+            context.largestFiles->add(CString(fullPath()), entry.sizeBytes);
+        }
+    }
+    return false;
+}
+
+bool CAnalyzeManager::_CImp_::_checkPauseCancel(std::uint32_t count, CScanContext& context)
+{
+    for (;;) {
+        if (isCancelRequested())
+            return true;
+        const bool paused = isPauseRequested();
+        if (paused || count > context.lastYieldCount + 100) {
+            // a running walk yields 10 ms after every further 100 items, so the
+            // user-interface thread and the drive watchers keep running beside it
+            std::this_thread::sleep_for(10ms);
+            context.lastYieldCount = count;
+        }
+        if (!paused)
+            return false;
+    }
+}
+
+void CAnalyzeManager::_CImp_::_heartbeat(CScanContext& context)
+{
+    const std::uint64_t now = monotonicMs();
+    if (float(now - s_heartbeatMs.load()) / 1000.0f > 5.0f) {
+        s_heartbeatMs = now;
+        if (context.progress)
+            context.progress();
+    }
+}
+
+void CAnalyzeManager::_CImp_::notifyProgress()
+{
+    const std::uint32_t now = tickCount();
+    if (std::uint32_t(now - m_lastProgressTime) > 20) {
+        if (m_notify)
+            m_notify->onProgress(m_owner->getProgress());
+        m_lastProgressTime = now;
+    }
+}
+
+void CAnalyzeManager::_CImp_::createDriveAnalyze(CTreeNode& root)
+{
+    CSemaphoreScope scope(m_lock);
+    root.empty();
+    CVolumeInfoLst drives;
+    if (!m_volumes) {
+        const auto table = CVolumeTable::defaultTable();
+        for (const CVolumeInfo& volume : table->listVolumes()) {
+            const auto space = table->diskSpace(volume.rootPath);
+            const std::uint64_t used = space && space->totalBytes > space->freeBytes
+                                           ? space->totalBytes - space->freeBytes
+                                           : 0;
+            drives.push_back({CString(volume.displayName), used});
+        }
+    }
+    const CVolumeInfoLst& source = m_volumes ? *m_volumes : drives;
+    if (source.empty())
+        return;
+    root.m_size = 0;
+    root.m_name = m_owner->translate("Korvane.[ID_NAME_DRIVES][93D4B40D-EDD6-4941-9B10-3012D74C2C86]");
+    for (const CVolumeInfoEntry& entry : source) {
+        auto child = std::make_unique<CTreeNode>();
+        child->m_size = entry.m_usedSize;
+        child->m_folderCount = 1;
+        child->m_name = entry.m_name;
+        root.m_children.push_back(child.release());
+        root.m_size += entry.m_usedSize;
+    }
+    calcPercentage(root, root.m_size);
+    root.m_folderCount = std::uint32_t(source.size());
+    root.m_share = double(std::uint64_t(root.m_size));
+    // The largest lists from the cached trees are added here with the scan cache.
+}
+
+void CAnalyzeManager::_CImp_::setCurrentPath(const CString& path)
+{
+    CSemaphoreScope scope(m_lock);
+    m_currentPath = path;
+}
+
+CString CAnalyzeManager::_CImp_::getCurrentPath() const
+{
+    CSemaphoreScope scope(m_lock);
+    return m_currentPath;
+}
+
+void CAnalyzeManager::_CImp_::applyLargestListFrom(_CImp_* other)
+{
+    m_shownFiles = other ? &other->m_ownFiles : nullptr;
+    m_shownDirs = other ? &other->m_ownDirs : nullptr;
+}

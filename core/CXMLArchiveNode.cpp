@@ -1,0 +1,257 @@
+// Value elements of an open block and the text forms of the typed values.
+// Numbers are written and read locale-free (to_chars/from_chars).
+#include "CXMLArchiveNode.h"
+
+#include "Base64Coder.h"
+#include "CXMLArchive.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kTrailingSpaceMarker = "_TRSP#@";
+
+std::string_view _skipBlanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    return s;
+}
+
+template <typename T>
+CString _format(T value)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return CString(std::string_view(buf, std::size_t(r.ptr - buf)));
+}
+
+// Like the C library's conversions: a leading "+" is accepted, parsing stops
+// at the first character that does not fit.
+template <typename T>
+bool _parse(std::string_view s, T& out)
+{
+    s = _skipBlanks(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    T v{};
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc())
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+CXMLArchiveNode::CXMLArchiveNode(CXMLArchive* archive, XmlNode element, XmlNode parent)
+    : m_archive(archive)
+    , m_element(std::move(element))
+    , m_parent(std::move(parent))
+{
+}
+
+CXMLArchiveNode::~CXMLArchiveNode() = default;
+
+CString CXMLArchiveNode::getNodeName() const
+{
+    return m_element ? m_element.nodeName() : CString();
+}
+
+bool CXMLArchiveNode::isValid() const
+{
+    return bool(m_element);
+}
+
+bool CXMLArchiveNode::_isStoring() const
+{
+    return m_archive && m_archive->IsStoring();
+}
+
+int CXMLArchiveNode::getChildCount()
+{
+    if (!m_element)
+        return 0;
+    if (!m_children)
+        m_children = m_element.childNodes();
+    return int(m_children->size());
+}
+
+std::optional<XmlNode> CXMLArchiveNode::cachedChild(int index) const
+{
+    if (!m_children || m_children->empty() || index < 0 || std::size_t(index) >= m_children->size())
+        return std::nullopt;
+    return (*m_children)[std::size_t(index)];
+}
+
+void CXMLArchiveNode::writeText(const CString& name, const CString& text)
+{
+    if (!m_element || !m_archive)
+        return;
+    XmlNode value = m_archive->document().createElement(name);
+    if (!value)
+        return;
+    // The parser trims text: a trailing space would be lost without the marker.
+    // A text that itself ends with the marker gets one more, so that reading
+    // (which removes one) gives it back unchanged.
+    CString stored = text;
+    const std::string_view v = stored.view();
+    const bool endsWithMarker = v.size() >= kTrailingSpaceMarker.size()
+        && v.substr(v.size() - kTrailingSpaceMarker.size()) == kTrailingSpaceMarker;
+    if ((!v.empty() && v.back() == ' ') || endsWithMarker)
+        stored += CString(kTrailingSpaceMarker);
+    value.setText(stored);
+    m_element.appendChild(value);
+}
+
+XmlNode CXMLArchiveNode::readText(const CString& name, CString& text)
+{
+    if (!m_element || m_index < 0)
+        return XmlNode();
+    // only the block's own children: a nested block may hold a value of the same name
+    const std::vector<XmlNode> values = m_element.getElementsByTagName(name);
+    if (std::size_t(m_index) >= values.size())
+        return XmlNode();
+    const XmlNode& found = values[std::size_t(m_index)];
+    std::string read = found.text().str();
+    if (read.size() >= kTrailingSpaceMarker.size()
+        && std::string_view(read).substr(read.size() - kTrailingSpaceMarker.size()) == kTrailingSpaceMarker)
+        read.resize(read.size() - kTrailingSpaceMarker.size());
+    text = CString(std::move(read));
+    return found;
+}
+
+bool CXMLArchiveNode::exchangeString(const CString& name, CString* value)
+{
+    if (!m_element || !value)
+        return false;
+    if (_isStoring()) {
+        writeText(name, *value);
+        return true;
+    }
+    return bool(readText(name, *value));
+}
+
+bool CXMLArchiveNode::exchangeBool(const CString& name, bool* value)
+{
+    if (!m_element || !value)
+        return false;
+    if (_isStoring()) {
+        writeText(name, *value ? "true" : "false");
+        return true;
+    }
+    CString text;
+    if (!readText(name, text))
+        return false;
+    *value = text == "true";
+    return true;
+}
+
+bool CXMLArchiveNode::exchangeDouble(const CString& name, double* value)
+{
+    if (!m_element || !value)
+        return false;
+    if (_isStoring()) {
+        char buf[400];  // fixed notation of the largest double needs 309 digits
+        const auto r = std::to_chars(buf, buf + sizeof buf, *value, std::chars_format::fixed, 6);
+        writeText(name, CString(std::string_view(buf, r.ec == std::errc() ? std::size_t(r.ptr - buf) : 0)));
+        return true;
+    }
+    CString text;
+    if (!readText(name, text))
+        return false;
+    double v = 0;
+    *value = _parse(text.view(), v) ? v : 0.0;  // as atof: no number reads as 0
+    return true;
+}
+
+bool CXMLArchiveNode::exchangeSigned(const CString& name, std::int32_t* value)
+{
+    if (!m_element || !value)
+        return false;
+    if (_isStoring()) {
+        writeText(name, _format(*value));
+        return true;
+    }
+    CString text;
+    if (!readText(name, text))
+        return false;
+    std::int64_t wide = 0;
+    if (!_parse(text.view(), wide))
+        wide = 0;  // as atol: no number reads as 0
+    // out-of-range text saturates instead of wrapping
+    if (wide > INT32_MAX)
+        wide = INT32_MAX;
+    if (wide < INT32_MIN)
+        wide = INT32_MIN;
+    *value = std::int32_t(wide);
+    return true;
+}
+
+bool CXMLArchiveNode::exchangeUnsigned(const CString& name, std::uint32_t* value)
+{
+    if (!m_element || !value)
+        return false;
+    if (_isStoring()) {
+        writeText(name, _format(*value));
+        return true;
+    }
+    CString text;
+    if (!readText(name, text))
+        return false;
+    _parse(text.view(), *value);  // a scan that matches nothing leaves the value
+    return true;
+}
+
+bool CXMLArchiveNode::exchangeULongLong(const CString& name, std::uint64_t* value)
+{
+    if (!m_element || !value)
+        return false;
+    if (_isStoring()) {
+        writeText(name, _format(*value));
+        return true;
+    }
+    CString text;
+    if (!readText(name, text))
+        return false;
+    _parse(text.view(), *value);
+    return true;
+}
+
+bool CXMLArchiveNode::exchangeLongLong(const CString& name, std::int64_t* value)
+{
+    if (!m_element || !value)
+        return false;
+    if (_isStoring()) {
+        writeText(name, _format(*value));
+        return true;
+    }
+    CString text;
+    if (!readText(name, text))
+        return false;
+    _parse(text.view(), *value);
+    return true;
+}
+
+bool CXMLArchiveNode::exchangeBytes(const CString& name, unsigned char* buffer, std::size_t length)
+{
+    if (!m_element || !buffer || length == 0)
+        return false;
+    Base64Coder coder;
+    if (_isStoring()) {
+        coder.encode(buffer, length);
+        writeText(name, coder.getEncoded());
+        return true;
+    }
+    CString text;
+    if (!readText(name, text))
+        return false;
+    coder.decode(text.GetString(), std::size_t(text.GetLength()));
+    const std::size_t n = coder.getDecodedLength() < length ? coder.getDecodedLength() : length;
+    if (n)
+        std::memcpy(buffer, coder.getDecoded(), n);
+    std::memset(buffer + n, 0, length - n);
+    return true;
+}

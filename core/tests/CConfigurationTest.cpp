@@ -1,0 +1,709 @@
+// The configuration: "cfg.xml" defaults, round trips, missing and damaged
+// files, concurrent stores from two processes, the data folder, and the scan
+// cache file rules (which file, clearing, purging, and what may be replaced).
+#include <CConfiguration.h>
+#include <CFilterManager.h>
+#include <CKVDiskCache.h>
+#include <CSerializeHelper.h>
+#include <WinGeometry.h>
+
+#include <gtest/gtest.h>
+
+#include <QXmlStreamReader>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every element of an XML text as "parent/child" path -> text, in document order.
+struct XmlElements {
+    std::vector<std::pair<std::string, std::string>> items;
+    bool isWellFormed = false;
+
+    std::optional<std::string> get(const std::string& path) const
+    {
+        for (const auto& [p, text] : items)
+            if (p == path)
+                return text;
+        return std::nullopt;
+    }
+};
+
+XmlElements parseXml(const std::string& bytes)
+{
+    XmlElements result;
+    QXmlStreamReader reader(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    std::vector<std::string> path;
+    std::vector<std::size_t> open;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            path.push_back(reader.name().toString().toStdString());
+            std::string joined;
+            for (const auto& part : path)
+                joined += (joined.empty() ? "" : "/") + part;
+            open.push_back(result.items.size());
+            result.items.emplace_back(joined, std::string());
+            EXPECT_TRUE(reader.attributes().isEmpty()) << "no attributes in cfg.xml: " << joined;
+        } else if (reader.isCharacters() && !open.empty()) {
+            result.items[open.back()].second += reader.text().toString().toStdString();
+        } else if (reader.isEndElement()) {
+            path.pop_back();
+            open.pop_back();
+        }
+    }
+    result.isWellFormed = !reader.hasError();
+    return result;
+}
+
+// Points every folder the configuration may touch at a fresh temporary folder.
+class CConfigurationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "kvcfg-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        for (const char* sub : {"home", "data", "config", "run", "tmp", "registry"})
+            fs::create_directories(m_root / sub);
+        fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        const std::pair<const char*, const char*> kVars[] = {
+            {"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+            {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"}, {"KORVANE_REGISTRY_DIR", "registry"},
+        };
+        for (const auto& [name, sub] : kVars) {
+            const char* old = std::getenv(name);
+            m_savedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name, (m_root / sub).c_str(), 1);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_savedEnv) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        std::error_code ignored;
+        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_root, ignored);
+    }
+
+    fs::path dataFolder() const { return m_root / "data" / "Korvane" / "Data"; }
+    fs::path cfgFile() const { return dataFolder() / "cfg.xml"; }
+
+    fs::path m_root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnv;
+};
+
+// Sets every setting to a value other than its default.
+void changeEverySetting(CConfiguration& cfg)
+{
+    cfg.enableCache(false);
+    cfg.setClearCacheOpt(CConfiguration::CC_CLEAR_OLDEST);
+    cfg.setCacheDaysToClear(12);
+    cfg.setCacheFilename(" /leading blank/cache file.rbf");
+    cfg.setCacheLimit(1234567);
+    cfg.setLimitedCacheInExe(true);
+    cfg.setAutostartAnalysis(true);
+    cfg.setActualAxLayoutConfiguration("<DockingLayout><Pane id=\"1\"/></DockingLayout> & more ");
+    cfg.setAppWindowSize(CRect(-8, 20, 1928, 1050), false);
+    cfg.setCommandBarsCfg("<CommandBars>\n  <Bar name='main'/>\n</CommandBars>");
+    cfg.setAppLayout("trailing blank ");
+    cfg.setStatusBarVisibility(false);
+    cfg.setCacheDirectory("/var/cache/k\xc3\xb6rvane");
+    cfg.setSummaryColor(CConfiguration::SUM_COLOR_0, 0x00112233);
+    cfg.setSummaryColor(CConfiguration::SUM_COLOR_1, 0x80FFFFFF);
+    cfg.setSummaryColor(CConfiguration::SUM_COLOR_2, 0xFF000000);
+    cfg.setSummaryColor(CConfiguration::SUM_COLOR_3, 0x01020304);
+    CFilterManager filters;
+    filters.applyCurrentFilter(2 | 8, "");
+    CFilter custom;
+    custom.setName("Mine");
+    custom.addFilter(".abc");
+    custom.addFilter(".XyZ");
+    CFilterContainer container;
+    container.addFilter(custom);
+    filters.setCustomFilters(container);
+    cfg.setFiltersManager(filters);
+}
+
+void expectSameSettings(const CConfiguration& a, const CConfiguration& b)
+{
+    EXPECT_EQ(a.isCacheEnabled(), b.isCacheEnabled());
+    EXPECT_EQ(a.getClearCacheOpt(), b.getClearCacheOpt());
+    EXPECT_EQ(a.getCacheDaysToClear(), b.getCacheDaysToClear());
+    EXPECT_EQ(a.getCacheFilename(true), b.getCacheFilename(true));
+    EXPECT_EQ(a.getCacheLimit(), b.getCacheLimit());
+    EXPECT_EQ(a.isLimitedCacheInExe(), b.isLimitedCacheInExe());
+    EXPECT_EQ(a.getAutostartAnalysis(), b.getAutostartAnalysis());
+    EXPECT_EQ(a.getActualAxLayoutConfiguration(), b.getActualAxLayoutConfiguration());
+    CRect ra, rb;
+    bool ma = false, mb = true;
+    a.getAppWindowSize(ra, ma);
+    b.getAppWindowSize(rb, mb);
+    EXPECT_EQ(ra, rb);
+    EXPECT_EQ(ma, mb);
+    EXPECT_EQ(a.getCommandBarsCfg(), b.getCommandBarsCfg());
+    EXPECT_EQ(a.getAppLayout(), b.getAppLayout());
+    EXPECT_EQ(a.getStatusBarVisibility(), b.getStatusBarVisibility());
+    EXPECT_EQ(a.getCacheDirectory(), b.getCacheDirectory());
+    for (int i = 0; i < 4; ++i) {
+        const auto index = CConfiguration::ESumColor(i);
+        EXPECT_EQ(a.getSummaryColor(index), b.getSummaryColor(index)) << i;
+    }
+    EXPECT_TRUE(a.getCurrentFilter() == b.getCurrentFilter());
+    EXPECT_EQ(a.getFiltersManager().getCustomFilters().getNumFilters(),
+              b.getFiltersManager().getCustomFilters().getNumFilters());
+    const CFilter* mineA = a.getFiltersManager().getCustomFilters().getFilter(CString("Mine"));
+    const CFilter* mineB = b.getFiltersManager().getCustomFilters().getFilter(CString("Mine"));
+    ASSERT_EQ(mineA == nullptr, mineB == nullptr);
+    if (mineA) {
+        EXPECT_TRUE(*mineA == *mineB);
+    }
+}
+
+} // namespace
+
+TEST_F(CConfigurationTest, DefaultsWrittenToAFreshFile)
+{
+    CConfiguration cfg;
+    ASSERT_FALSE(fs::exists(cfgFile()));
+    ASSERT_TRUE(cfg.serialize(true));
+    ASSERT_TRUE(fs::exists(cfgFile()));
+    EXPECT_EQ(fs::status(dataFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(m_root / "data" / "Korvane").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(cfgFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const XmlElements xml = parseXml(readFile(cfgFile()));
+    ASSERT_TRUE(xml.isWellFormed);
+    const std::map<std::string, std::string> kWant = {
+        {"cache_enabled", "true"}, {"cache_clear_opt", "0"}, {"cache_days_to_clear", "30"},
+        {"cache_filename", ""}, {"cache_limit_size", "5242880"}, {"limited_cache_in_exe", "false"},
+        {"autostart_analysis", "false"}, {"ax_layout_cfg", ""}, {"application_rect/left", "0"},
+        {"application_rect/top", "0"}, {"application_rect/right", "0"}, {"application_rect/bottom", "0"},
+        {"application_maximized", "true"}, {"xml_command_bars_cfg", ""}, {"xml_app_layout_cfg", ""},
+        {"status_bar_visibility", "true"}, {"cache_directory", ""},
+        {"SUMMARY_COLORS/A0", "255"}, {"SUMMARY_COLORS/R0", "70"}, {"SUMMARY_COLORS/G0", "137"}, {"SUMMARY_COLORS/B0", "102"},
+        {"SUMMARY_COLORS/A1", "255"}, {"SUMMARY_COLORS/R1", "182"}, {"SUMMARY_COLORS/G1", "74"}, {"SUMMARY_COLORS/B1", "38"},
+        {"SUMMARY_COLORS/A2", "255"}, {"SUMMARY_COLORS/R2", "182"}, {"SUMMARY_COLORS/G2", "74"}, {"SUMMARY_COLORS/B2", "38"},
+        {"SUMMARY_COLORS/A3", "255"}, {"SUMMARY_COLORS/R3", "254"}, {"SUMMARY_COLORS/G3", "176"}, {"SUMMARY_COLORS/B3", "57"},
+    };
+    for (const auto& [name, text] : kWant)
+        EXPECT_EQ(xml.get("KORVANE_CFG/" + name), text) << name;
+
+    // The root's direct children, in the file's order.
+    std::vector<std::string> order;
+    for (const auto& [path, text] : xml.items)
+        if (path.rfind("KORVANE_CFG/", 0) == 0 && path.find('/', 12) == std::string::npos)
+            order.push_back(path.substr(12));
+    const std::vector<std::string> kOrder = {
+        "FILTER_MANAGER", "cache_enabled", "cache_clear_opt", "cache_days_to_clear", "cache_filename",
+        "cache_limit_size", "limited_cache_in_exe", "autostart_analysis", "ax_layout_cfg",
+        "application_rect", "application_maximized", "xml_command_bars_cfg", "xml_app_layout_cfg",
+        "status_bar_visibility", "cache_directory", "SUMMARY_COLORS",
+    };
+    EXPECT_EQ(order, kOrder);
+
+    // Read back into a configuration whose settings all differ: the defaults return.
+    CConfiguration changed;
+    changeEverySetting(changed);
+    changed.clearFilterChangedFlag();
+    ASSERT_TRUE(changed.serialize(false));
+    expectSameSettings(changed, CConfiguration());
+    EXPECT_FALSE(changed.getFilterChangedFlag()) << "loading never sets the flag";
+}
+
+TEST_F(CConfigurationTest, EverySettingRoundTripsThroughFileAndText)
+{
+    CConfiguration original;
+    changeEverySetting(original);
+    EXPECT_TRUE(original.getFilterChangedFlag());
+    ASSERT_TRUE(original.serialize(true));
+
+    CConfiguration fromFile;
+    ASSERT_TRUE(fromFile.serialize(false));
+    expectSameSettings(original, fromFile);
+    EXPECT_EQ(fromFile.getCacheFilename(true), " /leading blank/cache file.rbf");
+    EXPECT_EQ(fromFile.getAppLayout(), "trailing blank ");
+
+    CString xml;
+    original.saveConfiguration(xml);
+    ASSERT_FALSE(xml.IsEmpty());
+    CConfiguration fromText;
+    fromText.loadConfiguration(xml);
+    expectSameSettings(original, fromText);
+
+    const fs::path other = m_root / "tmp" / "other.xml";
+    ASSERT_TRUE(original.saveConfigurationToFile(other.c_str()));
+    CConfiguration fromOther;
+    ASSERT_TRUE(fromOther.loadConfigurationFromFile(other.c_str()));
+    expectSameSettings(original, fromOther);
+    EXPECT_FALSE(fromOther.loadConfigurationFromFile((m_root / "missing.xml").c_str()));
+    expectSameSettings(original, fromOther);
+}
+
+TEST_F(CConfigurationTest, MissingElementsKeepTheirValues)
+{
+    CConfiguration cfg;
+    changeEverySetting(cfg);
+    CConfiguration expected;
+    changeEverySetting(expected);
+    expected.setCacheDaysToClear(7);
+    expected.setSummaryColor(CConfiguration::SUM_COLOR_1, (0x80FFFFFF & ~0xFFu) | 5);
+
+    // Only two values present; in colour 1 only its red component.
+    cfg.loadConfiguration("<KORVANE_CFG><cache_days_to_clear>7</cache_days_to_clear>"
+                          "<unknown_setting>1</unknown_setting>"
+                          "<SUMMARY_COLORS><R1>5</R1></SUMMARY_COLORS></KORVANE_CFG>");
+    expectSameSettings(expected, cfg);
+}
+
+TEST_F(CConfigurationTest, DamagedFileLoadsNothingAndStaysUntilTheNextStore)
+{
+    const std::string kDamaged[] = {
+        "",
+        "not xml at all",
+        "<KORVANE_CFG><cache_enabled>false</cache_enabled><cache_days_to",
+        "<OTHER><cache_enabled>false</cache_enabled></OTHER>",
+        "<OTHER><KORVANE_CFG><cache_enabled>false</cache_enabled></KORVANE_CFG></OTHER>",
+        std::string("<KORVANE_CFG><cache_enabled>false</cache_enabled>\0</KORVANE_CFG>", 63),
+    };
+    fs::create_directories(dataFolder());
+    for (const std::string& bytes : kDamaged) {
+        SCOPED_TRACE(bytes);
+        writeFile(cfgFile(), bytes);
+        CConfiguration cfg;
+        cfg.setCacheDaysToClear(99);
+        cfg.serialize(false);
+        EXPECT_TRUE(cfg.isCacheEnabled());
+        EXPECT_EQ(cfg.getCacheDaysToClear(), 99u);
+        EXPECT_EQ(readFile(cfgFile()), bytes) << "loading must not rewrite the file";
+
+        ASSERT_TRUE(cfg.serialize(true));
+        CConfiguration back;
+        back.serialize(false);
+        EXPECT_EQ(back.getCacheDaysToClear(), 99u) << "the next store replaces the damaged file";
+    }
+}
+
+TEST_F(CConfigurationTest, SaveToFileReplacesOnlyAConfigurationFile)
+{
+    CConfiguration cfg;
+    changeEverySetting(cfg);
+    const fs::path user = m_root / "tmp" / "notes.txt";
+    writeFile(user, "my notes");
+    EXPECT_FALSE(cfg.saveConfigurationToFile(user.c_str()));
+    EXPECT_EQ(readFile(user), "my notes");
+
+    const fs::path otherXml = m_root / "tmp" / "other.xml";
+    writeFile(otherXml, "<project><KORVANE_CFG/></project>");
+    EXPECT_FALSE(cfg.saveConfigurationToFile(otherXml.c_str()));
+    EXPECT_EQ(readFile(otherXml), "<project><KORVANE_CFG/></project>");
+
+    const fs::path ours = m_root / "tmp" / "ours.xml";
+    ASSERT_TRUE(CConfiguration().saveConfigurationToFile(ours.c_str()));
+    ASSERT_TRUE(cfg.saveConfigurationToFile(ours.c_str())); // ours: replaced
+    CConfiguration back;
+    ASSERT_TRUE(back.loadConfigurationFromFile(ours.c_str()));
+    expectSameSettings(cfg, back);
+}
+
+TEST_F(CConfigurationTest, TwoProcessesSavingAtOnceLeaveAValidFile)
+{
+    // Each writer stores a file whose days setting names the writer and whose
+    // layout text (large, so writes take a while) must match it: any file
+    // mixed from two writers, or cut short, shows up as a mismatch.
+    auto layoutOf = [](unsigned writer) { return std::string(200000, char('a' + writer)); };
+    constexpr unsigned kWriters = 2;
+    constexpr int kRounds = 15;
+    std::vector<pid_t> children;
+    for (unsigned w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            CConfiguration cfg;
+            cfg.setCacheDaysToClear(100 + w);
+            cfg.setAppLayout(layoutOf(w));
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round)
+                failures += cfg.serialize(true) ? 0 : 1;
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+
+    // Read while they write: every file seen is whole.
+    auto checkFile = [&](bool mustExist) {
+        CConfiguration seen;
+        seen.setCacheDaysToClear(0);
+        const bool isRead = seen.serialize(false);
+        if (!isRead) {
+            EXPECT_FALSE(mustExist);
+            return;
+        }
+        const unsigned days = unsigned(seen.getCacheDaysToClear());
+        ASSERT_TRUE(days >= 100 && days < 100 + kWriters) << days;
+        EXPECT_EQ(seen.getAppLayout().str(), layoutOf(days - 100));
+    };
+    for (int i = 0; i < 20; ++i)
+        checkFile(false);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a writer failed to store";
+    }
+    checkFile(true);
+    // No temporary file is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dataFolder()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"cfg.xml"});
+}
+
+TEST_F(CConfigurationTest, CacheFileNameRules)
+{
+    const std::string data = dataFolder().string() + "/";
+    struct Case {
+        const char* what;
+        bool inExe;
+        bool limitedInExe;
+        unsigned long limit;
+        const char* directory;   // through setCacheDirectory; null: none
+        const char* fileXml;     // "cache_directory" read from "cfg.xml"; null: none
+        const char* fileName;
+        std::string want;
+    };
+    const Case kCases[] = {
+        {"program, defaults", true, false, 5242880, nullptr, nullptr, nullptr, data + "cache.rbf"},
+        {"view control, defaults", false, false, 5242880, nullptr, nullptr, nullptr, data + "cache2.rbf"},
+        {"program, limited cache on", true, true, 5242880, nullptr, nullptr, nullptr, data + "cache2.rbf"},
+        {"view control, limited cache on", false, true, 5242880, nullptr, nullptr, nullptr, data + "cache2.rbf"},
+        {"limit 0, program", true, true, 0, nullptr, nullptr, nullptr, data + "cache.rbf"},
+        {"limit 0, view control", false, false, 0, nullptr, nullptr, nullptr, data + "cache.rbf"},
+        {"folder from the options", true, false, 5242880, "/srv/cache", nullptr, nullptr, "/srv/cache/cache.rbf"},
+        {"folder with separator", false, false, 5242880, "/srv/cache/", nullptr, nullptr, "/srv/cache/cache2.rbf"},
+        {"folder from cfg.xml without separator", true, false, 5242880, nullptr, "/srv/cache", nullptr, "/srv/cache/cache.rbf"},
+        {"file name wins", true, false, 0, "/srv/cache", nullptr, "/x/my.rbf", "/x/my.rbf"},
+        {"file name wins (view)", false, true, 5242880, nullptr, nullptr, "/x/my.rbf", "/x/my.rbf"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CConfiguration cfg;
+        cfg.setLimitedCacheInExe(c.limitedInExe);
+        cfg.setCacheLimit(c.limit);
+        if (c.directory)
+            cfg.setCacheDirectory(c.directory);
+        if (c.fileXml)
+            cfg.loadConfiguration(CString("<KORVANE_CFG><cache_directory>") + c.fileXml + "</cache_directory></KORVANE_CFG>");
+        if (c.fileName)
+            cfg.setCacheFilename(c.fileName);
+        EXPECT_EQ(cfg.getCacheFilename(c.inExe).str(), c.want);
+    }
+    CConfiguration cfg;
+    cfg.setCacheDirectory("/srv/cache");
+    EXPECT_EQ(cfg.getCacheDirectory(), "/srv/cache/");
+    cfg.setCacheDirectory("");
+    EXPECT_EQ(cfg.getCacheDirectory(), "");
+}
+
+TEST_F(CConfigurationTest, NoDataFolderMeansNothingIsWritten)
+{
+    // The local application-data folder is a plain file: nothing can be made below it.
+    const fs::path blocker = m_root / "blocker";
+    writeFile(blocker, "x");
+    ::setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_root / "tmp");
+
+    CConfiguration cfg;
+    EXPECT_TRUE(CConfiguration::getDataFolder().IsEmpty());
+    EXPECT_TRUE(CConfiguration::getCfgFilename().IsEmpty());
+    EXPECT_TRUE(cfg.getCacheFilename(true).IsEmpty());
+    EXPECT_FALSE(cfg.serialize(true));
+    EXPECT_FALSE(cfg.serialize(false));
+    cfg.serializeDiskCache(true, false, true);
+    cfg.serializeDiskCache(false, false, true);
+    EXPECT_TRUE(fs::is_empty(m_root / "tmp")) << "nothing may land in another folder";
+    EXPECT_FALSE(fs::exists("/cfg.xml") && fs::last_write_time("/cfg.xml") > fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    fs::current_path(cwd);
+
+    // A folder named in the settings is still used.
+    cfg.setCacheDirectory((m_root / "tmp").c_str());
+    cfg.serializeDiskCache(true, false, true);
+    EXPECT_TRUE(CKVDiskCache::s_isCacheFile((m_root / "tmp" / "cache.rbf").c_str()));
+
+    // Once the folder can be made (another environment), it is found.
+    ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+    EXPECT_EQ(CConfiguration::getDataFolder().str(), dataFolder().string());
+}
+
+// ---------------------------------------------------------------- scan cache
+
+namespace {
+
+// Adds a cached folder (with one file) stored secondsAgo before now.
+void addCachedFolder(CKVDiskCache& cache, const std::string& path, std::int64_t secondsAgo)
+{
+    auto* root = new CInfoNode(true);
+    root->m_name = path.c_str();
+    root->m_attributes = CInfoNode::kPackedDirectory;
+    auto file = std::make_unique<CInfoNode>(false);
+    file->m_name = "f.txt";
+    file->m_size = 10;
+    file->m_sizeOnDisk = 4096;
+    root->addChild(std::move(file));
+    cache.addItem(new CCacheItem(root, std::int64_t(std::time(nullptr)) - secondsAgo));
+}
+
+std::vector<std::string> cachedRoots(CKVDiskCache& cache)
+{
+    std::vector<std::string> roots;
+    for (std::uint32_t i = 0; i < cache.getItemCount(); ++i)
+        roots.push_back(cache.getItem(i)->getNode()->m_name.str());
+    return roots;
+}
+
+} // namespace
+
+TEST_F(CConfigurationTest, CacheStoredAndLoadedInTheChosenFile)
+{
+    const std::string a = (m_root / "a").string() + "/";
+    {
+        CConfiguration cfg;
+        addCachedFolder(cfg.getDiskCache(), a, 0);
+        cfg.serializeDiskCache(true, false, true);
+    }
+    const fs::path file = dataFolder() / "cache.rbf";
+    ASSERT_TRUE(CKVDiskCache::s_isCacheFile(file.c_str()));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(dataFolder() / "cache2.rbf"));
+
+    CConfiguration loaded;
+    loaded.serializeDiskCache(false, false, true);
+    EXPECT_EQ(cachedRoots(loaded.getDiskCache()), std::vector<std::string>{a});
+
+    CConfiguration view; // the view control reads the limited cache, which is absent
+    view.serializeDiskCache(false, false, false);
+    EXPECT_TRUE(cachedRoots(view.getDiskCache()).empty());
+}
+
+TEST_F(CConfigurationTest, MissingCacheFileSetsTheLimitOnlyForALimitedCache)
+{
+    struct Case { bool inExe; bool limitedInExe; std::uint64_t want; };
+    const Case kCases[] = {{false, false, 777}, {true, true, 777}, {true, false, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.inExe << c.limitedInExe);
+        CConfiguration cfg;
+        cfg.setCacheLimit(777);
+        cfg.setLimitedCacheInExe(c.limitedInExe);
+        cfg.getDiskCache().setMinimalFileSize(1);
+        cfg.serializeDiskCache(false, false, c.inExe);
+        EXPECT_EQ(cfg.getDiskCache().getMinimalFileSize(), c.want);
+    }
+}
+
+TEST_F(CConfigurationTest, ClearOnExitDeletesOnlyACacheFile)
+{
+    const fs::path file = dataFolder() / "cache.rbf";
+    {
+        CConfiguration cfg;
+        addCachedFolder(cfg.getDiskCache(), (m_root / "a").string() + "/", 0);
+        cfg.serializeDiskCache(true, false, true);
+    }
+    ASSERT_TRUE(fs::exists(file));
+    CConfiguration cfg;
+    cfg.setClearCacheOpt(CConfiguration::CC_CLEAR_ON_EXIT);
+    addCachedFolder(cfg.getDiskCache(), (m_root / "b").string() + "/", 0);
+    cfg.serializeDiskCache(true, false, true);
+    EXPECT_FALSE(fs::exists(file)) << "storing with clear on exit deletes the file";
+    cfg.serializeDiskCache(true, false, true); // nothing left to delete: still nothing written
+    EXPECT_FALSE(fs::exists(file));
+
+    // A file name from the settings that is not a cache file survives.
+    const fs::path user = m_root / "tmp" / "thesis.doc";
+    writeFile(user, "years of work");
+    cfg.setCacheFilename(user.c_str());
+    cfg.serializeDiskCache(true, false, true);
+    EXPECT_EQ(readFile(user), "years of work");
+}
+
+TEST_F(CConfigurationTest, StoreNeverReplacesAFileThatIsNotACache)
+{
+    struct Case { const char* what; std::string bytes; };
+    const Case kCases[] = {
+        {"text", "years of work"},
+        {"empty file", ""},
+        {"other version", std::string("\x02\0\0\0", 4) + std::string(20, '\0')},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = m_root / "tmp" / "file.bin";
+        writeFile(user, c.bytes);
+        CConfiguration cfg;
+        cfg.setCacheFilename(user.c_str());
+        addCachedFolder(cfg.getDiskCache(), (m_root / "a").string() + "/", 0);
+        cfg.serializeDiskCache(true, false, true);
+        cfg.serializeDiskCache(true, true, true);
+        EXPECT_EQ(readFile(user), c.bytes);
+    }
+    // A folder named by the settings: the cache file is made inside it.
+    const fs::path folder = m_root / "tmp" / "cachedir";
+    fs::create_directories(folder);
+    CConfiguration cfg;
+    cfg.setCacheDirectory(folder.c_str());
+    cfg.serializeDiskCache(true, false, true);
+    EXPECT_TRUE(CKVDiskCache::s_isCacheFile((folder / "cache.rbf").c_str()));
+}
+
+TEST_F(CConfigurationTest, IncompleteLoadNeverOverwritesTheFullFile)
+{
+    const fs::path file = dataFolder() / "cache.rbf";
+    {
+        CConfiguration cfg;
+        for (int i = 0; i < 5; ++i)
+            addCachedFolder(cfg.getDiskCache(), (m_root / ("f" + std::to_string(i))).string() + "/", 0);
+        cfg.serializeDiskCache(true, false, true);
+    }
+    const std::string full = readFile(file);
+    ASSERT_FALSE(full.empty());
+
+    // Cancelled under the dialog: only part of the file is in memory.
+    {
+        CConfiguration cfg;
+        cfg.setCacheDialogRunner([](CKVDiskCache& cache, const CString& path, bool store) {
+            _CThreadSerializeHelper progress;
+            progress.setCancel(true);
+            return store ? cache.storeFile(path, &progress) : cache.loadFile(path, &progress);
+        });
+        cfg.serializeDiskCache(false, true, true);
+        cfg.serializeDiskCache(true, true, true);
+        cfg.serializeDiskCache(true, false, true);
+        EXPECT_EQ(readFile(file), full);
+    }
+
+    // Damaged on disk (cut short): the load fails, and the exit store leaves it.
+    const std::string cut = full.substr(0, full.size() - 10);
+    writeFile(file, cut);
+    {
+        CConfiguration cfg;
+        cfg.serializeDiskCache(false, false, true);
+        addCachedFolder(cfg.getDiskCache(), (m_root / "new").string() + "/", 0);
+        cfg.serializeDiskCache(true, false, true);
+        EXPECT_EQ(readFile(file), cut);
+
+        // Another file named by the settings is not affected by that failure.
+        cfg.setCacheFilename((m_root / "tmp" / "fresh.rbf").c_str());
+        cfg.serializeDiskCache(true, false, true);
+        EXPECT_TRUE(CKVDiskCache::s_isCacheFile((m_root / "tmp" / "fresh.rbf").c_str()));
+    }
+}
+
+TEST_F(CConfigurationTest, CancelledStoreLeavesThePreviousFile)
+{
+    const fs::path file = dataFolder() / "cache.rbf";
+    {
+        CConfiguration cfg;
+        addCachedFolder(cfg.getDiskCache(), (m_root / "a").string() + "/", 0);
+        cfg.serializeDiskCache(true, false, true);
+    }
+    const std::string before = readFile(file);
+    CConfiguration cfg;
+    addCachedFolder(cfg.getDiskCache(), (m_root / "b").string() + "/", 0);
+    addCachedFolder(cfg.getDiskCache(), (m_root / "c").string() + "/", 0);
+    cfg.setCacheDialogRunner([](CKVDiskCache& cache, const CString& path, bool store) {
+        _CThreadSerializeHelper progress;
+        progress.setCancel(true);
+        return store ? cache.storeFile(path, &progress) : cache.loadFile(path, &progress);
+    });
+    cfg.serializeDiskCache(true, true, true);
+    EXPECT_EQ(readFile(file), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dataFolder()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"cache.rbf"}) << "no temporary file left";
+}
+
+TEST_F(CConfigurationTest, PurgeAfterLoadingRemovesItemsOlderThanTheDays)
+{
+    constexpr std::int64_t kDay = 86400;
+    const std::string recent = (m_root / "recent").string() + "/";
+    const std::string old = (m_root / "old").string() + "/";
+    {
+        CConfiguration cfg;
+        addCachedFolder(cfg.getDiskCache(), recent, 1 * kDay);
+        addCachedFolder(cfg.getDiskCache(), old, 40 * kDay);
+        cfg.serializeDiskCache(true, false, true);
+    }
+    struct Case { CConfiguration::ECacheClearOpt option; unsigned long days; std::vector<std::string> want; };
+    const Case kCases[] = {
+        {CConfiguration::CC_CLEAR_OLDEST, 30, {recent}},
+        {CConfiguration::CC_CLEAR_OLDEST, 0, {recent, old}}, // 0 days: no purge
+        {CConfiguration::CC_CLEAR_OFF, 30, {recent, old}},
+        {CConfiguration::CC_CLEAR_OLDEST, 50, {recent, old}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.option << " " << c.days);
+        CConfiguration cfg;
+        cfg.setClearCacheOpt(c.option);
+        cfg.setCacheDaysToClear(c.days);
+        cfg.serializeDiskCache(false, false, true);
+        EXPECT_EQ(cachedRoots(cfg.getDiskCache()), c.want);
+    }
+}
+
+TEST_F(CConfigurationTest, CopiesShareOneImplementation)
+{
+    auto* copy = new CConfiguration();
+    CConfiguration other(*copy);
+    copy->setCacheDaysToClear(3);
+    EXPECT_EQ(other.getCacheDaysToClear(), 3u);
+    delete copy; // the other copy keeps the implementation alive
+    EXPECT_EQ(other.getCacheDaysToClear(), 3u);
+    other.setSummaryColor(CConfiguration::SUM_COLOR_2, 0x12345678);
+    EXPECT_EQ(other.getSummaryColor(CConfiguration::SUM_COLOR_2), 0x12345678u);
+
+    CFilterManager same;
+    other.clearFilterChangedFlag();
+    other.setFiltersManager(same); // equal to the held one: the flag is set all the same
+    EXPECT_TRUE(other.getFilterChangedFlag());
+}
+
+TEST_F(CConfigurationTest, FileNamesForOtherDeliverables)
+{
+    EXPECT_EQ(CConfiguration::getLocalFilename(), "language.txt");
+    EXPECT_EQ(CConfiguration::s_getHelpFilename(), "help");
+    EXPECT_EQ(&CConfiguration::s_getHelpFilename(), &CConfiguration::s_getHelpFilename());
+    EXPECT_EQ(CConfiguration::getCfgFilename().str(), cfgFile().string());
+}

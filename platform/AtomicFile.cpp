@@ -1,0 +1,180 @@
+#include "AtomicFile.h"
+
+#include "Win32Error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxLinkHops = 40; // as the kernel's own limit for a path lookup
+
+std::string _folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links at the last component; sets errno and returns false on a loop.
+bool _resolveLinks(std::string& path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true; // absent (to be created) or not a link
+        std::vector<char> target(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return false;
+        if (std::size_t(n) >= target.size()) {
+            errno = ENAMETOOLONG; // the link changed under us; refuse rather than cut it
+            return false;
+        }
+        std::string next(target.data(), std::size_t(n));
+        if (next.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        if (next.front() != '/')
+            next = _folderOf(path) + "/" + next;
+        path = std::move(next);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+struct FdCloser {
+    int fd = -1;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool _writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+mode_t _currentUmask()
+{
+    // Read, not set-and-restore: umask() is process-wide and other threads create files.
+    FdCloser status;
+    status.fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    const ssize_t n = status.fd >= 0 ? ::read(status.fd, buffer, sizeof buffer - 1) : -1;
+    if (n > 0) {
+        buffer[n] = 0;
+        if (const char* line = std::strstr(buffer, "Umask:"))
+            return mode_t(std::strtoul(line + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+} // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, AtomicMode mode)
+{
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::string target = path;
+    if (!_resolveLinks(target)) {
+        setLastErrorFromErrno(errno, target.c_str());
+        return false;
+    }
+
+    mode_t fileMode = mode == AtomicMode::DataFile ? 0600 : (0666 & ~_currentUmask());
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED); // never replace a folder or device by a file
+            return false;
+        }
+        // permission bits only: a plain write would clear set-user-id and set-group-id as well
+        fileMode = old.st_mode & 0777;
+    }
+
+    const auto slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = _folderOf(target) + "/." + name + ".XXXXXX";
+    FdCloser file;
+    file.fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (file.fd < 0) {
+        setLastErrorFromErrno(errno, target.c_str());
+        return false;
+    }
+
+    const auto fail = [&](int err) {
+        ::unlink(temp.c_str());
+        setLastErrorFromErrno(err, target.c_str());
+        return false;
+    };
+    if (::fchmod(file.fd, fileMode) != 0 || !_writeAll(file.fd, bytes) || ::fsync(file.fd) != 0)
+        return fail(errno);
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0) // a network file system may report a write error only here
+        return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail(errno);
+
+    // Make the rename itself durable; the data is already safe either way.
+    FdCloser folder;
+    folder.fd = ::open(_folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd >= 0)
+        ::fsync(folder.fd);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+bool makeDataFolder(const std::string& path, mode_t mode)
+{
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    // Walk down from the top, creating each missing component.
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        const std::string part = path.substr(0, pos);
+        if (part.empty() || part.back() == '/')
+            continue;
+        if (::mkdir(part.c_str(), mode) == 0)
+            continue;
+        if (errno != EEXIST) {
+            setLastErrorFromErrno(errno, part.c_str());
+            return false;
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        setLastErrorFromErrno(errno, path.c_str());
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}

@@ -1,0 +1,27 @@
+// AtomicFile: writing a file that must not be lost (configuration, cache,
+// registry hives, text for scripts): temporary file beside it, fsync, rename.
+// A failure leaves the old file untouched and no temporary file behind, and
+// sets the Win32 last error. Any thread; callers serialise writers of one file.
+#pragma once
+
+#include "KvExport.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+enum class AtomicMode {
+    DataFile, // our own data: a new file gets mode 0600
+    UserFile, // a file for the user or others: a new file gets 0666 minus the umask
+};
+
+// Replaces the contents of `path` with `bytes`. An existing file keeps its
+// permission bits in both modes (owner and group become the writer's, as for
+// any new file; set-id bits are dropped, as a write would drop them). A symbolic link at `path` (or a chain of them, also a
+// dangling one) is followed first, so the target is replaced and the link stays.
+KV_EXPORT bool writeFileAtomically(const std::string& path, std::string_view bytes, AtomicMode mode = AtomicMode::DataFile);
+
+// Creates `path` and any missing parent folders with `mode` (0700 for our data
+// and logs); folders that exist are left as they are. True when `path` is a
+// folder afterwards; otherwise the last error is set.
+KV_EXPORT bool makeDataFolder(const std::string& path, mode_t mode = 0700);
