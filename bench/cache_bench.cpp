@@ -102,6 +102,9 @@ int main(int argc, char** argv)
     std::printf("file_bytes %llu\n", static_cast<unsigned long long>(fileBytes));
     // heap bytes held by the loaded cache per node (allocator overhead included;
     // the names here fit in the string's inline buffer, so nothing is added for them)
-    std::printf("bytes_per_node %.1f\n", nodeCount ? double(after - before) / double(nodeCount) : 0.0);
+    if (after > before && nodeCount)
+        std::printf("bytes_per_node %.1f\n", double(after - before) / double(nodeCount));
+    else
+        std::printf("bytes_per_node n/a\n"); // the sanitizers' allocator hides the heap from mallinfo2
     return 0;
 }

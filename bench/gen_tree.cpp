@@ -1,6 +1,7 @@
-// gen_tree ROOT ENTRIES [FILES_PER_FOLDER]: makes a tree of about ENTRIES files
-// and folders below ROOT (which must not exist) for the scan benchmark: folders
-// of FILES_PER_FOLDER (default 50) small files of varying size, nested 3 deep.
+// gen_tree ROOT ENTRIES [FILES_PER_FOLDER [MAX_FILE_BYTES]]: makes a tree of ENTRIES
+// files and folders below ROOT (which must not exist) for the scan benchmark:
+// folders of FILES_PER_FOLDER (default 50) files of 0..MAX_FILE_BYTES-1 bytes
+// (default 8192), nested 3 deep.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +14,14 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: gen_tree ROOT ENTRIES [FILES_PER_FOLDER]\n");
+        std::fprintf(stderr, "usage: gen_tree ROOT ENTRIES [FILES_PER_FOLDER [MAX_FILE_BYTES]]\n");
         return 2;
     }
     const std::string root = argv[1];
     const long entries = std::atol(argv[2]);
     const long perFolder = argc > 3 ? std::atol(argv[3]) : 50;
-    if (entries <= 0 || perFolder <= 0 || ::mkdir(root.c_str(), 0755) != 0) {
+    const long maxBytes = argc > 4 ? std::atol(argv[4]) : 8192;
+    if (entries <= 0 || perFolder <= 0 || maxBytes <= 0 || maxBytes > 8192 || ::mkdir(root.c_str(), 0755) != 0) {
         std::perror("gen_tree");
         return 1;
     }
@@ -44,7 +46,7 @@ int main(int argc, char** argv)
                         std::perror(file.c_str());
                         return 1;
                     }
-                    const std::size_t size = std::size_t((made * 7919) % 8192);
+                    const std::size_t size = std::size_t((made * 7919) % maxBytes);
                     if (size > 0 && ::write(fd, block.data(), size) != ssize_t(size))
                         std::perror(file.c_str());
                     ::close(fd);

@@ -2,6 +2,7 @@
 # Runs scan_bench and `du -s` side by side on the same tree (warm cache) and
 # prints both CPU times and their ratio, plus the peak memory of scan_bench.
 # usage: bench/scan_vs_du.sh BUILD_DIR [ENTRIES]   (default 200000; tree in $TMPDIR)
+# Use a Release build without sanitizers: ASan multiplies both CPU time and memory.
 set -euo pipefail
 build=${1:?build folder}
 entries=${2:-200000}

@@ -3,6 +3,7 @@
 #include "CAnalyzeManager.h"
 
 #include "CAnalyzeManager_p.h"
+#include "CCommonUtils.h"
 #include "CFilter.h"
 #include "CKVDiskCache.h"
 
@@ -147,14 +148,16 @@ void CAnalyzeManager::enableVolList(const CVolumeInfoLst* volumes)
 
 std::uint64_t CAnalyzeManager::getVolumeSize(const CString& path)
 {
-    const auto space = CVolumeTable::defaultTable()->diskSpace(path.view());
-    return space ? space->totalBytes : 0;
+    std::int64_t total = 0;
+    CCommonUtils::getFreeSpaceAndDiskSize(path, &total, nullptr);
+    return std::uint64_t(total);
 }
 
 std::uint64_t CAnalyzeManager::getVolumeFreeSpace(const CString& path)
 {
-    const auto space = CVolumeTable::defaultTable()->diskSpace(path.view());
-    return space ? space->freeBytes : 0;
+    std::int64_t free = 0;
+    CCommonUtils::getFreeSpaceAndDiskSize(path, nullptr, &free);
+    return std::uint64_t(free);
 }
 
 bool CAnalyzeManager::isReadonlyVolume(const CString& path)
@@ -269,6 +272,16 @@ void CAnalyzeManager::_updateLDF(const CAnalyzeManager& other)
     const _CImp_& source = *other.m_imp;
     m_imp->shownFiles().mergeFrom(source.shownFiles());
     m_imp->shownDirs().mergeFrom(source.shownDirs());
+}
+
+void CAnalyzeManager::calculateLDF(const CInfoNode& node, CFilter* filter)
+{
+    m_imp->m_ownDirs.clear();
+    m_imp->m_ownFiles.clear();
+    std::uint64_t size = 0, sizeOnDisk = 0;
+    std::uint32_t fileCount = 0;
+    _CImp_::collectLargest(node, m_imp->shownFiles(), m_imp->shownDirs(), size, sizeOnDisk, filter, fileCount,
+                           m_imp->m_minimalFileSize != 0);
 }
 
 CInfoNode* CAnalyzeManager::getTemporaryCache()

@@ -166,6 +166,9 @@ public:
     virtual void _applyLargestListFrom(CAnalyzeManager* other);
     virtual void _clearLDF();
     virtual void _updateLDF(const CAnalyzeManager& other);
+    // Recomputes the largest lists from a cache tree (own lists cleared first, the
+    // shown lists filled); filter may be null.
+    virtual void calculateLDF(const CInfoNode& node, CFilter* filter);
     virtual CInfoNode* getTemporaryCache();
     virtual void setMinimalFileSize(std::uint64_t size);
 

@@ -5,38 +5,23 @@
 
 #include "CAnalyzeManager.h"
 
-#include <condition_variable>
+#include <Sync.h>
+
 #include <functional>
-#include <mutex>
 #include <string>
 
 class CFilter;
 struct CDirEntry;
 
-// A binary semaphore: not re-entrant, any thread may release it, an extra
-// release is ignored (the manager's lock is taken on one thread and may be let
-// go on another by the reader protocol).
+// The lock of a manager or a thread: a binary semaphore (not re-entrant; any
+// thread may release it; an extra release is ignored).
 class CBinarySemaphore {
 public:
-    void acquire()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_free; });
-        m_free = false;
-    }
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_free = true;
-        }
-        m_changed.notify_one();
-    }
+    void acquire() { m_semaphore.Lock(); }
+    void release() { m_semaphore.Unlock(); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_free = true;
+    CSemaphore m_semaphore;
 };
 
 // Holds the semaphore for a scope and can let it go and take it again in between.
@@ -82,6 +67,12 @@ public:
     CString getCurrentPath() const;
     void notifyProgress();
     void applyLargestListFrom(_CImp_* other);
+    // Adds the largest files and folders of a cache tree to the lists; returns the
+    // subtree's totals. With cachedSums the folders' own sums (small files
+    // included) count, else only the file nodes passing the filter.
+    static void collectLargest(const CInfoNode& node, CLargestFiles& files, CLargestDirs& folders,
+                               std::uint64_t& size, std::uint64_t& sizeOnDisk, const CFilter* filter,
+                               std::uint32_t& fileCount, bool cachedSums);
 
     static bool isUnderReparsePoint(const CString& path);
     static std::uint32_t clusterSizeOfPath(const CString& path);

@@ -7,6 +7,7 @@
 #include "CCacheItem.h"
 #include "CInfoNode.h"
 #include "CKVDiskCache.h"
+#include "CKVUtils.h"
 
 #include <DirIterator.h>
 #include <PathRules.h>
@@ -177,14 +178,12 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
 bool CAnalyzeManager::_CImp_::isUnderReparsePoint(const CString& path)
 {
     // A symbolic link among the path and its parents; mount points are fine.
-    std::string current = path.str();
-    while (!current.empty()) {
-        std::string probe = current;
-        PathRules::removeTrailingSeparator(probe);
+    for (CString current = path; !current.IsEmpty(); current = CKVUtils::getParentPath(current)) {
+        CString probe = current;
+        CKVUtils::removeBackslash(probe);
         struct stat info {};
-        if (::lstat(probe.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        if (::lstat(probe, &info) == 0 && S_ISLNK(info.st_mode))
             return true;
-        current = PathRules::parentPath(current);
     }
     return false;
 }
@@ -483,7 +482,60 @@ void CAnalyzeManager::_CImp_::createDriveAnalyze(CTreeNode& root)
     calcPercentage(root, root.m_size);
     root.m_folderCount = std::uint32_t(source.size());
     root.m_share = double(std::uint64_t(root.m_size));
-    // The largest lists from the cached trees are added here with the scan cache.
+    if (m_cache) {
+        const std::uint32_t items = m_cache->getItemCount();
+        for (std::uint32_t i = 0; i < items; ++i) {
+            CCacheItem* item = m_cache->getItem(i);
+            if (!item || !item->getNode())
+                continue;
+            std::uint64_t size = 0, sizeOnDisk = 0;
+            std::uint32_t fileCount = 0;
+            collectLargest(*item->getNode(), shownFiles(), shownDirs(), size, sizeOnDisk, m_filter.get(), fileCount,
+                           m_minimalFileSize != 0);
+        }
+    }
+}
+
+void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFiles& files, CLargestDirs& folders,
+                                             std::uint64_t& size, std::uint64_t& sizeOnDisk, const CFilter* filter,
+                                             std::uint32_t& fileCount, bool cachedSums)
+{
+    size = cachedSums ? node.m_size : 0;
+    sizeOnDisk = cachedSums ? node.m_sizeOnDisk : 0;
+    fileCount = cachedSums ? node.m_fileCount : 0;
+    if (!node.m_children)
+        return;
+    for (const CInfoNode* child : *node.m_children) {
+        if (child->isDirectory()) {
+            std::uint64_t childSize = 0, childOnDisk = 0;
+            std::uint32_t childFiles = 0;
+            collectLargest(*child, files, folders, childSize, childOnDisk, filter, childFiles, cachedSums);
+            size += childSize;
+            sizeOnDisk += childOnDisk;
+            fileCount += childFiles;
+            if (folders.admits(childSize)) {
+                auto folder = std::make_unique<CTreeNode>();
+                folder->m_size = childSize;
+                folder->m_sizeOnDisk = childOnDisk;
+                folder->m_fileCount = childFiles;
+                folder->m_folderCount = child->m_folderCount;
+                folder->m_name = child->getPath();
+                CTreeNode* raw = folder.get();
+                folders.adopt(folder.release());
+                folders.add(raw, childSize);
+            }
+            continue;
+        }
+        if (filter && !filter->isEmpty() && !filter->findFilter(extensionOf(child->m_name.str())))
+            continue;
+        if (files.admits(child->m_size))
+            files.add(child->getPath(), child->m_size);
+        if (!cachedSums) {
+            size += child->m_size;
+            sizeOnDisk += child->m_sizeOnDisk;
+            ++fileCount;
+        }
+    }
 }
 
 void CAnalyzeManager::_CImp_::setCurrentPath(const CString& path)

@@ -58,7 +58,7 @@ public:
 
     virtual CAnalyzeManager& inProgressManager() { return *m_inProgress; }
     virtual CAnalyzeManager& resultManager() { return m_result; }
-    virtual void publish() { m_inProgress = &m_result; }
+    virtual void publish() { m_inProgress.store(&m_result); }
     virtual void setTranslateInterface(ITranslateInterface* translator) { m_result.setTranslateInterface(translator); }
 
     const std::atomic<bool>* m_cancel; // the thread's own stop flag
@@ -68,7 +68,7 @@ public:
     CAnalyzeManager m_result;
     CAnalyzeManager m_difference;
     CFilter m_filter;
-    CAnalyzeManager* m_inProgress = &m_result;
+    std::atomic<CAnalyzeManager*> m_inProgress{&m_result}; // read by the reader while the worker publishes
     CAnalyzeThreadAllDrives* m_allDrives = nullptr;
     std::atomic<CAnalyzeThread::INotify*> m_notify{nullptr};
     std::unique_ptr<_CNotify> m_forwarder;
@@ -191,10 +191,10 @@ float CAnalyzeThread::getProgress() const
     if (!isWorking())
         return 1.0f;
     if (!m_imp->m_snapshot)
-        return m_imp->m_inProgress->getProgress();
+        return m_imp->m_inProgress.load()->getProgress();
     if (m_imp->m_differencePass)
         return 0.7f + 0.3f * m_imp->m_difference.getProgress();
-    return 0.7f * m_imp->m_inProgress->getProgress();
+    return 0.7f * m_imp->m_inProgress.load()->getProgress();
 }
 
 CAnalyzeManager& CAnalyzeThread::getAnalyzeManager() const
@@ -209,12 +209,12 @@ CAnalyzeManager& CAnalyzeThread::getDiffAnalyzeManager() const
 
 CAnalyzeManager& CAnalyzeThread::getInProgressAnalyzeManager() const
 {
-    return *m_imp->m_inProgress;
+    return *m_imp->m_inProgress.load();
 }
 
 void CAnalyzeThread::lockUnlockProgress(bool lock)
 {
-    m_imp->m_inProgress->lockUnlock(lock);
+    m_imp->m_inProgress.load()->lockUnlock(lock);
 }
 
 void CAnalyzeThread::lockUnlockAll(bool lock)

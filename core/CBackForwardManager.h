@@ -24,11 +24,8 @@ public:
     virtual bool canMoveToForward() const { return !m_forward.empty(); }
     virtual void enableDuplicate(bool enable) { m_isDuplicateAllowed = enable; }
 
-    const std::deque<CString>& backList() const { return m_back; }        // oldest first; newest is current
-    const std::deque<CString>& forwardList() const { return m_forward; }  // most recently left last
-
 private:
-    std::deque<CString> m_back;
-    std::deque<CString> m_forward;
+    std::deque<CString> m_back;     // oldest first; the newest entry is the current path
+    std::deque<CString> m_forward;  // left by moving back, the most recently left last
     bool m_isDuplicateAllowed = false;
 };

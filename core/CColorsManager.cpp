@@ -79,7 +79,7 @@ void CColorsManager::serialize(CSerializeInterface& serializer)
                 std::uint32_t value = std::uint32_t(std::int64_t(*components[k]));
                 serializer.setName(CString(names[k]) + CString(index));
                 serializer.serializeDword(value);
-                if (loading)
+                if (loading && serializer.getLastResult())
                     *components[k] = float(value);
             }
         }

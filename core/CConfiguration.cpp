@@ -3,7 +3,6 @@
 #include "CConfiguration.h"
 
 #include "CColor.h"
-
 #include "CFilterManager.h"
 #include "CHelpManager.h"
 #include "CKVDiskCache.h"
@@ -19,9 +18,11 @@
 #include <QtGlobal>
 
 #include <array>
-#include <fcntl.h>
+#include <cerrno>
 #include <mutex>
 #include <string>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -24,6 +24,7 @@
 
 #include <CString.h>
 #include <KvExport.h>
+#include <WinGeometry.h>
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,6 @@ class CFilterManager;
 class CKVDiskCache;
 class CSerializeInterface;
 class IFilter;
-struct CRect;
 
 class KV_EXPORT CConfiguration {
 public:
@@ -48,8 +48,6 @@ public:
     // Runs a cache load or store under the progress dialog; true when it ended
     // with OK (the work succeeded), false when it failed or was cancelled.
     using CacheDialogRunner = std::function<bool(CKVDiskCache& cache, const CString& path, bool store)>;
-
-    class CImp;
 
     CConfiguration();
     CConfiguration(const CConfiguration& other);
@@ -119,5 +117,6 @@ public:
     static CString getDataFolder();
 
 private:
-    std::shared_ptr<CImp> m_imp;
+    class CImp;
+    std::shared_ptr<CImp> m_imp; // shared by copies
 };

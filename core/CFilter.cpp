@@ -91,7 +91,7 @@ void CFilter::insideSerialize(CSerializeInterface& serializer)
             serializer.setName(makeItemName(index));
             serializer.serializeString(text);
             if (!serializer.getLastResult())
-                continue;
+                break;
             addFilter(text);
         }
         return;

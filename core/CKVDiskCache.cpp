@@ -307,7 +307,7 @@ void CKVDiskCache::graftItem(CCacheItem* item)
     }
     const CString parentFolder(PathRules::parentPath(path.view()));
     CInfoNode* parent = _findNode(covering, parentFolder, false);
-    if (!parent || parentFolder.IsEmpty())
+    if (!parent || !parent->isDirectory() || parentFolder.IsEmpty())
         return;
     std::unique_ptr<CInfoNode> root(owned->detachNode());
     CString name = path.Mid(parentFolder.GetLength());

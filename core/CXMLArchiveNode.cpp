@@ -111,7 +111,7 @@ XmlNode CXMLArchiveNode::readText(const CString& name, CString& text)
     if (!m_element || m_index < 0)
         return XmlNode();
     // only the block's own children: a nested block may hold a value of the same name
-    const std::vector<XmlNode> values = m_element.getElementsByTagName(name);
+    const std::vector<XmlNode> values = m_element.childElements(name);
     if (std::size_t(m_index) >= values.size())
         return XmlNode();
     const XmlNode& found = values[std::size_t(m_index)];

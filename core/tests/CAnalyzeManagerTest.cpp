@@ -532,3 +532,61 @@ TEST(CAnalyzeScanCacheTest, CancelledWalkAddsNoItem)
 }
 
 } // namespace
+
+namespace {
+
+std::map<std::string, std::uint64_t> filesOf(const Manager& manager)
+{
+    std::list<Manager::CLargestFile> files;
+    manager.getLargestFiles(files);
+    std::map<std::string, std::uint64_t> out;
+    for (const Manager::CLargestFile& file : files)
+        out[file.m_path.str()] = file.m_size;
+    return out;
+}
+
+std::map<std::string, std::uint64_t> foldersOf(const Manager& manager)
+{
+    std::list<Manager::CTreeNode*> folders;
+    manager.getLargestDirs(folders);
+    std::map<std::string, std::uint64_t> out;
+    for (const Manager::CTreeNode* folder : folders)
+        out[folder->m_name.str()] = folder->m_size;
+    return out;
+}
+
+TEST(CAnalyzeScanCacheTest, LargestListsFromTheCacheTreeMatchTheWalk)
+{
+    CTempDir dir;
+    buildMixedTree(dir);
+    writeFile(dir / "a/deep/song.MP3", 3333);
+    CKVDiskCache cache;
+    Manager walked;
+    walked.setDiskCache(&cache);
+    walked.createAnalyze(CString(dir.path()));
+    ASSERT_EQ(cache.getItemCount(), 1u);
+    const CInfoNode& tree = *cache.getItem(0)->getNode();
+
+    Manager fromCache;
+    fromCache.calculateLDF(tree, nullptr);
+    EXPECT_EQ(filesOf(fromCache), filesOf(walked));
+    EXPECT_EQ(foldersOf(fromCache), foldersOf(walked));
+
+    CFilter filter;
+    filter.addFilter(".mp3");
+    fromCache.calculateLDF(tree, &filter);
+    const auto files = filesOf(fromCache);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->first, dir / "a/deep/song.MP3");
+    EXPECT_EQ(foldersOf(fromCache)[dir / "a/deep"], 3333u);
+
+    // the drives overview adds the cached trees' largest entries
+    CVolumeInfoLst volumes = {{"/", 1}};
+    Manager overview;
+    overview.setDiskCache(&cache);
+    overview.enableVolList(&volumes);
+    overview.createAnalyze("");
+    EXPECT_EQ(filesOf(overview), filesOf(walked));
+}
+
+} // namespace

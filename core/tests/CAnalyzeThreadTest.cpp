@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace scanfixture;
 using namespace std::chrono_literals;
@@ -25,6 +26,10 @@ public:
     void onProgress(float progress) override
     {
         add('P');
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_progressValues.push_back(progress);
+        }
         m_lastProgress = progress;
         if (m_pauseAtFirstProgress.exchange(false)) {
             m_thread.pauseAnalyze(true);
@@ -34,6 +39,12 @@ public:
     void onFinished() override { add('F'); m_finished = true; }
     void onCanceled() override { add('C'); }
     void onStarted() override { add('S'); m_started = true; }
+
+    std::vector<float> progressValues()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_progressValues;
+    }
 
     std::string events()
     {
@@ -56,6 +67,7 @@ private:
     CAnalyzeThread& m_thread;
     std::mutex m_mutex;
     std::string m_events;
+    std::vector<float> m_progressValues;
 };
 
 void waitFor(const std::atomic<bool>& flag)
@@ -108,6 +120,15 @@ TEST(CAnalyzeThreadTest, FinishedScanIsPublishedAndReported)
     EXPECT_EQ(events.front(), 'S');
     EXPECT_EQ(events.back(), 'F');
     EXPECT_EQ(events.find('C'), std::string::npos);
+    // progress: fractions 0..1 that never go back (the estimate is fixed before the walk)
+    const std::vector<float> progress = recorder.progressValues();
+    ASSERT_FALSE(progress.empty());
+    float previous = 0.0f;
+    for (float value : progress) {
+        EXPECT_GE(value, previous);
+        EXPECT_LE(value, 1.0f);
+        previous = value;
+    }
     thread.lockUnlock(true);
     thread.lockUnlockAll(true);
     EXPECT_EQ(std::uint32_t(thread.getAnalyzeManager().getAnalyze().m_fileCount), 1200u);
@@ -129,11 +150,11 @@ TEST(CAnalyzeThreadTest, PauseHoldsTheWalkAndResumeContinues)
     thread.setNotify(&recorder);
     thread.startAnalyze(CString(dir.path()));
     waitFor(recorder.m_paused);
-    std::this_thread::sleep_for(30ms); // let the walk reach its next check
-    const std::uint32_t held = fileCountOf(thread);
+    // The pause was set at the progress after the top folder (which holds no
+    // files), so the walk holds before its first sub-folder: nothing is counted.
+    EXPECT_EQ(fileCountOf(thread), 0u);
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(fileCountOf(thread), held); // nothing counted while paused
-    EXPECT_LT(held, 1200u);
+    EXPECT_EQ(fileCountOf(thread), 0u);
     EXPECT_TRUE(thread.isWorking());
     EXPECT_EQ(thread.getAnalyzeManager().getAnalysedPath(), CString(dir.path() + "/"));
     thread.pauseAnalyze(false);

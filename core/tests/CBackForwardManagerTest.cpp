@@ -15,14 +15,21 @@ TEST(CBackForwardManager, DuplicatesOfTheCurrentPath)
     EXPECT_EQ(h.getCurrentPath(), "");
     h.addOperation("/");
     h.addOperation("/");
-    EXPECT_EQ(h.backList().size(), 1u);
+    EXPECT_EQ(h.getCurrentPath(), "/");
+    EXPECT_FALSE(h.canMoveToBack());  // one entry
     h.enableDuplicate(true);
     h.addOperation("/");
-    EXPECT_EQ(h.backList().size(), 2u);
-    h.enableDuplicate(false);
-    h.addOperation("/HOME");  // comparisons are case-sensitive
-    h.addOperation("/home");
-    EXPECT_EQ(h.backList().size(), 4u);
+    EXPECT_TRUE(h.canMoveToBack());   // two entries
+    h.moveToBack();
+    EXPECT_FALSE(h.canMoveToBack());
+    h.moveToForward();
+
+    CBackForwardManager c;
+    c.addOperation("/HOME");
+    c.addOperation("/home");  // comparisons are case-sensitive
+    EXPECT_TRUE(c.canMoveToBack());
+    c.moveToBack();
+    EXPECT_EQ(c.getCurrentPath(), "/HOME");
 }
 
 TEST(CBackForwardManager, BackAndForward)
@@ -40,22 +47,33 @@ TEST(CBackForwardManager, BackAndForward)
     h.moveToBack();
     EXPECT_FALSE(h.canMoveToBack());
     EXPECT_EQ(h.getCurrentPath(), "/p1");
-    ASSERT_EQ(h.forwardList().size(), 2u);
-    EXPECT_EQ(h.forwardList()[0], "/p3");
-    EXPECT_EQ(h.forwardList()[1], "/p2");
     EXPECT_TRUE(h.canMoveToForward());
+    {
+        // the forward list holds P3 then P2: forward gives P2, then P3, then nothing more
+        CBackForwardManager walk = h;
+        walk.moveToForward();
+        EXPECT_EQ(walk.getCurrentPath(), "/p2");
+        walk.moveToForward();
+        EXPECT_EQ(walk.getCurrentPath(), "/p3");
+        EXPECT_FALSE(walk.canMoveToForward());
+        walk.moveToForward();
+        EXPECT_EQ(walk.getCurrentPath(), "/p3");
+    }
     h.moveToForward();
     EXPECT_EQ(h.getCurrentPath(), "/p2");
 
     CBackForwardManager copy = h;
     h.addOperation("/p2");  // the current path again keeps the forward list
-    EXPECT_EQ(h.forwardList().size(), 1u);
+    EXPECT_TRUE(h.canMoveToForward());
     h.addOperation("/new");  // a new path empties it
     EXPECT_FALSE(h.canMoveToForward());
-    EXPECT_EQ(copy.forwardList().size(), 1u);
-    EXPECT_EQ(copy.getCurrentPath(), "/p2");
     h.moveToForward();
     EXPECT_EQ(h.getCurrentPath(), "/new");
+    // the copy kept both lists
+    EXPECT_EQ(copy.getCurrentPath(), "/p2");
+    ASSERT_TRUE(copy.canMoveToForward());
+    copy.moveToForward();
+    EXPECT_EQ(copy.getCurrentPath(), "/p3");
 }
 
 TEST(CZoomCalculation, KnownPointsAndClamping)

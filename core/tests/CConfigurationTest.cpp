@@ -5,6 +5,7 @@
 #include <CFilterManager.h>
 #include <CKVDiskCache.h>
 #include <CSerializeHelper.h>
+#include <Sync.h>
 #include <WinGeometry.h>
 
 #include <gtest/gtest.h>
@@ -317,6 +318,20 @@ TEST_F(CConfigurationTest, DamagedFileLoadsNothingAndStaysUntilTheNextStore)
     }
 }
 
+TEST_F(CConfigurationTest, StoreThatCannotBeWrittenLeavesThePreviousFile)
+{
+    CConfiguration cfg;
+    cfg.setCacheDaysToClear(5);
+    ASSERT_TRUE(cfg.serialize(true));
+    const std::string before = readFile(cfgFile());
+    // XML cannot carry a byte that is no UTF-8: refused, never written broken.
+    cfg.setCacheDirectory("/cache\xff");
+    EXPECT_FALSE(cfg.serialize(true));
+    EXPECT_EQ(readFile(cfgFile()), before);
+    EXPECT_FALSE(cfg.saveConfigurationToFile(cfgFile().c_str()));
+    EXPECT_EQ(readFile(cfgFile()), before);
+}
+
 TEST_F(CConfigurationTest, SaveToFileReplacesOnlyAConfigurationFile)
 {
     CConfiguration cfg;
@@ -390,6 +405,44 @@ TEST_F(CConfigurationTest, TwoProcessesSavingAtOnceLeaveAValidFile)
     for (const auto& entry : fs::directory_iterator(dataFolder()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"cfg.xml"});
+}
+
+TEST_F(CConfigurationTest, StoreWaitsForAnotherProcessHoldingTheLock)
+{
+    // The child takes the configuration lock, lets the parent start its store,
+    // and writes its own file before releasing the lock: the parent's store,
+    // which must wait for the lock, comes last.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        CNamedMutex lock("Korvane_F9FF6447-9D39-4c23-96A7-97A95AC43204_mutex");
+        if (!lock.Lock(10000))
+            ::_exit(2);
+        char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        ::usleep(300 * 1000); // give the parent time to reach its wait
+        CConfiguration child;
+        child.setCacheDaysToClear(1);
+        const bool isStored = child.serialize(true); // re-entrant: the child holds the lock
+        lock.Unlock();
+        ::_exit(isStored ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    CConfiguration parent;
+    parent.setCacheDaysToClear(2);
+    EXPECT_TRUE(parent.serialize(true));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    CConfiguration back;
+    ASSERT_TRUE(back.serialize(false));
+    EXPECT_EQ(back.getCacheDaysToClear(), 2u);
 }
 
 TEST_F(CConfigurationTest, CacheFileNameRules)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -121,4 +123,22 @@ TEST_F(CHelpManagerTest, TopicTableOperations)
     EXPECT_EQ(manager.getTopic(2), "b.htm");
     manager.setTopics(CHelpManager::TopicMap{});
     EXPECT_TRUE(manager.getTopic(1).IsEmpty());
+}
+
+TEST_F(CHelpManagerTest, ApplicationHelpIsTheHelpFolderBesideTheProgram)
+{
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+    const fs::path help = fs::path(exe).parent_path() / kHelpFolderName;
+    const bool isMadeHere = !fs::exists(help);
+    CHelpManager manager;
+    if (isMadeHere) {
+        manager.useApplicationHelpFile();
+        EXPECT_TRUE(manager.getHelpFile().IsEmpty()) << "no help folder, no help path";
+        fs::create_directory(help);
+    }
+    manager.useApplicationHelpFile();
+    EXPECT_EQ(manager.getHelpFile().str(), help.string());
+    if (isMadeHere)
+        fs::remove(help);
 }

@@ -2,6 +2,8 @@
 // every cached folder's sums equal those of a fresh read of the disk.
 #include "CacheTestSupport.h"
 
+#include <CAnalyzeManager.h>
+
 #include <DirIterator.h>
 #include <Volumes.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -266,6 +269,60 @@ TEST_P(CKVDiskCacheChangesTest, EdgeCasesOfTheOperations)
     EXPECT_NE(m_cache.findItem(CString(moved + "x/big")), nullptr);
     EXPECT_TRUE(m_cache.removeFolder(CString(moved), true));
     EXPECT_TRUE(m_cache.isEmpty());
+}
+
+TEST_P(CKVDiskCacheChangesTest, ChangesAndLookupsFromTwoThreads)
+{
+    fs::create_directories(p("t/sub"));
+    writeFile(p("t/keep"), kLarge);
+    cacheNow();
+    // the updater's side: a file comes and goes, over and over
+    std::thread updater([&] {
+        for (int i = 0; i < 200; ++i) {
+            writeFile(p("t/flip"), i % 2 ? kLarge : kSmall);
+            m_cache.addFile(S_("t/flip"));
+            fs::remove(p("t/flip"));
+            m_cache.removeFile(S_("t/flip"), true);
+        }
+    });
+    // the view's side: lookups under the lock, and merges of a rescanned folder
+    for (int i = 0; i < 200; ++i) {
+        m_cache.lockUnlock(true);
+        if (CInfoNode* node = m_cache._findNode(m_cache._findItem(S_("t/"), false), S_("t/"), false)) {
+            EXPECT_EQ(node->getPath(), CString(p("t")));
+        }
+        m_cache.lockUnlock(false);
+        m_cache.mergeItem(new CCacheItem(freshTree(p("t/sub/"), p("t/sub/"), GetParam(), m_cluster).release(), i), true);
+    }
+    updater.join();
+    expectFresh();
+}
+
+TEST_P(CKVDiskCacheChangesTest, TreeOfARealScanStaysEqualToAFreshReadUnderChanges)
+{
+    fs::create_directories(p("r/one/two"));
+    writeFile(p("r/small"), kSmall);
+    writeFile(p("r/one/large"), kLarge);
+    writeFile(p("r/one/two/tiny"), 3);
+    m_cache.setMinimalFileSize(GetParam());
+    {
+        CAnalyzeManager manager;
+        manager.setDiskCache(&m_cache);
+        manager.setMinimalFileSize(GetParam());
+        manager.createAnalyze(CString(m_root));
+    }
+    ASSERT_EQ(m_cache.getItemCount(), 1u);
+    expectFresh();
+
+    writeFile(p("r/one/two/new-large"), kLarge * 3);
+    m_cache.addFile(S_("r/one/two/new-large"));
+    fs::rename(p("r/small"), p("r/one/small"));
+    m_cache.renameFile(S_("r/small"), S_("r/one/small"), true);
+    writeFile(p("r/one/large"), 1);
+    m_cache.updateFile(S_("r/one/large"), true);
+    fs::rename(p("r/one/two"), p("r/two"));
+    m_cache.renameFolder(S_("r/one/two/"), S_("r/two/"), true);
+    expectFresh();
 }
 
 // Two caches: the full one (every file a node) and a limited one.

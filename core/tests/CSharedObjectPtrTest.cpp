@@ -2,6 +2,7 @@
 // on destruction, the size limit, two libraries of one process, and processes.
 #include <CSharedObjectPtr.h>
 #include <CShrCfg.h>
+#include <ITranslateInterface.h>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,17 @@ TEST(CSharedObjectPtr, OtherProcessesNeverSeeOrPlantEntries)
         ::close(fd);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: child found the parent's entry; 2: child's own publication failed";
+}
+
+TEST(CSharedObjectPtr, PublishedTranslatorIsWhatTheTranslationLookupFinds)
+{
+    struct Upper : ITranslateInterface {
+        CString translate(const CString& key) override { return CString(key).MakeUpper(); }
+    } translator;
+    {
+        CSharedObjectPtr published(static_cast<ITranslateInterface*>(&translator), kSharedTranslationName);
+        ASSERT_EQ(lookupSharedTranslation(), &translator);
+        EXPECT_EQ(lookupSharedTranslation()->translate("ok"), "OK");
+    }
+    EXPECT_EQ(lookupSharedTranslation(), nullptr);
 }

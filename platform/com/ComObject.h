@@ -31,31 +31,31 @@ struct KvComMapEntry {
 //   END_COM_MAP()
 #define BEGIN_COM_MAP(Class)                                                                                       \
 public:                                                                                                            \
-    using _KvComMapClass = Class;                                                                                  \
-    static const KvComMapEntry* _GetComMap()                                                                       \
+    using _kvComMapClass = Class;                                                                                  \
+    static const KvComMapEntry* _getComMap()                                                                       \
     {                                                                                                              \
         static const KvComMapEntry s_entries[] = {
 #define COM_INTERFACE_ENTRY(Interface)                                                                             \
     {&KvInterfaceId<Interface>::value,                                                                             \
-     [](void* self) -> void* { return static_cast<Interface*>(static_cast<_KvComMapClass*>(self)); }},
+     [](void* self) -> void* { return static_cast<Interface*>(static_cast<_kvComMapClass*>(self)); }},
 // An interface reached through one of several bases that derive from it (IDispatch of a class with two duals).
 #define COM_INTERFACE_ENTRY2(Interface, Via)                                                                       \
     {&KvInterfaceId<Interface>::value,                                                                             \
-     [](void* self) -> void* { return static_cast<Interface*>(static_cast<Via*>(static_cast<_KvComMapClass*>(self))); }},
+     [](void* self) -> void* { return static_cast<Interface*>(static_cast<Via*>(static_cast<_kvComMapClass*>(self))); }},
 // An interface answered under another id (a dispinterface id served by a dual interface).
 #define COM_INTERFACE_ENTRY_IID(iid, Interface)                                                                    \
-    {&(iid), [](void* self) -> void* { return static_cast<Interface*>(static_cast<_KvComMapClass*>(self)); }},
+    {&(iid), [](void* self) -> void* { return static_cast<Interface*>(static_cast<_kvComMapClass*>(self)); }},
 #define END_COM_MAP()                                                                                              \
     {nullptr, nullptr}                                                                                             \
     }                                                                                                              \
     ;                                                                                                              \
     return s_entries;                                                                                              \
     }                                                                                                              \
-    HRESULT _InternalQueryInterface(REFIID riid, void** object)                                                    \
+    HRESULT _internalQueryInterface(REFIID riid, void** object)                                                    \
     {                                                                                                              \
-        return KvComMapQuery<_KvComMapClass>(this, _GetComMap(), riid, object);                                     \
+        return KvComMapQuery<_kvComMapClass>(this, _getComMap(), riid, object);                                     \
     }                                                                                                              \
-    IUnknown* GetUnknown() { return static_cast<IUnknown*>(_GetComMap()[0].cast(this)); }
+    IUnknown* GetUnknown() { return static_cast<IUnknown*>(_getComMap()[0].cast(this)); }
 
 template <class T>
 HRESULT KvComMapQuery(T* self, const KvComMapEntry* map, REFIID riid, void** object)
@@ -119,7 +119,7 @@ public:
     CComObject(const CComObject&) = delete;
     CComObject& operator=(const CComObject&) = delete;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override { return this->_InternalQueryInterface(riid, object); }
+    HRESULT QueryInterface(REFIID riid, void** object) override { return this->_internalQueryInterface(riid, object); }
     ULONG AddRef() override { return this->InternalAddRef(); }
     ULONG Release() override
     {
@@ -190,7 +190,7 @@ struct KvComClassInfo {
 // In the class body of a coclass:
 //   KV_DECLARE_REGISTRY("Korvane.ObjectLoader.1", "Korvane.ObjectLoader", "ObjectLoader Class")
 #define KV_DECLARE_REGISTRY(progId, versionIndependentProgId, description)                                         \
-    static const KvComClassInfo& _GetClassInfo()                                                                   \
+    static const KvComClassInfo& _getClassInfo()                                                                   \
     {                                                                                                              \
         static const KvComClassInfo s_info{&GetObjectCLSID(), progId, versionIndependentProgId, description,       \
                                            "Apartment", true};                                                     \
@@ -203,7 +203,7 @@ public:
     static const CLSID& GetObjectCLSID() { return *pclsid; }
 
     // The class factory's creation function.
-    static HRESULT _CreateInstance(IUnknown* outer, REFIID riid, void** object)
+    static HRESULT _createInstance(IUnknown* outer, REFIID riid, void** object)
     {
         if (!object)
             return E_POINTER;

@@ -133,8 +133,8 @@ public:
     CComQIPtr() = default;
     CComQIPtr(T* other) : CComPtr<T>(other) {}
     CComQIPtr(const CComQIPtr& other) : CComPtr<T>(other.p) {}
-    CComQIPtr(IUnknown* other) { assignFrom(other); }
-    template <class U, class = std::enable_if_t<!std::is_same_v<U, T> && !std::is_same_v<U, IUnknown>>>
+    // any other interface of the object (IUnknown included) is queried
+    template <class U, class = std::enable_if_t<!std::is_same_v<U, T> && std::is_base_of_v<IUnknown, U>>>
     CComQIPtr(U* other)
     {
         assignFrom(other);
@@ -149,9 +149,10 @@ public:
         CComPtr<T>::operator=(other.p);
         return *this;
     }
-    CComQIPtr& operator=(IUnknown* other)
+    template <class U, class = std::enable_if_t<std::is_base_of_v<IUnknown, U>>>
+    CComQIPtr& operator=(U* other)
     {
-        CComPtr<T>::Release();
+        CComPtr<T> old(std::move(static_cast<CComPtr<T>&>(*this))); // released after the query: `other` may be it
         assignFrom(other);
         return *this;
     }

@@ -33,7 +33,9 @@ struct LocalClass {
 };
 
 struct Runtime {
-    std::mutex lock; // servers may be loaded by any initialised thread
+    // servers may be loaded by any initialised thread; recursive because a server's
+    // static initialisers may create objects while it is being loaded
+    std::recursive_mutex lock;
     std::map<std::string, void*> servers; // absolute path -> dlopen handle (never closed)
     std::vector<LocalClass> localClasses;
     DWORD nextCookie = 1;

@@ -26,6 +26,7 @@ KV_EXPORT bool KvCoIsInitialized();
 // is not an absolute path or cannot be loaded; CO_E_ERRORINDLL without DllGetClassObject.
 KV_EXPORT HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO* server, REFIID riid, void** object);
 // (CoCreateInstance and CLSIDFromProgID are declared in ComPtr.h.)
+// CLSIDFromProgID reads <ProgID>\CLSID; a ProgID without one is followed once through CurVer.
 KV_EXPORT HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId); // task memory
 KV_EXPORT void CoFreeUnusedLibraries();
 

@@ -23,7 +23,7 @@ struct KvComServerInfo {
 
 template <class... Classes>
 struct KvComClassList {
-    static constexpr KvComClassEntry s_entries[] = {{&Classes::_GetClassInfo, &Classes::_CreateInstance}...};
+    static constexpr KvComClassEntry s_entries[] = {{&Classes::_getClassInfo, &Classes::_createInstance}...};
     static constexpr unsigned s_count = sizeof...(Classes);
 };
 
@@ -41,7 +41,7 @@ KV_EXPORT std::string KvModulePath(const void* addressInModule);
 //   KV_COM_SERVER(CObjectLoader)
 //   KV_COM_SERVER_WITH_APPID(APPID_KVConfigWrapLib, "KVConfigWrapLib", CKVConfigWrapper)
 #define KV_COM_SERVER_WITH_APPID(appIdConstant, appIdText, ...)                                                    \
-    static const KvComServerInfo& _kvComServer()                                                                   \
+    static const KvComServerInfo& s_kvComServer()                                                                   \
     {                                                                                                              \
         static const KvComServerInfo s_server{KvComClassList<__VA_ARGS__>::s_entries,                              \
                                               KvComClassList<__VA_ARGS__>::s_count, appIdConstant, appIdText};     \
@@ -49,15 +49,15 @@ KV_EXPORT std::string KvModulePath(const void* addressInModule);
     }                                                                                                              \
     extern "C" KV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)                     \
     {                                                                                                              \
-        return KvComServerGetClassObject(_kvComServer(), clsid, riid, object);                                     \
+        return KvComServerGetClassObject(s_kvComServer(), clsid, riid, object);                                     \
     }                                                                                                              \
     extern "C" KV_EXPORT HRESULT DllCanUnloadNow() { return KvModuleLockCount() == 0 ? S_OK : S_FALSE; }          \
     extern "C" KV_EXPORT HRESULT DllRegisterServer()                                                               \
     {                                                                                                              \
-        return KvComServerRegister(_kvComServer(), reinterpret_cast<const void*>(&DllCanUnloadNow));               \
+        return KvComServerRegister(s_kvComServer(), reinterpret_cast<const void*>(&DllCanUnloadNow));               \
     }                                                                                                              \
     extern "C" KV_EXPORT HRESULT DllUnregisterServer()                                                             \
     {                                                                                                              \
-        return KvComServerUnregister(_kvComServer(), reinterpret_cast<const void*>(&DllCanUnloadNow));             \
+        return KvComServerUnregister(s_kvComServer(), reinterpret_cast<const void*>(&DllCanUnloadNow));             \
     }
 #define KV_COM_SERVER(...) KV_COM_SERVER_WITH_APPID(nullptr, nullptr, __VA_ARGS__)

@@ -64,6 +64,7 @@ HRESULT s_storeByRef(VARIANT& target, VARIANT& value)
     case VT_R4: *target.pfltVal = converted.fltVal; break;
     case VT_R8: *target.pdblVal = converted.dblVal; break;
     case VT_DATE: *target.pdate = converted.date; break;
+    case VT_CY: *target.pcyVal = converted.cyVal; break;
     case VT_BOOL: *target.pboolVal = converted.boolVal ? VARIANT_TRUE : VARIANT_FALSE; break;
     case VT_ERROR: *target.pscode = converted.scode; break;
     case VT_BSTR:
@@ -254,6 +255,8 @@ HRESULT KvDispInvoke(const DispInterface& table, void* self, DISPID id, REFIID r
         }
     }
 
+    // error information left from an earlier failure must not describe this call
+    SetErrorInfo(0, nullptr);
     HRESULT hr;
     try {
         hr = m->invoke(self, slots.values.data());

@@ -83,6 +83,9 @@ KV_EXPORT WORD KvDispMemberKinds(const DispInterface& table, DISPID id);
 // Invoke on `self` (the interface pointer the table's functions were taken from).
 // A failed member call answers DISP_E_EXCEPTION with `exception` filled from the
 // error information when `exception` is given, else the member's own HRESULT.
+// The thread's error information is cleared before the member runs, so a
+// failure never carries the text of an earlier one. A property put accepts its
+// value with or without the named DISPID_PROPERTYPUT argument.
 KV_EXPORT HRESULT KvDispInvoke(const DispInterface& table, void* self, DISPID id, REFIID riid, WORD flags,
                                DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError);
 
@@ -126,6 +129,7 @@ KV_DISP_SCALAR(unsigned long long, VT_UI8, ullVal, x)
 KV_DISP_SCALAR(float, VT_R4, fltVal, x)
 KV_DISP_SCALAR(double, VT_R8, dblVal, x)
 KV_DISP_SCALAR(DATE, VT_DATE, date, x)
+KV_DISP_SCALAR(CY, VT_CY, cyVal, x)
 KV_DISP_SCALAR(VARIANT_BOOL, VT_BOOL, boolVal, x ? VARIANT_TRUE : VARIANT_FALSE) // results are ±1
 KV_DISP_SCALAR(BSTR, VT_BSTR, bstrVal, x)
 KV_DISP_SCALAR(IDispatch*, VT_DISPATCH, pdispVal, x)
@@ -276,7 +280,7 @@ struct KvDispSig<F> {
     template <std::size_t... I>
     static HRESULT call(C* object, [[maybe_unused]] VARIANT* slots, std::index_sequence<I...>)
     {
-        std::tuple<KvDispArg<A>...> args(slots[I]...);
+        [[maybe_unused]] std::tuple<KvDispArg<A>...> args(slots[I]...);
         if (!(std::get<I>(args).ok() && ...))
             return DISP_E_TYPEMISMATCH;
         const HRESULT hr = (object->*F)(std::get<I>(args).arg()...);
@@ -339,18 +343,18 @@ struct KvDispatchTableOf; // specialised by KV_BEGIN_DISPATCH_TABLE / KV_BEGIN_E
 #define KV_BEGIN_DISPATCH_TABLE(Interface)                                                                         \
     template <>                                                                                                    \
     struct KvDispatchTableOf<Interface> {                                                                          \
-        using _KvDispIface = Interface;                                                                            \
+        using _kvDispIface = Interface;                                                                            \
         static constexpr const IID* s_iid = &KvInterfaceId<Interface>::value;                                      \
         static constexpr const char* s_name = #Interface;                                                          \
         static constexpr DispMember s_members[] = {
 #define KV_DISP_METHOD(id, name, method, ...)                                                                      \
-    KvDispEntry<_KvDispIface, &_KvDispIface::method>(id, name, DISPATCH_METHOD __VA_OPT__(, ) __VA_ARGS__),
+    KvDispEntry<_kvDispIface, &_kvDispIface::method>(id, name, DISPATCH_METHOD __VA_OPT__(, ) __VA_ARGS__),
 #define KV_DISP_PROPGET(id, name, method, ...)                                                                     \
-    KvDispEntry<_KvDispIface, &_KvDispIface::method>(id, name, DISPATCH_PROPERTYGET __VA_OPT__(, ) __VA_ARGS__),
+    KvDispEntry<_kvDispIface, &_kvDispIface::method>(id, name, DISPATCH_PROPERTYGET __VA_OPT__(, ) __VA_ARGS__),
 #define KV_DISP_PROPPUT(id, name, method)                                                                          \
-    KvDispEntry<_KvDispIface, &_KvDispIface::method>(id, name, DISPATCH_PROPERTYPUT),
+    KvDispEntry<_kvDispIface, &_kvDispIface::method>(id, name, DISPATCH_PROPERTYPUT),
 #define KV_DISP_PROPPUTREF(id, name, method)                                                                       \
-    KvDispEntry<_KvDispIface, &_KvDispIface::method>(id, name, DISPATCH_PROPERTYPUTREF),
+    KvDispEntry<_kvDispIface, &_kvDispIface::method>(id, name, DISPATCH_PROPERTYPUTREF),
 #define KV_END_DISPATCH_TABLE()                                                                                    \
     }                                                                                                              \
     ;                                                                                                              \

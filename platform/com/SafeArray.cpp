@@ -161,7 +161,7 @@ HRESULT SafeArrayPutElement(SAFEARRAY* a, const LONG* indices, const void* value
     }
     if (a->vt == VT_BSTR) {
         // the value is the BSTR itself (null allowed), as Windows takes it
-        const BSTR text = static_cast<const OLECHAR*>(value) ? const_cast<BSTR>(static_cast<const OLECHAR*>(value)) : nullptr;
+        const BSTR text = const_cast<BSTR>(static_cast<const OLECHAR*>(value));
         BSTR copy = text ? SysAllocStringByteLen(reinterpret_cast<const char*>(text), SysStringByteLen(text)) : nullptr;
         if (text && !copy)
             return E_OUTOFMEMORY;

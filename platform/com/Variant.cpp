@@ -17,7 +17,7 @@ namespace {
 bool s_isKnownScalar(VARTYPE t)
 {
     switch (t) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE: case VT_BSTR:
+    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR:
     case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN: case VT_I1: case VT_UI1:
     case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
         return true;
@@ -47,7 +47,30 @@ bool s_isInteger(VARTYPE t)
     }
 }
 
-bool s_isNumeric(VARTYPE t) { return s_isInteger(t) || t == VT_R4 || t == VT_R8 || t == VT_DATE || t == VT_BOOL; }
+bool s_isNumeric(VARTYPE t)
+{
+    return s_isInteger(t) || t == VT_R4 || t == VT_R8 || t == VT_CY || t == VT_DATE || t == VT_BOOL;
+}
+
+constexpr long long kCyScale = 10000;
+
+// Currency as text: exact, the four decimals without trailing zeros ("1.2345", "-0.5", "3").
+std::string s_formatCurrency(long long units)
+{
+    const bool negative = units < 0;
+    const unsigned long long magnitude = negative ? 0ULL - (unsigned long long)units : (unsigned long long)units;
+    std::string text = (negative ? "-" : "") + std::to_string(magnitude / kCyScale);
+    unsigned long long fraction = magnitude % kCyScale;
+    if (fraction) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04llu", fraction);
+        std::string decimals(digits);
+        while (decimals.back() == '0')
+            decimals.pop_back();
+        text += "." + decimals;
+    }
+    return text;
+}
 
 // A number read from a variant, exact for 64-bit integers.
 struct Number {
@@ -74,6 +97,7 @@ Number s_readNumber(const VARIANT& v)
     case VT_R4: return {Number::Real, 0, 0, v.fltVal};
     case VT_R8: return {Number::Real, 0, 0, v.dblVal};
     case VT_DATE: return {Number::Real, 0, 0, v.date.value};
+    case VT_CY: return {Number::Real, 0, 0, double(v.cyVal.int64) / double(kCyScale)};
     default: return {Number::Signed, 0, 0, 0};
     }
 }
@@ -121,6 +145,23 @@ HRESULT s_numberTo(const Number& n, VARTYPE t, VARIANT& out, USHORT flags)
         out.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
+    if (t == VT_CY) {
+        // scaled by 10000; integers stay exact, reals round half to even
+        long double scaled;
+        if (n.kind == Number::Real) {
+            if (!std::isfinite(n.r))
+                return DISP_E_OVERFLOW;
+            scaled = std::nearbyint((long double)n.r * kCyScale);
+        } else {
+            scaled = (n.kind == Number::Unsigned ? (long double)n.u : (long double)n.s) * kCyScale;
+        }
+        if (scaled < -9223372036854775808.0L || scaled >= 9223372036854775808.0L)
+            return DISP_E_OVERFLOW;
+        out.vt = VT_CY;
+        out.llVal = 0;
+        out.cyVal.int64 = (long long)scaled;
+        return S_OK;
+    }
     if (t == VT_R4 || t == VT_R8 || t == VT_DATE) {
         const double d = n.kind == Number::Real ? n.r : n.kind == Number::Unsigned ? double(n.u) : double(n.s);
         out.llVal = 0;
@@ -149,7 +190,8 @@ HRESULT s_numberTo(const Number& n, VARTYPE t, VARIANT& out, USHORT flags)
             std::snprintf(text, sizeof text, "%llu", n.u);
         else {
             // 15 significant digits, as Automation writes doubles; to_chars ignores the locale
-            auto res = std::to_chars(text, text + sizeof text - 1, n.r, std::chars_format::general, 15);
+            const double r = n.r == 0 ? 0.0 : n.r; // no "-0"
+            auto res = std::to_chars(text, text + sizeof text - 1, r, std::chars_format::general, 15);
             *res.ptr = 0;
             for (char* p = text; *p; ++p)
                 if (*p == 'e')
@@ -312,7 +354,7 @@ HRESULT s_stringTo(BSTR source, VARTYPE t, VARIANT& out, USHORT)
         return DISP_E_TYPEMISMATCH;
     if (r3.ec == std::errc::result_out_of_range)
         return DISP_E_OVERFLOW;
-    if (r3.ec != std::errc())
+    if (r3.ec != std::errc() || !std::isfinite(d)) // "inf" and "nan" are no numbers here
         return DISP_E_TYPEMISMATCH;
     return s_numberTo({Number::Real, 0, 0, d}, t, out, 0);
 }
@@ -350,6 +392,7 @@ bool s_deref(const VARIANT& src, VARIANT& plain)
     case VT_R4: plain.fltVal = *src.pfltVal; break;
     case VT_R8: plain.dblVal = *src.pdblVal; break;
     case VT_DATE: plain.date = *src.pdate; break;
+    case VT_CY: plain.cyVal = *src.pcyVal; break;
     case VT_BOOL: plain.boolVal = *src.pboolVal; break;
     case VT_ERROR: plain.scode = *src.pscode; break;
     case VT_BSTR: plain.bstrVal = *src.pbstrVal; break;
@@ -530,6 +573,10 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, USHORT flags, VA
         const char* text = (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) ? (on ? "True" : "False") : (on ? "-1" : "0");
         out.vt = VT_BSTR;
         out.bstrVal = KvBstrFromUtf8(text);
+        hr = out.bstrVal ? S_OK : E_OUTOFMEMORY;
+    } else if (from == VT_CY && type == VT_BSTR) {
+        out.vt = VT_BSTR;
+        out.bstrVal = KvBstrFromUtf8(s_formatCurrency(src.cyVal.int64));
         hr = out.bstrVal ? S_OK : E_OUTOFMEMORY;
     } else if (from == VT_DATE && type == VT_BSTR) {
         const std::string text = s_formatDate(src.date);

@@ -1,9 +1,11 @@
 // Variant: the Automation value types: VARIANT with the VT_ codes, VARIANT_BOOL
-// (±1), DATE (the OLE Automation date: days since 1899-12-30, time as fraction)
-// and one-dimensional SAFEARRAYs of VARIANT, BSTR and bytes.
+// (±1), DATE (the OLE Automation date: days since 1899-12-30, time as fraction),
+// CY (currency in 1/10000 units) and one-dimensional SAFEARRAYs of VARIANT,
+// BSTR and bytes.
 // VariantChangeType is locale-free: numbers use "." and no grouping, dates are
-// ISO 8601 ("2024-05-17 13:45:10"), booleans read "true"/"false" in any case.
-// A VARIANT has one owner; COM objects inside it follow the apartment rules.
+// ISO 8601 ("2024-05-17 13:45:10"), booleans read "true"/"false" in any case
+// and write "-1"/"0" ("True"/"False" with VARIANT_ALPHABOOL; there is no
+// localised form). A VARIANT has one owner; objects in it follow the apartment rules.
 #pragma once
 
 #include "Bstr.h"
@@ -67,6 +69,11 @@ struct DATE {
     constexpr operator double() const { return value; }
 };
 
+// Currency: a 64-bit integer in units of 1/10000.
+struct CY {
+    LONGLONG int64;
+};
+
 struct SAFEARRAY;
 
 struct VARIANT {
@@ -84,6 +91,7 @@ struct VARIANT {
         VARIANT_BOOL boolVal;
         SCODE scode;
         DATE date;
+        CY cyVal;
         BSTR bstrVal;
         IUnknown* punkVal;
         IDispatch* pdispVal;
@@ -97,6 +105,7 @@ struct VARIANT {
         VARIANT_BOOL* pboolVal;
         SCODE* pscode;
         DATE* pdate;
+        CY* pcyVal;
         BSTR* pbstrVal;
         IUnknown** ppunkVal;
         IDispatch** ppdispVal;
@@ -131,6 +140,7 @@ typedef VARIANT VARIANTARG;
 #define V_R8(v) ((v)->dblVal)
 #define V_BOOL(v) ((v)->boolVal)
 #define V_DATE(v) ((v)->date)
+#define V_CY(v) ((v)->cyVal)
 #define V_BSTR(v) ((v)->bstrVal)
 #define V_DISPATCH(v) ((v)->pdispVal)
 #define V_UNKNOWN(v) ((v)->punkVal)

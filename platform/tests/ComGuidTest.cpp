@@ -89,4 +89,22 @@ TEST(ComGuid, InterfaceIdsBoundToTypes)
     EXPECT_NE(IID_IDispatchEx, IID_IDispatch);
 }
 
+TEST(ComMemory, TaskAllocator)
+{
+    IMalloc* malloc = nullptr;
+    ASSERT_EQ(CoGetMalloc(1, &malloc), S_OK);
+    void* block = malloc->Alloc(10);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(malloc->GetSize(block), 10u);
+    block = malloc->Realloc(block, 100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(malloc->GetSize(block), 100u);
+    // task memory and the allocator are one heap: either frees the other's blocks
+    CoTaskMemFree(block);
+    void* other = CoTaskMemAlloc(0);
+    EXPECT_NE(other, nullptr);
+    malloc->Free(other);
+    EXPECT_EQ(CoGetMalloc(1, nullptr), E_INVALIDARG);
+}
+
 } // namespace

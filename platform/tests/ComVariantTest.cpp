@@ -24,6 +24,7 @@ std::string describe(const VARIANT& v)
     case VT_R4: std::snprintf(number, sizeof number, "R4:%.9g", double(v.fltVal)); return number;
     case VT_R8: std::snprintf(number, sizeof number, "R8:%.17g", v.dblVal); return number;
     case VT_DATE: std::snprintf(number, sizeof number, "DATE:%.17g", double(v.date)); return number;
+    case VT_CY: return "CY:" + std::to_string(v.cyVal.int64);
     case VT_BSTR: return "BSTR:" + KvBstrToUtf8(v.bstrVal);
     default: return "vt" + std::to_string(v.vt);
     }
@@ -76,6 +77,36 @@ TEST(ComVariant, NumbersAndStrings)
         {CComVariant("99999999999"), VT_I4, DISP_E_OVERFLOW, ""},
         {CComVariant("-1"), VT_UI1, DISP_E_OVERFLOW, ""},
         {CComVariant("1e999"), VT_R8, DISP_E_OVERFLOW, ""},
+        {CComVariant("inf"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {CComVariant("nan"), VT_I4, DISP_E_TYPEMISMATCH, ""},
+        {CComVariant(-0.0), VT_BSTR, S_OK, "BSTR:0"},
+    });
+}
+
+CComVariant currency(long long units)
+{
+    CComVariant v;
+    v.vt = VT_CY;
+    v.cyVal.int64 = units;
+    return v;
+}
+
+TEST(ComVariant, Currency)
+{
+    runCases({
+        {CComVariant("1.2345"), VT_CY, S_OK, "CY:12345"},
+        {CComVariant("-922337203685477"), VT_CY, S_OK, "CY:-9223372036854770000"},
+        {CComVariant(7), VT_CY, S_OK, "CY:70000"},
+        {CComVariant(0.00004), VT_CY, S_OK, "CY:0"}, // to the nearest unit
+        {CComVariant(-0.00006), VT_CY, S_OK, "CY:-1"},
+        {CComVariant(1e15), VT_CY, DISP_E_OVERFLOW, ""},
+        {currency(12345), VT_BSTR, S_OK, "BSTR:1.2345"},
+        {currency(-5000), VT_BSTR, S_OK, "BSTR:-0.5"},
+        {currency(30000), VT_BSTR, S_OK, "BSTR:3"},
+        {currency(INT64_MIN), VT_BSTR, S_OK, "BSTR:-922337203685477.5808"},
+        {currency(25000), VT_I4, S_OK, "I4:2"},
+        {currency(12345), VT_R8, S_OK, "R8:1.2344999999999999"},
+        {currency(1), VT_BOOL, S_OK, "BOOL:-1"},
     });
 }
 

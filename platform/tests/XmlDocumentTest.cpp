@@ -121,6 +121,39 @@ TEST_F(XmlDocumentTest, ExternalEntityNamingLocalFileIsNotRead)
     }
 }
 
+TEST(XmlDocumentLoad, PrefixedNamesKeepTheirPrefix)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<r xmlns:k=\"urn:x\"><k:v k:a=\"1\">x</k:v></r>"));
+    ASSERT_EQ(doc.getElementsByTagName("k:v").size(), 1u);
+    XmlNode v = doc.getElementsByTagName("k:v")[0];
+    EXPECT_EQ(v.nodeName(), "k:v");
+    EXPECT_EQ(v.getAttribute("k:a"), "1");
+    // an undeclared prefix is a namespace fault, not a well-formedness one
+    ASSERT_TRUE(doc.loadXML("<a:b>x</a:b>"));
+    EXPECT_EQ(doc.documentElement().nodeName(), "a:b");
+    EXPECT_EQ(doc.documentElement().text(), "x");
+}
+
+TEST(XmlDocumentLoad, NestedEntitiesAreNotExpanded)
+{
+    std::string text = "<!DOCTYPE a [<!ENTITY e0 \"lollollollollol\">";
+    for (int i = 1; i <= 9; ++i) {
+        text += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            text += "&e" + std::to_string(i - 1) + ";";
+        text += "\">";
+    }
+    text += "]><a v=\"&e9;\">&e9;</a>";
+    XmlDocument doc;
+    doc.loadXML(text.c_str());
+    // no substitution: the billion-fold text never materialises
+    EXPECT_LT(doc.asNode().text().GetLength(), 1000);
+    if (XmlNode a = doc.documentElement()) {
+        EXPECT_LT(a.getAttribute("v").GetLength(), 100000);
+    }
+}
+
 TEST(XmlDocumentLoad, NetworkDtdIsNeverFetched)
 {
     // a listening socket on the loopback would see the parser's connection

@@ -42,7 +42,8 @@ void _dropBlankText(xmlNodePtr root)
     xmlNodePtr n = root;
     while (n) {
         xmlNodePtr next = nullptr;
-        if (n->children && n->type != XML_ENTITY_REF_NODE) {
+        // only element content: entity declarations and references are not ours to prune
+        if (n->children && (n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE)) {
             next = n->children;
         } else {
             xmlNodePtr up = n;
@@ -151,8 +152,15 @@ xmlDocPtr _parse(XmlErrorScope& scope, const CString* path, const CString* text)
     ctxt->sax->_private = &scope;
     ctxt->vctxt.error = nullptr;
     ctxt->vctxt.warning = nullptr;
-    return xmlCtxtReadMemory(ctxt.get(), text->GetString(), text->GetLength(),
-                             path ? path->GetString() : nullptr, nullptr, kParseOptions);
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text->GetString(), text->GetLength(),
+                                      path ? path->GetString() : nullptr, nullptr, kParseOptions);
+    // a well-formed document loads even when the parser also reported
+    // something lesser (an undeclared namespace prefix, for one)
+    if (doc && !ctxt->wellFormed) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    return doc;
 }
 
 } // namespace
@@ -169,14 +177,14 @@ XmlStatus XmlDocument::load(const CString& path)
     }
     XmlErrorScope scope;
     xmlDocPtr doc = _parse(scope, &path, &bytes);
-    return _adopt(doc, scope.status());
+    return _adopt(doc, doc ? XmlStatus() : scope.status());
 }
 
 XmlStatus XmlDocument::loadXML(const CString& text)
 {
     XmlErrorScope scope;
     xmlDocPtr doc = _parse(scope, nullptr, &text);
-    return _adopt(doc, scope.status());
+    return _adopt(doc, doc ? XmlStatus() : scope.status());
 }
 
 XmlStatus XmlDocument::saveToString(CString& out) const

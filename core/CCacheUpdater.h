@@ -1,0 +1,75 @@
+// CCacheUpdater: keeps the main scan cache current while the program runs. Watches
+// the fixed volumes, applies the collected changes about once a second on its own
+// thread, and tells its receiver at most every 10 seconds when a change touches what
+// the view shows. The user-interface thread calls the public operations.
+//
+// Choices made for this system:
+// - Paths compare byte-exact (observed paths included); a change directly in a
+//   volume root ("/x") re-reads that root.
+// - The 10-second spacing runs on a 64-bit monotonic millisecond clock (injectable).
+// - Pausing is a flag: the running batch stops before its next record and its scan
+//   of a new folder is abandoned (the record waits for the resume), so pausing
+//   never waits for a scan. Observed paths and the receiver have their own lock,
+//   not held while a batch runs.
+// - A volume whose changes were lost (overflow, watch limit, network) has its stored
+//   results dropped and its cached trees walked again; one that cannot be watched
+//   at all (the watch limit) has its cached trees removed, so they are never
+//   served as current.
+#pragma once
+
+#include <CString.h>
+#include <KvExport.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+
+class CKVDiskCache;
+class CDriveChangesNotifier;
+
+class KV_EXPORT CCacheUpdater {
+public:
+    // A receiver handed over as owned is deleted by the updater, hence the
+    // virtual destructor.
+    class IChangeNotify {
+    public:
+        virtual ~IChangeNotify() = default;
+        virtual void onCacheChanged() = 0;
+    };
+
+    using CPathMap = std::map<CString, CString>;
+    using CClock = std::function<std::uint64_t()>; // monotonic milliseconds
+
+    class CImp;
+
+    CCacheUpdater();
+    virtual ~CCacheUpdater();
+    CCacheUpdater(const CCacheUpdater&) = delete;
+    CCacheUpdater& operator=(const CCacheUpdater&) = delete;
+
+    // Restarts: watches every fixed drive and starts the thread.
+    virtual void start(CKVDiskCache* cache);
+    virtual void stop();
+    virtual bool isRunning();
+    // An owned receiver is deleted when replaced or at destruction.
+    virtual void setNotify(IChangeNotify* notify, bool owned);
+    virtual void setObservedPaths(const CString& current, const CPathMap& watchedFolders, const CPathMap& exactPaths);
+    virtual void pauseUpdating(bool pause);
+    // The next notification may come `seconds` from now.
+    virtual void delayNotify(float seconds);
+    virtual void suppressNotify(bool suppress);
+
+    // start() on explicit roots instead of every fixed drive (tests, hosts).
+    void startOn(CKVDiskCache* cache, const std::list<CString>& roots);
+    void setClock(CClock clock);
+    CDriveChangesNotifier& watchers();
+    // Batches applied since start (tests wait on it).
+    std::uint64_t batchCount() const;
+
+    static constexpr std::uint64_t kNotifySpacingMs = 10000;
+
+private:
+    std::unique_ptr<CImp> m_imp;
+};

@@ -1,0 +1,76 @@
+// CDriveChangesNotifier: one tree watcher per watched volume root, all appending
+// change records to one shared log that the cache updater drains about once a
+// second. Start, stop and restart run on the owner's thread; watchers append on theirs.
+//
+// Choices made for this system: records carry UTF-8 byte paths (CString), which is
+// what the updater uses, so no wide-string round trip; a volume whose changes were
+// lost (queue overflow, watch limit, failed read, network volume) is put in the
+// log's stale set instead of being dropped silently; a watcher that ended after a
+// loss is started again by reviveLost().
+#pragma once
+
+#include <CString.h>
+#include <KvExport.h>
+#include <Sync.h>
+
+#include <list>
+#include <memory>
+#include <set>
+#include <vector>
+
+class KV_EXPORT CDriveChangesNotifier {
+public:
+    struct CChangeRecord {
+        int m_kind = 1; // 1 added, 2 removed, 3 modified, 4 renamed
+        CString m_path;
+        CString m_newPath;
+    };
+    using CRecords = std::list<CChangeRecord>;
+
+    class KV_EXPORT CLogChanges {
+    public:
+        void add(const CChangeRecord& record);
+        void take(CRecords& out, bool clear);
+        void markStale(const CString& root);
+        // The roots marked stale since the last call; the set is emptied.
+        std::set<CString> takeStale();
+
+    private:
+        CMutex m_mutex;
+        CRecords m_records;
+        std::set<CString> m_stale;
+    };
+
+    class CThreadNotify;
+
+    CDriveChangesNotifier();
+    virtual ~CDriveChangesNotifier();
+    CDriveChangesNotifier(const CDriveChangesNotifier&) = delete;
+    CDriveChangesNotifier& operator=(const CDriveChangesNotifier&) = delete;
+
+    // Empty path: every fixed drive of the shared drive list.
+    virtual bool watch(const CString& path);
+    virtual bool watchPaths(const std::list<CString>& paths);
+    virtual void stopAll();
+    virtual void takeChanges(CRecords& out);
+    virtual bool restart();
+    // Starts again the watchers that ended after a loss (their volume was marked
+    // stale when it happened). Owner thread.
+    void reviveLost();
+    std::set<CString> takeStale() { return m_log.takeStale(); }
+    CLogChanges& log() { return m_log; }
+    std::size_t watcherCount();
+    // True when a watcher of that root (with trailing "/") watches now.
+    bool isWatching(const CString& root);
+    // Watch limit per watcher (0: the system's budget); tests.
+    void setMaxWatches(std::size_t maxWatches) { m_maxWatches = maxWatches; }
+
+private:
+    void _addFixedDrives();
+
+    CMutex m_watchersMutex; // the watcher list: the owner and reviveLost
+    std::vector<std::unique_ptr<CThreadNotify>> m_watchers;
+    std::list<CString> m_paths;
+    CLogChanges m_log;
+    std::size_t m_maxWatches = 0;
+};

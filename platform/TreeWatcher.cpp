@@ -1,0 +1,447 @@
+// CTreeWatcher: the inotify loop, seeding, rename pairing and watch book-keeping.
+#include "TreeWatcher.h"
+
+#include <QtGlobal>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY
+    | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+// How long a MOVED_FROM at the end of a read waits for its MOVED_TO.
+constexpr int kRenamePairWaitMs = 20;
+
+struct CFd {
+    int fd = -1;
+    explicit CFd(int value = -1) : fd(value) {}
+    ~CFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+};
+
+bool statNoFollow(const std::string& path, struct statx& st)
+{
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &st) == 0;
+}
+
+// A directory of the same volume that a walk may enter.
+bool isSameVolumeDir(const struct statx& st, unsigned devMajor, unsigned devMinor)
+{
+    if (!S_ISDIR(st.stx_mode))
+        return false;
+    if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return false;
+    return st.stx_dev_major == devMajor && st.stx_dev_minor == devMinor;
+}
+
+// The entries of a directory, read to the end and closed before anyone descends.
+std::vector<std::pair<std::string, unsigned char>> listDir(const std::string& path)
+{
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        entries.emplace_back(entry->d_name, entry->d_type);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+} // namespace
+
+class CTreeWatcher::CImp {
+public:
+    CImp(std::string root, ITreeWatchSink& sink, CTreeWatchOptions options)
+        : m_root(std::move(root)), m_sink(sink), m_options(options)
+    {
+        while (m_root.size() > 1 && m_root.back() == '/')
+            m_root.pop_back();
+    }
+
+    void run();
+
+    std::string m_root; // without trailing "/" (but "/" itself)
+    ITreeWatchSink& m_sink;
+    CTreeWatchOptions m_options;
+    std::thread m_thread;
+    CFd m_wakeFd;
+    std::atomic<int> m_status{int(Status::Ended)};
+    std::atomic<std::size_t> m_watchCount{0};
+    std::mutex m_startMutex;
+    std::condition_variable m_started;
+
+private:
+    struct CPendingMove {
+        std::uint32_t cookie = 0;
+        std::string path;
+        bool isDir = false;
+    };
+
+    // false when the watch limit is reached (the loss is reported).
+    bool _addWatch(const std::string& path);
+    // Watches dir and every directory below it; reports what it holds as added
+    // when report is set. false when the watch limit is reached.
+    bool _seed(const std::string& dir, bool report, std::vector<CTreeChange>& out);
+    void _dropWatchesUnder(const std::string& path);
+    void _renameWatches(const std::string& from, const std::string& to);
+    void _flushPending(std::vector<CTreeChange>& out);
+    // false when the watcher must end.
+    bool _handle(const inotify_event& event, std::vector<CTreeChange>& out);
+    void _setStatus(Status status);
+
+    int m_inotify = -1;
+    unsigned m_devMajor = 0;
+    unsigned m_devMinor = 0;
+    std::size_t m_budget = 0;
+    std::unordered_map<int, std::string> m_pathOfWatch;
+    std::optional<CPendingMove> m_pending;
+    bool m_isLimitHit = false;
+};
+
+void CTreeWatcher::CImp::_setStatus(Status status)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_startMutex);
+        m_status = int(status);
+    }
+    m_started.notify_all();
+}
+
+bool CTreeWatcher::CImp::_addWatch(const std::string& path)
+{
+    if (m_pathOfWatch.size() >= m_budget) {
+        m_isLimitHit = true;
+        return false;
+    }
+    const int wd = ::inotify_add_watch(m_inotify, path.c_str(), kWatchMask);
+    if (wd < 0) {
+        if (errno == ENOSPC) {
+            m_isLimitHit = true;
+            return false;
+        }
+        return true; // unreadable or gone meanwhile: nothing to watch there
+    }
+    m_pathOfWatch[wd] = path;
+    m_watchCount = m_pathOfWatch.size();
+    return true;
+}
+
+bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<CTreeChange>& out)
+{
+    std::deque<std::string> queue{dir};
+    while (!queue.empty()) {
+        const std::string folder = std::move(queue.front());
+        queue.pop_front();
+        if (!_addWatch(folder))
+            return false;
+        for (const auto& [name, type] : listDir(folder)) {
+            const std::string path = joinPath(folder, name);
+            if (report)
+                out.push_back({CTreeChange::kAdded, path, {}});
+            if (type != DT_DIR && type != DT_UNKNOWN)
+                continue;
+            struct statx st {};
+            if (statNoFollow(path, st) && isSameVolumeDir(st, m_devMajor, m_devMinor))
+                queue.push_back(path);
+        }
+    }
+    return true;
+}
+
+void CTreeWatcher::CImp::_dropWatchesUnder(const std::string& path)
+{
+    const std::string prefix = path + "/";
+    for (auto it = m_pathOfWatch.begin(); it != m_pathOfWatch.end();) {
+        if (it->second == path || it->second.compare(0, prefix.size(), prefix) == 0) {
+            ::inotify_rm_watch(m_inotify, it->first);
+            it = m_pathOfWatch.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_watchCount = m_pathOfWatch.size();
+}
+
+void CTreeWatcher::CImp::_renameWatches(const std::string& from, const std::string& to)
+{
+    const std::string prefix = from + "/";
+    for (auto& [wd, path] : m_pathOfWatch) {
+        if (path == from)
+            path = to;
+        else if (path.compare(0, prefix.size(), prefix) == 0)
+            path = to + path.substr(from.size());
+    }
+}
+
+void CTreeWatcher::CImp::_flushPending(std::vector<CTreeChange>& out)
+{
+    if (!m_pending)
+        return;
+    // moved out of the tree: gone for us
+    out.push_back({CTreeChange::kRemoved, m_pending->path, {}});
+    if (m_pending->isDir)
+        _dropWatchesUnder(m_pending->path);
+    m_pending.reset();
+}
+
+bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeChange>& out)
+{
+    if (event.mask & IN_Q_OVERFLOW) {
+        _flushPending(out);
+        if (!out.empty())
+            m_sink.onTreeChanges(out);
+        out.clear();
+        m_sink.onTreeLost(TreeWatchLoss::Overflow);
+        return true;
+    }
+    const auto it = m_pathOfWatch.find(event.wd);
+    if (it == m_pathOfWatch.end())
+        return true; // a watch already dropped
+    if (event.mask & IN_IGNORED) {
+        const bool isRoot = it->second == m_root;
+        m_pathOfWatch.erase(it);
+        m_watchCount = m_pathOfWatch.size();
+        return !isRoot;
+    }
+    if (event.len == 0 || event.name[0] == '\0') {
+        // events of the watched directory itself; its parent reports the entry
+        if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && it->second == m_root) {
+            _flushPending(out);
+            m_sink.onTreeChanges(out);
+            out.clear();
+            m_sink.onTreeLost(TreeWatchLoss::RootGone);
+            return false;
+        }
+        return true;
+    }
+    const std::string path = joinPath(it->second, event.name);
+    const bool isDir = (event.mask & IN_ISDIR) != 0;
+
+    if (event.mask & IN_MOVED_TO) {
+        if (m_pending && m_pending->cookie == event.cookie) {
+            out.push_back({CTreeChange::kRenamed, m_pending->path, path});
+            if (m_pending->isDir)
+                _renameWatches(m_pending->path, path);
+            m_pending.reset();
+            return true;
+        }
+        _flushPending(out);
+        out.push_back({CTreeChange::kAdded, path, {}});
+        if (isDir && !_seed(path, true, out))
+            return false;
+        return true;
+    }
+    _flushPending(out);
+    if (event.mask & IN_MOVED_FROM) {
+        m_pending = CPendingMove{event.cookie, path, isDir};
+    } else if (event.mask & IN_CREATE) {
+        out.push_back({CTreeChange::kAdded, path, {}});
+        if (isDir && !_seed(path, true, out))
+            return false;
+    } else if (event.mask & IN_DELETE) {
+        out.push_back({CTreeChange::kRemoved, path, {}});
+    } else if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
+        out.push_back({CTreeChange::kModified, path, {}});
+    }
+    return true;
+}
+
+void CTreeWatcher::CImp::run()
+{
+    CFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    m_inotify = inotify.fd;
+    m_pathOfWatch.clear();
+    m_pending.reset();
+    m_isLimitHit = false;
+    struct statx rootStat {};
+    if (inotify.fd < 0 || !statNoFollow(m_root, rootStat) || !S_ISDIR(rootStat.stx_mode)) {
+        _setStatus(Status::Failed);
+        return;
+    }
+    m_devMajor = rootStat.stx_dev_major;
+    m_devMinor = rootStat.stx_dev_minor;
+    m_budget = m_options.maxWatches ? m_options.maxWatches : CTreeWatcher::s_watchBudget();
+
+    std::vector<CTreeChange> changes;
+    if (!_seed(m_root, false, changes) || m_pathOfWatch.empty()) {
+        const bool isLimit = m_isLimitHit;
+        _dropWatchesUnder(m_root);
+        _setStatus(Status::Failed);
+        if (isLimit)
+            m_sink.onTreeLost(TreeWatchLoss::WatchLimit);
+        return;
+    }
+    _setStatus(Status::Watching);
+
+    alignas(inotify_event) char buffer[0x10000];
+    bool isRunning = true;
+    while (isRunning) {
+        pollfd fds[2] = {{inotify.fd, POLLIN, 0}, {m_wakeFd.fd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, m_pending ? kRenamePairWaitMs : -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            m_sink.onTreeLost(TreeWatchLoss::ReadFailed);
+            break;
+        }
+        if (fds[1].revents)
+            break;
+        if (ready == 0) {
+            _flushPending(changes); // the MOVED_TO never came: moved out of the tree
+        } else {
+            for (;;) {
+                const ssize_t got = ::read(inotify.fd, buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0 && errno == EAGAIN)
+                    break;
+                if (got <= 0) {
+                    m_sink.onTreeLost(TreeWatchLoss::ReadFailed);
+                    isRunning = false;
+                    break;
+                }
+                for (ssize_t at = 0; at < got && isRunning;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                    isRunning = _handle(*event, changes);
+                }
+                if (!isRunning)
+                    break;
+            }
+        }
+        if (m_isLimitHit) {
+            // a partly watched tree would drift silently: give it up entirely
+            if (!changes.empty())
+                m_sink.onTreeChanges(changes);
+            changes.clear();
+            m_sink.onTreeLost(TreeWatchLoss::WatchLimit);
+            break;
+        }
+        if (!changes.empty()) {
+            m_sink.onTreeChanges(changes);
+            changes.clear();
+        }
+    }
+    _dropWatchesUnder(m_root);
+    m_pathOfWatch.clear();
+    m_watchCount = 0;
+    m_inotify = -1;
+    _setStatus(Status::Ended);
+}
+
+CTreeWatcher::CTreeWatcher(std::string root, ITreeWatchSink& sink, CTreeWatchOptions options)
+    : m_imp(std::make_unique<CImp>(std::move(root), sink, options))
+{
+}
+
+CTreeWatcher::~CTreeWatcher()
+{
+    stop();
+}
+
+bool CTreeWatcher::start()
+{
+    stop();
+    CImp& imp = *m_imp;
+    imp.m_wakeFd.fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (imp.m_wakeFd.fd < 0) {
+        imp.m_status = int(Status::Failed);
+        return false;
+    }
+    imp.m_status = int(Status::Starting);
+    imp.m_thread = std::thread([&imp] { imp.run(); });
+    std::unique_lock<std::mutex> lock(imp.m_startMutex);
+    imp.m_started.wait(lock, [&imp] { return imp.m_status != int(Status::Starting); });
+    return imp.m_status == int(Status::Watching);
+}
+
+void CTreeWatcher::stop()
+{
+    CImp& imp = *m_imp;
+    if (imp.m_thread.joinable()) {
+        const std::uint64_t one = 1;
+        if (::write(imp.m_wakeFd.fd, &one, sizeof one) < 0)
+            qWarning("tree watcher of %s: cannot wake its thread", imp.m_root.c_str());
+        imp.m_thread.join();
+    }
+    if (imp.m_wakeFd.fd >= 0) {
+        ::close(imp.m_wakeFd.fd);
+        imp.m_wakeFd.fd = -1;
+    }
+}
+
+CTreeWatcher::Status CTreeWatcher::status() const
+{
+    return Status(m_imp->m_status.load());
+}
+
+std::size_t CTreeWatcher::watchCount() const
+{
+    return m_imp->m_watchCount;
+}
+
+const std::string& CTreeWatcher::root() const
+{
+    return m_imp->m_root;
+}
+
+std::size_t CTreeWatcher::s_watchBudget()
+{
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_user_watches");
+    std::size_t limit = 0;
+    if (!(limitFile >> limit) || limit == 0)
+        return 0;
+    // watches held now by this user's processes (those whose fdinfo we may read)
+    std::size_t used = 0;
+    const uid_t uid = ::getuid();
+    for (const auto& [pid, type] : listDir("/proc")) {
+        if (pid.empty() || pid[0] < '0' || pid[0] > '9')
+            continue;
+        struct stat st {};
+        if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != uid)
+            continue;
+        const std::string fdinfo = "/proc/" + pid + "/fdinfo";
+        for (const auto& [fd, fdType] : listDir(fdinfo)) {
+            std::ifstream info(fdinfo + "/" + fd);
+            std::string line;
+            while (std::getline(info, line))
+                if (line.compare(0, 11, "inotify wd:") == 0)
+                    ++used;
+        }
+    }
+    return used >= limit ? 0 : (limit - used) / 2;
+}

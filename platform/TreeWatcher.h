@@ -1,0 +1,79 @@
+// CTreeWatcher: watches one folder tree of one volume through inotify on a thread
+// of its own and hands the changes it sees to a sink (on that thread). It is the
+// stand-in for a whole-subtree ReadDirectoryChangesW; it does not filter or merge.
+//
+// Rules:
+// - One watch per directory, seeded breadth-first from the root without entering
+//   another volume (a mount root below the root is not entered) and without
+//   following symbolic links. A directory that appears (created or moved in) is
+//   watched at once, and what it already holds is reported as added, so nothing
+//   created between its creation and its watch is missed.
+// - Mask: CREATE, DELETE, MOVED_FROM/TO, CLOSE_WRITE, MODIFY, ATTRIB, DELETE_SELF,
+//   MOVE_SELF; plain reads (ACCESS) are never watched. A MOVED_FROM/MOVED_TO pair
+//   with one cookie is one rename (also between two folders); a directory rename
+//   fixes the paths of every watch below it. A move out of the tree is a removal,
+//   a move into it an addition.
+// - At most half of the free fs.inotify.max_user_watches (counted over this
+//   user's processes when the watcher starts), as other programs share the limit.
+// - Losses are reported, never hidden: queue overflow (the watcher goes on), the
+//   watch limit (the watcher releases its watches and ends), the root gone or a
+//   failed read (the watcher ends). The owner then treats the volume as stale.
+// - start() returns once the tree is seeded (or the start failed), so changes made
+//   after it returns are seen; on a large volume seeding takes a while.
+#pragma once
+
+#include "KvExport.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CTreeChange {
+    enum Kind : int { kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
+    int kind = kAdded;
+    std::string path;    // absolute, no trailing "/"; the old path of a rename
+    std::string newPath; // the new path of a rename; empty otherwise
+};
+
+enum class TreeWatchLoss { Overflow, WatchLimit, RootGone, ReadFailed };
+
+class KV_EXPORT ITreeWatchSink {
+public:
+    virtual ~ITreeWatchSink() = default;
+    // Called on the watcher thread, in the order the changes happened.
+    virtual void onTreeChanges(std::vector<CTreeChange>& changes) = 0;
+    virtual void onTreeLost(TreeWatchLoss reason) = 0;
+};
+
+struct CTreeWatchOptions {
+    std::size_t maxWatches = 0; // 0: half of the free inotify watches
+};
+
+class KV_EXPORT CTreeWatcher {
+public:
+    enum class Status : int { Starting = 0, Failed = 1, Watching = 2, Ended = 3 };
+
+    CTreeWatcher(std::string root, ITreeWatchSink& sink, CTreeWatchOptions options = {});
+    ~CTreeWatcher();
+    CTreeWatcher(const CTreeWatcher&) = delete; // owns a thread and descriptors
+    CTreeWatcher& operator=(const CTreeWatcher&) = delete;
+
+    // Stops a running watch, then starts; true when the tree is watched.
+    bool start();
+    // Wakes the thread and waits until it has left. Safe when not started.
+    void stop();
+    Status status() const;
+    std::size_t watchCount() const;
+    const std::string& root() const;
+
+    // Half of (fs.inotify.max_user_watches - watches this user holds now); 0 when
+    // the limit cannot be read.
+    static std::size_t s_watchBudget();
+
+    class CImp;
+
+private:
+    std::unique_ptr<CImp> m_imp;
+};

@@ -1,0 +1,891 @@
+// The natives of the heap: the Proxy traps of COM objects, member calls and
+// accessors, the finalizer, the throw hook that remembers where a value was
+// thrown, ActiveXObject, Enumerator, VBArray and the ScriptEngine functions,
+// and the globals of named items. Each native does its C++ work inside
+// kvDukGuarded and raises only after leaving it.
+#include "ScriptRuntime_p.h"
+
+#include <com/ComRuntime.h>
+#include <com/DispatchTable.h>
+#include <com/ErrorInfo.h>
+#include <TextConv.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kTarget = DUK_HIDDEN_SYMBOL("kvTarget");
+constexpr const char* kDispId = DUK_HIDDEN_SYMBOL("kvDispId");
+constexpr const char* kFlags = DUK_HIDDEN_SYMBOL("kvFlags");
+constexpr const char* kId = DUK_HIDDEN_SYMBOL("kvId");
+
+// JScript's texts for the failures scripts meet most.
+std::u16string s_describe(HRESULT hr)
+{
+    switch (hr) {
+    case DISP_E_UNKNOWNNAME:
+    case DISP_E_MEMBERNOTFOUND:
+        return u"Object doesn't support this property or method";
+    case DISP_E_BADPARAMCOUNT:
+        return u"Wrong number of arguments or invalid property assignment";
+    case DISP_E_TYPEMISMATCH:
+        return u"Type mismatch";
+    case DISP_E_BADVARTYPE:
+        return u"Variable uses an Automation type not supported in JScript";
+    case DISP_E_PARAMNOTOPTIONAL:
+        return u"Argument not optional";
+    case DISP_E_OVERFLOW:
+        return u"Overflow";
+    case E_NOTIMPL:
+        return u"Not implemented";
+    case E_INVALIDARG:
+        return u"Invalid procedure call or argument";
+    case E_OUTOFMEMORY:
+        return u"Out of memory";
+    case E_ACCESSDENIED:
+        return u"Permission denied";
+    case E_UNEXPECTED:
+        return u"Catastrophic failure";
+    default:
+        break;
+    }
+    if ((std::uint32_t(hr) >> 16) == 0x8007u)
+        return utf8ToUtf16(win32ErrorMessage(DWORD(hr) & 0xFFFFu));
+    char text[48];
+    std::snprintf(text, sizeof text, "Unspecified error (0x%08X)", unsigned(hr));
+    return utf8ToUtf16(text);
+}
+
+// Pushes the Error of a failed Invoke: EXCEPINFO's code and text when the
+// callee gave them, else the HRESULT and its text.
+void s_pushInvokeError(duk_context* ctx, HRESULT hr, EXCEPINFO& exception)
+{
+    if (exception.pfnDeferredFillIn)
+        exception.pfnDeferredFillIn(&exception);
+    HRESULT number = hr;
+    if (hr == DISP_E_EXCEPTION)
+        number = exception.scode ? exception.scode : exception.wCode ? HRESULT(0x80040200u + exception.wCode) : hr;
+    std::u16string description(KvBstrView(exception.bstrDescription));
+    if (description.empty())
+        description = s_describe(number);
+    KvClearExcepInfo(&exception);
+    kvDukPushComError(ctx, std::int32_t(number), description);
+}
+
+struct VariantArgs {
+    std::vector<VARIANT> values;
+    explicit VariantArgs(std::size_t n) : values(n)
+    {
+        for (VARIANT& v : values)
+            VariantInit(&v);
+    }
+    ~VariantArgs()
+    {
+        for (VARIANT& v : values)
+            VariantClear(&v);
+    }
+    VariantArgs(const VariantArgs&) = delete;
+    VariantArgs& operator=(const VariantArgs&) = delete;
+};
+
+// Invokes `id` with the stack values [first, first + count) as arguments (script
+// order); `put` makes the last one the named DISPID_PROPERTYPUT value.
+HRESULT s_invoke(CScriptRuntime& rt, IDispatch* dispatch, DISPID id, WORD flags, duk_idx_t first, duk_idx_t count,
+                 bool put, VARIANT* result, EXCEPINFO* exception)
+{
+    VariantArgs args{std::size_t(count)};
+    for (duk_idx_t i = 0; i < count; ++i) {
+        const HRESULT hr = rt.toVariant(first + i, &args.values[std::size_t(count - 1 - i)]); // reversed
+        if (FAILED(hr))
+            return hr;
+    }
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{args.values.data(), put ? &named : nullptr, UINT(count), put ? 1u : 0u};
+    UINT argError = 0;
+    return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception, &argError);
+}
+
+// The COM object behind a Proxy target (its hidden id), or behind our Proxy itself.
+CDispatchHolder* s_dispatchOfTarget(duk_context* ctx, CScriptRuntime& rt, duk_idx_t target)
+{
+    duk_get_prop_string(ctx, target, kId);
+    CScriptHolder* holder = rt.holderById(duk_get_uint(ctx, -1));
+    duk_pop(ctx);
+    return holder && holder->kind == CScriptHolder::Kind::Dispatch ? static_cast<CDispatchHolder*>(holder) : nullptr;
+}
+
+CDispatchHolder* s_dispatchOf(CScriptRuntime& rt, duk_idx_t idx)
+{
+    CScriptHolder* holder = rt.holderOf(idx);
+    return holder && holder->kind == CScriptHolder::Kind::Dispatch ? static_cast<CDispatchHolder*>(holder) : nullptr;
+}
+
+duk_ret_t s_pushReleased(duk_context* ctx)
+{
+    kvDukPushComError(ctx, std::int32_t(E_UNEXPECTED), u"The object has been released");
+    return -1;
+}
+
+// The member `name` of the object: its DISPID and what kind of member it is.
+std::optional<CDispatchHolder::Member> s_member(CDispatchHolder& holder, const std::u16string& name)
+{
+    if (const auto it = holder.members.find(name); it != holder.members.end())
+        return it->second;
+    std::u16string copy = name;
+    LPOLESTR names[1] = {copy.data()};
+    DISPID id = DISPID_UNKNOWN;
+    if (FAILED(holder.dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)))
+        return std::nullopt;
+    WORD kinds = 0;
+    if (FAILED(KvDispGetMemberKinds(holder.dispatch, id, &kinds)))
+        kinds = 0;
+    const CDispatchHolder::Member member{id, kinds};
+    holder.members.emplace(name, member);
+    return member;
+}
+
+// A script function calling member `id` of the object behind `proxy` (on the stack).
+void s_pushMemberFunction(duk_context* ctx, duk_c_function fn, duk_idx_t proxy, DISPID id, WORD flags)
+{
+    proxy = duk_normalize_index(ctx, proxy);
+    duk_push_c_function(ctx, fn, DUK_VARARGS);
+    duk_dup(ctx, proxy);
+    duk_put_prop_string(ctx, -2, kTarget); // the function keeps the object alive
+    duk_push_int(ctx, id);
+    duk_put_prop_string(ctx, -2, kDispId);
+    duk_push_uint(ctx, flags);
+    duk_put_prop_string(ctx, -2, kFlags);
+}
+
+// ---- member functions and accessors: [args...] with the target in the function itself
+duk_ret_t s_memberCall(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        const duk_idx_t count = duk_get_top(ctx);
+        duk_push_current_function(ctx);
+        duk_get_prop_string(ctx, -1, kTarget);
+        CDispatchHolder* holder = s_dispatchOf(rt, -1);
+        duk_get_prop_string(ctx, -2, kDispId);
+        const DISPID id = duk_get_int(ctx, -1);
+        duk_get_prop_string(ctx, -3, kFlags);
+        const WORD flags = WORD(duk_get_uint(ctx, -1));
+        duk_pop_n(ctx, 4);
+        if (!holder)
+            return s_pushReleased(ctx);
+        CComPtr<IDispatch> dispatch = holder->dispatch; // the call may end the holder
+        CComVariant result;
+        EXCEPINFO exception{};
+        const HRESULT hr = s_invoke(rt, dispatch, id, flags, 0, count, false, &result, &exception);
+        if (FAILED(hr)) {
+            s_pushInvokeError(ctx, hr, exception);
+            return -1;
+        }
+        rt.pushVariant(result);
+        return 1;
+    });
+}
+
+duk_ret_t s_memberGet(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        duk_push_current_function(ctx);
+        duk_get_prop_string(ctx, -1, kTarget);
+        CDispatchHolder* holder = s_dispatchOf(rt, -1);
+        duk_get_prop_string(ctx, -2, kDispId);
+        const DISPID id = duk_get_int(ctx, -1);
+        duk_pop_3(ctx);
+        if (!holder)
+            return s_pushReleased(ctx);
+        CComPtr<IDispatch> dispatch = holder->dispatch;
+        CComVariant result;
+        EXCEPINFO exception{};
+        const HRESULT hr = s_invoke(rt, dispatch, id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
+        if (FAILED(hr)) {
+            s_pushInvokeError(ctx, hr, exception);
+            return -1;
+        }
+        rt.pushVariant(result);
+        return 1;
+    });
+}
+
+// Puts `value` (at valueIdx) into member `id`; an object that refuses a value put is offered it by reference.
+HRESULT s_put(CScriptRuntime& rt, IDispatch* dispatch, DISPID id, duk_idx_t valueIdx, EXCEPINFO* exception)
+{
+    HRESULT hr = s_invoke(rt, dispatch, id, DISPATCH_PROPERTYPUT, valueIdx, 1, true, nullptr, exception);
+    if (hr == DISP_E_MEMBERNOTFOUND && duk_is_object(rt.ctx(), valueIdx)) {
+        KvClearExcepInfo(exception);
+        hr = s_invoke(rt, dispatch, id, DISPATCH_PROPERTYPUTREF, valueIdx, 1, true, nullptr, exception);
+    }
+    return hr;
+}
+
+duk_ret_t s_memberSet(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        duk_push_current_function(ctx);
+        duk_get_prop_string(ctx, -1, kTarget);
+        CDispatchHolder* holder = s_dispatchOf(rt, -1);
+        duk_get_prop_string(ctx, -2, kDispId);
+        const DISPID id = duk_get_int(ctx, -1);
+        duk_pop_3(ctx);
+        if (!holder)
+            return s_pushReleased(ctx);
+        CComPtr<IDispatch> dispatch = holder->dispatch;
+        EXCEPINFO exception{};
+        const HRESULT hr = s_put(rt, dispatch, id, 0, &exception);
+        if (FAILED(hr)) {
+            s_pushInvokeError(ctx, hr, exception);
+            return -1;
+        }
+        return 0;
+    });
+}
+
+// ---- Proxy traps of COM objects
+// get(target, key, receiver)
+duk_ret_t s_proxyGet(duk_context* ctx)
+{
+    bool fallback = !duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1);
+    duk_ret_t n = 0;
+    if (!fallback) {
+        n = kvDukGuarded(ctx, [&]() -> duk_ret_t {
+            CScriptRuntime& rt = CScriptRuntime::from(ctx);
+            CDispatchHolder* holder = s_dispatchOfTarget(ctx, rt, 0);
+            if (!holder)
+                return s_pushReleased(ctx);
+            const std::u16string name = kvDukGetString16(ctx, 1);
+            const auto member = s_member(*holder, name);
+            if (!member) {
+                fallback = true; // toString, valueOf and other names the object does not have
+                return 0;
+            }
+            const bool method = member->kinds & DISPATCH_METHOD;
+            const bool getter = member->kinds & DISPATCH_PROPERTYGET;
+            if (method && !getter) {
+                duk_push_heapptr(ctx, holder->scriptObject);
+                s_pushMemberFunction(ctx, s_memberCall, -1, member->id, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+                duk_remove(ctx, -2);
+                return 1;
+            }
+            CComPtr<IDispatch> dispatch = holder->dispatch; // the call may re-enter script and end the holder
+            void* proxy = holder->scriptObject;                // alive: the trap's receiver chain holds it
+            CComVariant result;
+            EXCEPINFO exception{};
+            HRESULT hr = s_invoke(rt, dispatch, member->id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
+            if (!getter && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT)) {
+                // an object that cannot tell its member kinds: what refuses a read is a method
+                KvClearExcepInfo(&exception);
+                duk_push_heapptr(ctx, proxy);
+                s_pushMemberFunction(ctx, s_memberCall, -1, member->id, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+                duk_remove(ctx, -2);
+                return 1;
+            }
+            if (FAILED(hr)) {
+                s_pushInvokeError(ctx, hr, exception);
+                return -1;
+            }
+            rt.pushVariant(result);
+            return 1;
+        });
+    }
+    if (fallback) {
+        duk_dup(ctx, 1);
+        duk_get_prop(ctx, 0); // from the target's prototype: Object.prototype's members
+        return 1;
+    }
+    return n;
+}
+
+// set(target, key, value, receiver)
+duk_ret_t s_proxySet(duk_context* ctx)
+{
+    if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
+        duk_push_false(ctx);
+        return 1;
+    }
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        CDispatchHolder* holder = s_dispatchOfTarget(ctx, rt, 0);
+        if (!holder)
+            return s_pushReleased(ctx);
+        const auto member = s_member(*holder, kvDukGetString16(ctx, 1));
+        if (!member) {
+            kvDukPushComError(ctx, std::int32_t(DISP_E_UNKNOWNNAME), s_describe(DISP_E_UNKNOWNNAME));
+            return -1;
+        }
+        CComPtr<IDispatch> dispatch = holder->dispatch;
+        EXCEPINFO exception{};
+        const HRESULT hr = s_put(rt, dispatch, member->id, 2, &exception);
+        if (FAILED(hr)) {
+            s_pushInvokeError(ctx, hr, exception);
+            return -1;
+        }
+        duk_push_true(ctx);
+        return 1;
+    });
+}
+
+// has(target, key)
+duk_ret_t s_proxyHas(duk_context* ctx)
+{
+    if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
+        duk_push_false(ctx);
+        return 1;
+    }
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        CDispatchHolder* holder = s_dispatchOfTarget(ctx, rt, 0);
+        duk_push_boolean(ctx, holder && s_member(*holder, kvDukGetString16(ctx, 1)).has_value());
+        return 1;
+    });
+}
+
+// finalizer(object, heapDestruction)
+duk_ret_t s_finalizer(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        duk_get_prop_string(ctx, 0, kId);
+        const std::uint32_t id = duk_get_uint(ctx, -1);
+        duk_pop(ctx);
+        CScriptRuntime::from(ctx).finalize(duk_get_heapptr(ctx, 0), id);
+        duk_del_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("kvProxy")); // the Proxy may go with the next collection
+        return 0;
+    });
+}
+
+// Duktape calls this for every value thrown: remember the innermost script position.
+duk_ret_t s_errThrow(duk_context* ctx)
+{
+    duk_ret_t n = kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        for (duk_int_t level = -2; level > -64; --level) {
+            duk_inspect_callstack_entry(ctx, level);
+            if (!duk_is_object(ctx, -1)) {
+                duk_pop(ctx);
+                break;
+            }
+            duk_get_prop_string(ctx, -1, "lineNumber");
+            const int line = duk_get_int(ctx, -1);
+            duk_get_prop_string(ctx, -2, "function");
+            duk_get_prop_string(ctx, -1, "fileName");
+            const std::u16string file = kvDukGetString16(ctx, -1);
+            duk_pop_n(ctx, 4);
+            if (line > 0 && file.rfind(u"kvscript:", 0) == 0) {
+                CScriptRuntime::from(ctx).recordThrow(0, line, file);
+                break;
+            }
+        }
+        return 0;
+    });
+    (void)n;
+    duk_dup(ctx, 0);
+    return 1;
+}
+
+// [this key] -> this[key];  [this key value] -> this[key] = value;  [this key args...] -> this[key](args...)
+duk_ret_t s_getProp(duk_context* ctx)
+{
+    duk_push_this(ctx);
+    duk_dup(ctx, 0);
+    duk_get_prop(ctx, -2);
+    return 1;
+}
+duk_ret_t s_putProp(duk_context* ctx)
+{
+    duk_push_this(ctx);
+    duk_dup(ctx, 0);
+    duk_dup(ctx, 1);
+    duk_put_prop(ctx, -3);
+    return 0;
+}
+duk_ret_t s_callMemberImpl(duk_context* ctx, bool orGet)
+{
+    const duk_idx_t count = duk_get_top(ctx) - 1;
+    duk_push_this(ctx);
+    duk_dup(ctx, 0);
+    duk_get_prop(ctx, -2); // [key args... this fn]
+    if (!duk_is_callable(ctx, -1)) {
+        if (orGet && count == 0)
+            return 1; // a property read through a method call
+        return duk_error(ctx, DUK_ERR_TYPE_ERROR, "not a function");
+    }
+    duk_swap_top(ctx, -2); // [key args... fn this]
+    for (duk_idx_t i = 1; i <= count; ++i)
+        duk_dup(ctx, i);
+    duk_call_method(ctx, count);
+    return 1;
+}
+duk_ret_t s_callMember(duk_context* ctx) { return s_callMemberImpl(ctx, false); }
+duk_ret_t s_callOrGet(duk_context* ctx) { return s_callMemberImpl(ctx, true); }
+
+// ---- ActiveXObject(progId)
+duk_ret_t s_activeXObject(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        if (!duk_is_string(ctx, 0)) {
+            kvDukPushComError(ctx, std::int32_t(0x800A01ADu), u"Automation server can't create object");
+            return -1;
+        }
+        const std::u16string progId = kvDukGetString16(ctx, 0);
+        CComPtr<IDispatch> object;
+        CLSID clsid{};
+        HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+        if (SUCCEEDED(hr))
+            hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&object));
+        if (FAILED(hr) || !object) {
+            kvDukPushComError(ctx, std::int32_t(0x800A01ADu), u"Automation server can't create object");
+            return -1;
+        }
+        rt.pushDispatch(object);
+        return 1;
+    });
+}
+
+// ---- Enumerator(collection)
+CEnumeratorHolder* s_enumeratorOfThis(duk_context* ctx, CScriptRuntime& rt)
+{
+    duk_push_this(ctx);
+    CScriptHolder* holder = rt.holderOf(-1);
+    duk_pop(ctx);
+    return holder && holder->kind == CScriptHolder::Kind::Enumerator ? static_cast<CEnumeratorHolder*>(holder)
+                                                                     : nullptr;
+}
+
+void s_fetch(CEnumeratorHolder& e)
+{
+    e.current.Clear();
+    ULONG fetched = 0;
+    e.atEnd = !e.enumerator || e.enumerator->Next(1, &e.current, &fetched) != S_OK || fetched != 1;
+    if (e.atEnd)
+        e.current.Clear();
+}
+
+duk_ret_t s_enumerator(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        auto holder = std::make_unique<CEnumeratorHolder>();
+        if (!duk_is_undefined(ctx, 0)) {
+            CDispatchHolder* collection = s_dispatchOf(rt, 0);
+            CComVariant value;
+            EXCEPINFO exception{};
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            HRESULT hr = collection ? collection->dispatch->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT,
+                                                                     DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none,
+                                                                     &value, &exception, nullptr)
+                                    : DISP_E_TYPEMISMATCH;
+            KvClearExcepInfo(&exception);
+            if (SUCCEEDED(hr) && (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) && value.punkVal)
+                hr = value.punkVal->QueryInterface(&holder->enumerator.p);
+            else if (SUCCEEDED(hr))
+                hr = E_NOINTERFACE;
+            if (FAILED(hr)) {
+                kvDukPushComError(ctx, std::int32_t(0x800A01C3u), u"Object is not a collection");
+                return -1;
+            }
+            s_fetch(*holder);
+        }
+        duk_push_object(ctx);
+        void* object = duk_get_heapptr(ctx, -1);
+        holder->scriptObject = holder->finalizedObject = object;
+        const std::uint32_t id = rt.addHolder(std::move(holder));
+        duk_push_uint(ctx, id);
+        duk_put_prop_string(ctx, -2, kId);
+        duk_push_global_stash(ctx);
+        duk_get_prop_string(ctx, -1, "kvFinalizer");
+        duk_set_finalizer(ctx, -3);
+        duk_get_prop_string(ctx, -1, "kvEnumProto");
+        duk_set_prototype(ctx, -3);
+        duk_pop(ctx);
+        rt.registerObject(object, id);
+        return 1;
+    });
+}
+
+duk_ret_t s_enumAtEnd(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CEnumeratorHolder* e = s_enumeratorOfThis(ctx, CScriptRuntime::from(ctx));
+        duk_push_boolean(ctx, !e || e->atEnd);
+        return 1;
+    });
+}
+duk_ret_t s_enumItem(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        CEnumeratorHolder* e = s_enumeratorOfThis(ctx, rt);
+        if (!e || e->atEnd)
+            duk_push_undefined(ctx);
+        else
+            rt.pushVariant(CComVariant(e->current)); // a copy: the script may move on while using it
+        return 1;
+    });
+}
+duk_ret_t s_enumMoveFirst(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        if (CEnumeratorHolder* e = s_enumeratorOfThis(ctx, CScriptRuntime::from(ctx)); e && e->enumerator) {
+            e->enumerator->Reset();
+            s_fetch(*e);
+        }
+        return 0;
+    });
+}
+duk_ret_t s_enumMoveNext(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        if (CEnumeratorHolder* e = s_enumeratorOfThis(ctx, CScriptRuntime::from(ctx)); e && !e->atEnd)
+            s_fetch(*e);
+        return 0;
+    });
+}
+
+// ---- VBArray(safeArray)
+CArrayHolder* s_arrayOf(CScriptRuntime& rt, duk_idx_t idx)
+{
+    CScriptHolder* holder = rt.holderOf(idx);
+    return holder && holder->kind == CScriptHolder::Kind::Array ? static_cast<CArrayHolder*>(holder) : nullptr;
+}
+CArrayHolder* s_arrayOfThis(duk_context* ctx, CScriptRuntime& rt)
+{
+    duk_push_this(ctx);
+    CArrayHolder* holder = s_arrayOf(rt, -1);
+    duk_pop(ctx);
+    return holder;
+}
+duk_ret_t s_pushVBArrayExpected(duk_context* ctx)
+{
+    kvDukPushComError(ctx, std::int32_t(0x800A1395u), u"VBArray expected");
+    return -1;
+}
+
+duk_ret_t s_vbArray(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        CArrayHolder* source = s_arrayOf(rt, 0);
+        if (!source)
+            return s_pushVBArrayExpected(ctx);
+        rt.pushArray(source->array);
+        return 1;
+    });
+}
+
+// Pushes element `index` (an absolute index, bounds checked by the caller).
+HRESULT s_pushElement(CScriptRuntime& rt, SAFEARRAY* array, LONG index)
+{
+    CComVariant value;
+    HRESULT hr;
+    if (array->vt == VT_VARIANT) {
+        hr = SafeArrayGetElement(array, &index, &value);
+    } else if (array->vt == VT_BSTR) {
+        BSTR text = nullptr;
+        hr = SafeArrayGetElement(array, &index, &text);
+        if (SUCCEEDED(hr)) {
+            value.vt = VT_BSTR;
+            value.bstrVal = text;
+        }
+    } else {
+        BYTE byte = 0;
+        hr = SafeArrayGetElement(array, &index, &byte);
+        if (SUCCEEDED(hr)) {
+            value.vt = VT_UI1;
+            value.bVal = byte;
+        }
+    }
+    if (SUCCEEDED(hr))
+        rt.pushVariant(value);
+    return hr;
+}
+
+duk_ret_t s_vbDimensions(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CArrayHolder* a = s_arrayOfThis(ctx, CScriptRuntime::from(ctx));
+        if (!a)
+            return s_pushVBArrayExpected(ctx);
+        duk_push_uint(ctx, SafeArrayGetDim(a->array));
+        return 1;
+    });
+}
+duk_ret_t s_vbBound(duk_context* ctx, bool upper)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CArrayHolder* a = s_arrayOfThis(ctx, CScriptRuntime::from(ctx));
+        if (!a)
+            return s_pushVBArrayExpected(ctx);
+        const UINT dim = duk_is_undefined(ctx, 0) ? 1u : UINT(duk_get_uint(ctx, 0));
+        LONG bound = 0;
+        const HRESULT hr = upper ? SafeArrayGetUBound(a->array, dim, &bound) : SafeArrayGetLBound(a->array, dim, &bound);
+        if (FAILED(hr)) {
+            kvDukPushComError(ctx, std::int32_t(0x800A0009u), u"Subscript out of range");
+            return -1;
+        }
+        duk_push_int(ctx, bound);
+        return 1;
+    });
+}
+duk_ret_t s_vbLbound(duk_context* ctx) { return s_vbBound(ctx, false); }
+duk_ret_t s_vbUbound(duk_context* ctx) { return s_vbBound(ctx, true); }
+duk_ret_t s_vbGetItem(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        CArrayHolder* a = s_arrayOfThis(ctx, rt);
+        if (!a)
+            return s_pushVBArrayExpected(ctx);
+        const double wanted = duk_get_number_default(ctx, 0, -1e300);
+        LONG lower = 0, upper = -1;
+        SafeArrayGetLBound(a->array, 1, &lower);
+        SafeArrayGetUBound(a->array, 1, &upper);
+        if (!(wanted >= double(lower) && wanted <= double(upper)) || wanted != std::trunc(wanted) ||
+            FAILED(s_pushElement(rt, a->array, LONG(wanted)))) {
+            kvDukPushComError(ctx, std::int32_t(0x800A0009u), u"Subscript out of range");
+            return -1;
+        }
+        return 1;
+    });
+}
+duk_ret_t s_vbToArray(duk_context* ctx)
+{
+    return kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        CScriptRuntime& rt = CScriptRuntime::from(ctx);
+        CArrayHolder* a = s_arrayOfThis(ctx, rt);
+        if (!a)
+            return s_pushVBArrayExpected(ctx);
+        LONG lower = 0, upper = -1;
+        SafeArrayGetLBound(a->array, 1, &lower);
+        SafeArrayGetUBound(a->array, 1, &upper);
+        duk_push_array(ctx);
+        for (LONG i = lower; i <= upper; ++i) {
+            if (FAILED(s_pushElement(rt, a->array, i)))
+                duk_push_undefined(ctx);
+            duk_put_prop_index(ctx, -2, duk_uarridx_t(i - lower));
+        }
+        return 1;
+    });
+}
+
+// ---- the engine's name and version, as hosts and set-up checks ask for them
+duk_ret_t s_scriptEngine(duk_context* ctx)
+{
+    duk_push_string(ctx, "JScript");
+    return 1;
+}
+duk_ret_t s_majorVersion(duk_context* ctx)
+{
+    duk_push_int(ctx, 5);
+    return 1;
+}
+duk_ret_t s_minorVersion(duk_context* ctx)
+{
+    duk_push_int(ctx, 8);
+    return 1;
+}
+duk_ret_t s_buildVersion(duk_context* ctx)
+{
+    duk_push_int(ctx, DUK_VERSION);
+    return 1;
+}
+
+void s_putFunction(duk_context* ctx, duk_idx_t object, const char* name, duk_c_function fn, duk_idx_t args)
+{
+    object = duk_normalize_index(ctx, object);
+    duk_push_c_function(ctx, fn, args);
+    duk_put_prop_string(ctx, object, name);
+}
+
+// [key value] or [key getter setter] defined on the global object; under
+// duk_safe_call (which runs in the caller's frame: arguments are the top values),
+// so a name script code made non-configurable cannot jump over the caller.
+struct DefineRequest {
+    duk_idx_t values;
+    duk_uint_t flags;
+};
+duk_ret_t s_defineGlobal(duk_context* ctx, void* udata)
+{
+    const auto* request = static_cast<const DefineRequest*>(udata);
+    duk_push_global_object(ctx);
+    duk_insert(ctx, -(request->values + 1));
+    duk_def_prop(ctx, -(request->values + 1), request->flags);
+    return 0;
+}
+
+bool s_define(duk_context* ctx, duk_idx_t values, duk_uint_t flags)
+{
+    DefineRequest request{values, flags};
+    const bool ok = duk_safe_call(ctx, s_defineGlobal, &request, values, 1) == DUK_EXEC_SUCCESS;
+    duk_pop(ctx);
+    return ok;
+}
+
+} // namespace
+
+void CScriptRuntime::registerObject(void* heapObject, std::uint32_t id) { m_holderByObject[heapObject] = id; }
+
+void CScriptRuntime::_installGlobals()
+{
+    duk_context* ctx = m_heap.get();
+    DukStackGuard guard(ctx);
+    duk_push_global_stash(ctx);
+    duk_push_object(ctx);
+    duk_put_prop_string(ctx, -2, "kvRefs");
+    duk_push_array(ctx);
+    duk_put_prop_string(ctx, -2, "kvPending");
+    duk_push_c_function(ctx, s_finalizer, 2);
+    duk_put_prop_string(ctx, -2, "kvFinalizer");
+    duk_push_object(ctx);
+    s_putFunction(ctx, -1, "get", s_proxyGet, 3);
+    s_putFunction(ctx, -1, "set", s_proxySet, 4);
+    s_putFunction(ctx, -1, "has", s_proxyHas, 2);
+    duk_put_prop_string(ctx, -2, "kvProxyHandler");
+    s_putFunction(ctx, -1, "kvGetProp", s_getProp, 1);
+    s_putFunction(ctx, -1, "kvPutProp", s_putProp, 2);
+    s_putFunction(ctx, -1, "kvCallMember", s_callMember, DUK_VARARGS);
+    s_putFunction(ctx, -1, "kvCallOrGet", s_callOrGet, DUK_VARARGS);
+    // the original Date, so conversions do not depend on what scripts do to the global one
+    duk_get_global_string(ctx, "Date");
+    duk_get_prop_string(ctx, -1, "prototype");
+    duk_get_prop_string(ctx, -1, "getTime");
+    duk_put_prop_string(ctx, -4, "kvDateGetTime");
+    duk_pop(ctx);
+    duk_put_prop_string(ctx, -2, "kvDate");
+
+    duk_push_global_object(ctx);
+    // Enumerator and VBArray: constructors whose objects carry these prototypes
+    duk_push_object(ctx);
+    s_putFunction(ctx, -1, "atEnd", s_enumAtEnd, 0);
+    s_putFunction(ctx, -1, "item", s_enumItem, 0);
+    s_putFunction(ctx, -1, "moveFirst", s_enumMoveFirst, 0);
+    s_putFunction(ctx, -1, "moveNext", s_enumMoveNext, 0);
+    duk_push_c_function(ctx, s_enumerator, 1);
+    duk_dup(ctx, -2);
+    duk_put_prop_string(ctx, -2, "prototype");
+    duk_put_prop_string(ctx, -3, "Enumerator");
+    duk_put_prop_string(ctx, -3, "kvEnumProto");
+
+    duk_push_object(ctx);
+    s_putFunction(ctx, -1, "dimensions", s_vbDimensions, 0);
+    s_putFunction(ctx, -1, "getItem", s_vbGetItem, 1);
+    s_putFunction(ctx, -1, "lbound", s_vbLbound, 1);
+    s_putFunction(ctx, -1, "ubound", s_vbUbound, 1);
+    s_putFunction(ctx, -1, "toArray", s_vbToArray, 0);
+    duk_push_c_function(ctx, s_vbArray, 1);
+    duk_dup(ctx, -2);
+    duk_put_prop_string(ctx, -2, "prototype");
+    duk_put_prop_string(ctx, -3, "VBArray");
+    duk_put_prop_string(ctx, -3, "kvArrayProto");
+
+    s_putFunction(ctx, -1, "ActiveXObject", s_activeXObject, 1);
+    s_putFunction(ctx, -1, "ScriptEngine", s_scriptEngine, 0);
+    s_putFunction(ctx, -1, "ScriptEngineMajorVersion", s_majorVersion, 0);
+    s_putFunction(ctx, -1, "ScriptEngineMinorVersion", s_minorVersion, 0);
+    s_putFunction(ctx, -1, "ScriptEngineBuildVersion", s_buildVersion, 0);
+
+    // the throw hook lives on the built-in Duktape object, which scripts need not see
+    duk_get_prop_string(ctx, -1, "Duktape");
+    s_putFunction(ctx, -1, "errThrow", s_errThrow, 1);
+    duk_pop(ctx);
+    duk_del_prop_string(ctx, -1, "Duktape");
+    duk_pop_2(ctx);
+}
+
+void CScriptRuntime::_defineItemGlobals(NamedItem& item)
+{
+    IDispatch* object = itemObject(item);
+    if (!object || !(item.flags & (SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)))
+        return;
+    duk_context* ctx = m_heap.get();
+    if (!duk_check_stack(ctx, 16))
+        return;
+    DukStackGuard guard(ctx);
+    pushDispatch(object);
+    const duk_idx_t proxy = duk_get_top_index(ctx);
+    if (item.flags & SCRIPTITEM_ISVISIBLE) {
+        kvDukPushString16(ctx, item.name);
+        duk_dup(ctx, proxy);
+        s_define(ctx, 2, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                             DUK_DEFPROP_SET_CONFIGURABLE);
+    }
+    if (item.flags & SCRIPTITEM_GLOBALMEMBERS) {
+        struct Def {
+            std::u16string name;
+            DISPID id;
+            bool method = false, get = false, put = false;
+        };
+        std::vector<Def> defs;
+        auto find = [&](const std::u16string& name) -> Def* {
+            for (Def& d : defs)
+                if (d.name == name)
+                    return &d;
+            return nullptr;
+        };
+        // the static member table first: it tells methods from properties
+        CComQIPtr<IDispatchMembers> members(object);
+        const DispInterface* table = nullptr;
+        if (members && SUCCEEDED(members->GetDispInterface(&table)) && table) {
+            for (unsigned i = 0; i < table->count; ++i) {
+                const DispMember& m = table->members[i];
+                const std::u16string name = utf8ToUtf16(m.name);
+                Def* d = find(name);
+                if (!d) {
+                    defs.push_back({name, m.id});
+                    d = &defs.back();
+                }
+                if (m.kind == DISPATCH_METHOD)
+                    d->method = true;
+                else if (m.kind == DISPATCH_PROPERTYGET)
+                    d->get = true;
+                else
+                    d->put = true;
+            }
+        }
+        // then the dynamic names an IDispatchEx lists (the controls of a dialog's engine)
+        CComQIPtr<IDispatchEx> ex(object);
+        DISPID id = DISPID_STARTENUM;
+        for (int guardCount = 0; ex && guardCount < 100000; ++guardCount) {
+            DISPID next = DISPID_UNKNOWN;
+            if (ex->GetNextDispID(fdexEnumAll, id, &next) != S_OK)
+                break;
+            id = next;
+            CComBSTR name;
+            if (FAILED(ex->GetMemberName(id, &name)))
+                continue;
+            const std::u16string text(KvBstrView(name));
+            if (text.empty() || find(text))
+                continue;
+            Def d{text, id};
+            DWORD props = 0;
+            if (SUCCEEDED(ex->GetMemberProperties(id, fdexPropCanGet | fdexPropCanPut | fdexPropCanCall, &props))) {
+                d.method = (props & fdexPropCanCall) && !(props & fdexPropCanGet);
+                d.get = !d.method;
+                d.put = props & fdexPropCanPut;
+            } else {
+                d.get = true; // a name without kinds is read as a property
+            }
+            defs.push_back(std::move(d));
+        }
+        for (const Def& d : defs) {
+            kvDukPushString16(ctx, d.name);
+            if (d.method && !d.get && !d.put) {
+                s_pushMemberFunction(ctx, s_memberCall, proxy, d.id, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+                s_define(ctx, 2, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                                     DUK_DEFPROP_SET_CONFIGURABLE);
+                continue;
+            }
+            s_pushMemberFunction(ctx, s_memberGet, proxy, d.id, DISPATCH_PROPERTYGET);
+            if (d.put)
+                s_pushMemberFunction(ctx, s_memberSet, proxy, d.id, DISPATCH_PROPERTYPUT);
+            else
+                duk_push_undefined(ctx);
+            s_define(ctx, 3, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_ENUMERABLE |
+                                 DUK_DEFPROP_SET_CONFIGURABLE);
+        }
+    }
+    duk_pop(ctx);
+}

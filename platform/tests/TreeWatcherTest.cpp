@@ -1,0 +1,242 @@
+// Tests of the inotify tree watcher on scratch folders: the kinds of change, rename
+// pairing, new folders with contents, renamed folders, the watch limit, overflow.
+#include "ScratchFolder.h"
+
+#include <TreeWatcher.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class CRecordingSink : public ITreeWatchSink {
+public:
+    void onTreeChanges(std::vector<CTreeChange>& changes) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_isHeld; });
+        m_changes.insert(m_changes.end(), changes.begin(), changes.end());
+        m_changed.notify_all();
+    }
+    void onTreeLost(TreeWatchLoss reason) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_losses.push_back(reason);
+        m_changed.notify_all();
+    }
+    // Waits up to 5 s for a change of that kind and path (and new path).
+    bool waitFor(int kind, const std::string& path, const std::string& newPath = {})
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] {
+            for (const CTreeChange& c : m_changes)
+                if (c.kind == kind && c.path == path && c.newPath == newPath)
+                    return true;
+            return false;
+        });
+    }
+    bool waitForLoss(TreeWatchLoss reason, int seconds = 5)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            for (TreeWatchLoss r : m_losses)
+                if (r == reason)
+                    return true;
+            return false;
+        });
+    }
+    bool has(int kind, const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const CTreeChange& c : m_changes)
+            if (c.kind == kind && c.path == path)
+                return true;
+        return false;
+    }
+    void hold(bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_isHeld = held;
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<CTreeChange> m_changes;
+    std::vector<TreeWatchLoss> m_losses;
+    bool m_isHeld = false;
+};
+
+void touch(const std::string& path)
+{
+    ScratchFolder::writeFile(path, "x");
+}
+
+} // namespace
+
+TEST(TreeWatcherTest, ReportsCreateRemoveModifyAndRenames)
+{
+    ScratchFolder root;
+    ASSERT_EQ(::mkdir((root / "a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root / "b").c_str(), 0755), 0);
+    touch(root / "a/old.txt");
+    touch(root / "a/moving.txt");
+    CRecordingSink sink;
+    CTreeWatcher watcher(root.path(), sink);
+    ASSERT_TRUE(watcher.start());
+    EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Watching);
+    EXPECT_EQ(watcher.watchCount(), 3u);
+
+    touch(root / "a/new.txt");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "a/new.txt"));
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kModified, root / "a/new.txt")); // the write
+
+    ASSERT_EQ(::unlink((root / "a/new.txt").c_str()), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kRemoved, root / "a/new.txt"));
+
+    ASSERT_EQ(::rename((root / "a/old.txt").c_str(), (root / "a/renamed.txt").c_str()), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kRenamed, root / "a/old.txt", root / "a/renamed.txt"));
+
+    // a move between two folders is one rename
+    ASSERT_EQ(::rename((root / "a/moving.txt").c_str(), (root / "b/moved.txt").c_str()), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kRenamed, root / "a/moving.txt", root / "b/moved.txt"));
+
+    // a folder rename fixes the paths below it
+    ASSERT_EQ(::rename((root / "b").c_str(), (root / "c").c_str()), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kRenamed, root / "b", root / "c"));
+    touch(root / "c/inside.txt");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "c/inside.txt"));
+    EXPECT_FALSE(sink.has(CTreeChange::kAdded, root / "b/inside.txt"));
+
+    // reading is never reported
+    const std::size_t before = sink.m_changes.size();
+    (void)ScratchFolder::readFile(root / "c/inside.txt");
+    touch(root / "marker");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "marker"));
+    {
+        std::lock_guard<std::mutex> lock(sink.m_mutex);
+        for (std::size_t i = before; i < sink.m_changes.size(); ++i)
+            EXPECT_NE(sink.m_changes[i].path, root / "c/inside.txt");
+    }
+    watcher.stop();
+    EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Ended);
+    EXPECT_EQ(watcher.watchCount(), 0u);
+}
+
+TEST(TreeWatcherTest, MovesInAndOutAndNewFoldersWithContents)
+{
+    ScratchFolder root;
+    ScratchFolder outside;
+    ASSERT_EQ(::mkdir((root / "in").c_str(), 0755), 0);
+    CRecordingSink sink;
+    CTreeWatcher watcher(root.path(), sink);
+    ASSERT_TRUE(watcher.start());
+
+    // a folder made outside with contents, moved in: it and what it holds are added
+    ASSERT_EQ(::mkdir((outside / "pack").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((outside / "pack/deep").c_str(), 0755), 0);
+    touch(outside / "pack/deep/f.txt");
+    ASSERT_EQ(::rename((outside / "pack").c_str(), (root / "in/pack").c_str()), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "in/pack"));
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "in/pack/deep"));
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "in/pack/deep/f.txt"));
+    // and it is watched
+    touch(root / "in/pack/deep/g.txt");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "in/pack/deep/g.txt"));
+
+    // moved out of the tree: removed, and its watches go
+    const std::size_t watches = watcher.watchCount();
+    ASSERT_EQ(::rename((root / "in/pack").c_str(), (outside / "back").c_str()), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kRemoved, root / "in/pack"));
+    for (int i = 0; i < 500 && watcher.watchCount() != watches - 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(watcher.watchCount(), watches - 2);
+
+    // a file moved in is added
+    touch(outside / "single.txt");
+    ASSERT_EQ(::rename((outside / "single.txt").c_str(), (root / "single.txt").c_str()), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "single.txt"));
+
+    // a folder created with mkdir -p gets its child reported too
+    ASSERT_EQ(::mkdir((root / "made").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root / "made/child").c_str(), 0755), 0);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "made"));
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "made/child"));
+}
+
+TEST(TreeWatcherTest, SymbolicLinksAreNotFollowed)
+{
+    ScratchFolder root;
+    ScratchFolder target;
+    ASSERT_EQ(::symlink(target.path().c_str(), (root / "link").c_str()), 0);
+    CRecordingSink sink;
+    CTreeWatcher watcher(root.path(), sink);
+    ASSERT_TRUE(watcher.start());
+    EXPECT_EQ(watcher.watchCount(), 1u);
+}
+
+TEST(TreeWatcherTest, FailsForMissingRootAndAtTheWatchLimit)
+{
+    CRecordingSink sink;
+    CTreeWatcher missing("/no/such/folder-kvtest", sink);
+    EXPECT_FALSE(missing.start());
+    EXPECT_EQ(missing.status(), CTreeWatcher::Status::Failed);
+
+    ScratchFolder root;
+    for (const char* dir : {"a", "b", "c"})
+        ASSERT_EQ(::mkdir((root / dir).c_str(), 0755), 0);
+    CTreeWatcher limited(root.path(), sink, CTreeWatchOptions{2});
+    EXPECT_FALSE(limited.start());
+    EXPECT_TRUE(sink.waitForLoss(TreeWatchLoss::WatchLimit));
+    EXPECT_EQ(limited.watchCount(), 0u);
+
+    // the limit reached later, by a new folder: the watcher gives up and says so
+    CRecordingSink later;
+    CTreeWatcher growing(root.path(), later, CTreeWatchOptions{4});
+    ASSERT_TRUE(growing.start());
+    ASSERT_EQ(::mkdir((root / "d").c_str(), 0755), 0);
+    EXPECT_TRUE(later.waitForLoss(TreeWatchLoss::WatchLimit));
+    for (int i = 0; i < 500 && growing.status() != CTreeWatcher::Status::Ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(growing.status(), CTreeWatcher::Status::Ended);
+    EXPECT_EQ(growing.watchCount(), 0u);
+
+    EXPECT_GT(CTreeWatcher::s_watchBudget(), 0u);
+}
+
+TEST(TreeWatcherTest, QueueOverflowIsReportedAndWatchingGoesOn)
+{
+    ScratchFolder root;
+    touch(root / "one");
+    touch(root / "two");
+    CRecordingSink sink;
+    CTreeWatcher watcher(root.path(), sink);
+    ASSERT_TRUE(watcher.start());
+
+    // the sink holds the watcher's thread, so the kernel queue fills up
+    sink.hold(true);
+    touch(root / "first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int limit = 16384;
+    if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (std::fscanf(f, "%d", &limit) != 1)
+            limit = 16384;
+        std::fclose(f);
+    }
+    for (int i = 0; i <= limit + 10; ++i)
+        ::chmod((root / (i % 2 ? "one" : "two")).c_str(), i % 4 < 2 ? 0644 : 0600);
+    sink.hold(false);
+    EXPECT_TRUE(sink.waitForLoss(TreeWatchLoss::Overflow, 10));
+    EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Watching);
+    touch(root / "after");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "after"));
+}

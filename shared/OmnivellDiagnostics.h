@@ -1,0 +1,63 @@
+// OmnivellDiagnostics: the framework libraries' log file, debug switch, error
+// texts and error reports. Compiled into each framework library (each has its
+// own log state); the log is "Omnivell/Logs/Omnivell.log" below the local
+// application data, written only while that folder exists.
+//
+// Choices for this system:
+// - The log sub-folders are never created here: making "Omnivell/Logs" is how a
+//   user turns the log on. The local application-data folder itself is made
+//   (mode 0700) when missing, and the log file is created with mode 0600.
+// - Each line is one write() on a descriptor opened for appending, so lines of
+//   several threads or processes interleave only as whole lines.
+// - Error message boxes go through the message-box service and are shown only
+//   on the user-interface thread; elsewhere the report becomes a log line.
+// - Our XML parser reports no URL or source line of its own: the parse-error
+//   report names the file the caller loaded and an empty source text.
+#pragma once
+
+#include <CString.h>
+#include <WinTypes.h>
+#include <com/Com.h>
+
+#include <cstdarg>
+#include <functional>
+
+class XmlDocument;
+
+// Size of the report buffer; longer report texts are cut.
+inline constexpr std::size_t kReportBufferSize = 1024;
+
+// "<local application data>/Omnivell/Logs/Omnivell.log", worked out on first use and kept.
+CString GetLogFilePath();
+// The local time as "Mon Jan 12 14:03:09 2009" (English names), or "invalid time".
+CString GetLogTimeText();
+// Appends "[time][%4d] message\n" to the file at path; the line is dropped when
+// the file cannot be opened.
+void AppendLogLine(const CString& path, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendLogLineV(const CString& path, const char* format, va_list arguments);
+// One line in the framework log, whatever the debug switch.
+void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The DWORD "debug" under HKLM "SOFTWARE\Velmora\Omnivell for Windows" is not
+// 0; read once and kept.
+bool IsDebugMode();
+// The system's text for a Win32 code or HRESULT; "Unknown error" when there is none.
+CString GetSystemErrorText(DWORD code);
+// Appends "\r\n\r\nError code: 0x%08x (text)" (debug) or "; 0x%08x (text)" to
+// the report text, keeping it within the report buffer size.
+void AppendErrorCode(DWORD code, CString& buffer);
+// Formats the report (cut to the buffer size), appends the code when it is not
+// 0, then shows it in a message box (debug mode, user-interface thread) or logs it.
+void ReportErrorV(DWORD code, const char* format, va_list arguments);
+void ReportError(DWORD code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Reports the parse error of a document loaded from url, like ReportError.
+void ReportXmlParseError(const XmlDocument& document, const CString& url);
+// Makes an error object with that source and description the thread's COM
+// error information; skipped when it cannot be made.
+void SetComErrorInfo(LPCOLESTR source, LPCOLESTR description);
+// Sets the code's system text as COM error information and answers its
+// HRESULT: the code itself when it is 0 or negative, else 0x8007xxxx.
+HRESULT ReportWin32Error(DWORD code);
+
+// Forgets the kept log path, debug state and previous line time, and sets the
+// tick source (empty: GetTickCount); for tests of this module only.
+void _ResetDiagnosticsState(std::function<DWORD()> tickSource = {});
