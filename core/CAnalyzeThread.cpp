@@ -3,6 +3,7 @@
 #include "CAnalyzeThread.h"
 
 #include "CAnalyzeManager_p.h"
+#include "CAnalyzeThreadAllDrives.h"
 #include "CFilter.h"
 
 #include <atomic>
@@ -113,8 +114,12 @@ void CAnalyzeThread::run()
             }
         }
 
-        // The drives overview's hand-off from a running all-drives thread joins
-        // here with that thread.
+        // The drives overview shows the largest entries of the drive the
+        // all-drives thread is scanning too; no lock of ours is held here.
+        if (imp.m_allDrives && manager.getAnalyzePath().IsEmpty() && imp.m_allDrives->isRunning()) {
+            manager._updateLDF(imp.m_allDrives->getLDF(&imp.m_filter));
+            imp.m_allDrives->releaseLDF();
+        }
 
         lockUnlock(true);
         imp.publish();

@@ -2,7 +2,9 @@
 // and the rules that choose, load, purge, store and clear the scan cache file.
 #include "CConfiguration.h"
 
+#include "CCacheUpdater.h"
 #include "CColor.h"
+#include "CDialogCacheSerialize.h"
 #include "CFilterManager.h"
 #include "CHelpManager.h"
 #include "CKVDiskCache.h"
@@ -125,15 +127,21 @@ public:
     // A load of this cache file failed or was cancelled: the cache holds only
     // part of it, so it must not be stored over it.
     CString m_incompleteCachePath;
+    // Declared after the scan cache, so it is destroyed (and stopped) first.
+    CCacheUpdater m_cacheUpdater;
 };
 
 CConfiguration::CImp::CImp()
     : m_filterManager(std::make_unique<CFilterManager>())
     , m_diskCache(std::make_unique<CKVDiskCache>())
+    , m_dialogRunner(runCacheSerializeDialog)
 {
 }
 
-CConfiguration::CImp::~CImp() = default;
+CConfiguration::CImp::~CImp()
+{
+    m_cacheUpdater.stop(); // it works on the scan cache, which goes next
+}
 
 CString CConfiguration::CImp::getCacheFilename(bool inExe)
 {
@@ -296,6 +304,22 @@ CKVDiskCache& CConfiguration::getDiskCache() { return *m_imp->m_diskCache; }
 void CConfiguration::clearFilterChangedFlag() { m_imp->m_isFilterChanged = false; }
 void CConfiguration::enableCache(bool enabled) { m_imp->m_isCacheEnabled = enabled; }
 bool CConfiguration::isCacheEnabled() const { return m_imp->m_isCacheEnabled; }
+
+void CConfiguration::startCacheUpdating()
+{
+    if (m_imp->m_diskCache && !m_imp->m_cacheUpdater.isRunning())
+        m_imp->m_cacheUpdater.start(m_imp->m_diskCache.get());
+}
+
+void CConfiguration::endCacheUpdating()
+{
+    m_imp->m_cacheUpdater.stop();
+}
+
+CCacheUpdater& CConfiguration::getCacheUpdater()
+{
+    return m_imp->m_cacheUpdater;
+}
 
 void CConfiguration::setCacheDialogRunner(CacheDialogRunner runner)
 {

@@ -20,6 +20,11 @@
 // - After a failed or cancelled load of a cache file, this configuration never
 //   stores over that file: the cache in memory holds only part of it.
 // - The help is the folder "help" beside the program (s_getHelpFilename).
+// - Loads and stores "with dialog" run under the cache progress dialog
+//   (CDialogCacheSerialize) when a widget application runs and the caller is
+//   its thread; otherwise (scripting hosts, tools) the transfer runs directly.
+// - The cache updater lives as long as the shared implementation and is stopped
+//   before the scan cache goes; a copy's destruction does not stop it.
 #pragma once
 
 #include <CString.h>
@@ -30,6 +35,7 @@
 #include <functional>
 #include <memory>
 
+class CCacheUpdater;
 class CFilterManager;
 class CKVDiskCache;
 class CSerializeInterface;
@@ -103,6 +109,11 @@ public:
     // nothing; storing replaces the file atomically.
     virtual bool saveConfigurationToFile(const CString& path);
     virtual bool loadConfigurationFromFile(const CString& path);
+
+    // Starts the updater on the scan cache unless it runs already.
+    virtual void startCacheUpdating();
+    virtual void endCacheUpdating();
+    virtual CCacheUpdater& getCacheUpdater();
 
     // Replaces how a load or store "with dialog" runs (the progress dialog, or
     // tests); an empty runner runs the transfer directly.

@@ -36,7 +36,12 @@ bool CKVDiskCache::isEmpty()
 
 CCacheCalc* CKVDiskCache::getCalc(const CString& path)
 {
-    _CSemaphoreLock_ guard(&m_lock);
+    return _getCalc(path, true);
+}
+
+CCacheCalc* CKVDiskCache::_getCalc(const CString& path, bool lock)
+{
+    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
     const auto it = m_calcs.find(path);
     return it == m_calcs.end() ? nullptr : &it->second;
 }

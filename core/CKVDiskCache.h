@@ -114,6 +114,9 @@ public:
     // Deletes every item whose root name begins with path on path's volume.
     virtual void removeItemsUnder(const CString& path);
     virtual CInfoNode* _findNode(CCacheItem* item, const CString& path, bool lock);
+    // getCalc for callers that hold the lock while they read the result (the
+    // analysis builds from it): the pointer is only safe while the lock is held.
+    CCacheCalc* _getCalc(const CString& path, bool lock);
     virtual CCacheItem* _findItem(const CString& path, bool lock);
     // Appends the item when no item covers its root (items under it are dropped
     // first); otherwise deletes it. The cache owns every item handed to it.

@@ -250,7 +250,7 @@ std::optional<std::string> CKVUtils::applyNumberFormat(std::string_view number, 
     fraction = digits.substr(digits.size() - keep);
     whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
     if (whole.empty() && format.LeadingZero)
-        whole = "0";
+        whole.assign(1, '0'); // not = "0": GCC 12 warns falsely (-Wrestrict) at -O2
     if (digits.find_first_not_of('0') == std::string::npos)
         isNegative = false; // "-0.0" helps nobody
 

@@ -393,7 +393,7 @@ TEST(CAnalyzeScanTest, CancelBeforeTheWalkEndsWithOnCanceled)
 
 TEST(CAnalyzeScanTest, UnreadableFolderContributesNothingAndTheWalkGoesOn)
 {
-    CTempDir dir;
+    CTempDir dir("/tmp"); // the unprivileged child must reach it: $TMPDIR may be private
     makeDir(dir / "open");
     makeDir(dir / "closed");
     makeDir(dir / "closed/inner");
@@ -409,6 +409,8 @@ TEST(CAnalyzeScanTest, UnreadableFolderContributesNothingAndTheWalkGoesOn)
     if (child == 0) {
         if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(10);
+        if (::access(dir.path().c_str(), R_OK | X_OK) != 0)
+            ::_exit(20); // the fixture itself is out of reach: not the scan's fault
         Manager manager;
         const Manager::CTreeNode& root = manager.createAnalyze(CString(dir.path()));
         int code = 0;
@@ -421,7 +423,7 @@ TEST(CAnalyzeScanTest, UnreadableFolderContributesNothingAndTheWalkGoesOn)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 size, 2 files, 4 folders, 8 children, 10 setuid, 20 fixture unreachable";
 }
 
 TEST(CAnalyzeScanTest, DrivesOverviewFromAVolumeList)

@@ -46,9 +46,11 @@ inline void makeDir(const std::string& path)
 // A fresh folder below $TMPDIR (or /tmp), removed with everything in it.
 class CTempDir {
 public:
-    CTempDir()
+    // base: the folder to make it in; null = $TMPDIR, else /tmp
+    explicit CTempDir(const char* base = nullptr)
     {
-        const char* base = std::getenv("TMPDIR");
+        if (!base)
+            base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvscan.XXXXXX";
         char* made = ::mkdtemp(pattern.data());
         if (made)

@@ -63,6 +63,15 @@ private:
     ScriptErrorReport m_report;
 };
 
+// [key] -> [global[key]]; under duk_safe_call, which runs in the caller's frame.
+duk_ret_t s_globalProperty(duk_context* ctx, void*)
+{
+    duk_push_global_object(ctx);
+    duk_insert(ctx, -2);
+    duk_get_prop(ctx, -2);
+    return 1;
+}
+
 // ---- a connection of one `item::event` handler
 class CEventSinkObject final : public IDispatch {
 public:
@@ -124,11 +133,9 @@ public:
             if (!duk_check_stack(ctx, duk_idx_t(8 + count)))
                 return E_OUTOFMEMORY;
             DukStackGuard guard(ctx);
-            duk_push_global_object(ctx);
             kvDukPushString16(ctx, m_function);
-            duk_get_prop(ctx, -2); // a plain data property of the global object: the renamed declaration
-            duk_remove(ctx, -2);
-            if (!duk_is_callable(ctx, -1)) {
+            // the renamed declaration, read under protection: script may have replaced it by an accessor
+            if (duk_safe_call(ctx, s_globalProperty, nullptr, 1, 1) != DUK_EXEC_SUCCESS || !duk_is_callable(ctx, -1)) {
                 duk_pop(ctx);
                 return DISP_E_MEMBERNOTFOUND;
             }

@@ -186,5 +186,8 @@ private:
 
 };
 
+// Enumerator and VBArray on the global object; stack [... stash global] (ScriptCollections.cpp).
+void kvInstallCollections(duk_context* ctx);
+
 // The file name Duktape records for block `index`.
 std::string kvScriptBlockName(std::size_t index);

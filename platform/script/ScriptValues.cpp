@@ -1,7 +1,9 @@
 // Values between COM and script: VARIANT <-> Duktape value, the cached Proxy
 // of a COM object, VBArray objects over SAFEARRAY copies, and the COM wrapper
-// of script objects. See platform.md's conversion table; every case is in
-// ScriptConversionTest.
+// of script objects. Whole numbers in int32 range <-> VT_I4, other numbers
+// VT_R8 (-0 too); booleans ±1; undefined <-> VT_EMPTY; null <-> VT_NULL; BSTR
+// <-> string with its UTF-16 length; VT_DATE <-> Date; SAFEARRAY <-> VBArray.
+// ScriptConversionTest has every case.
 #include "ScriptObject_p.h"
 #include "ScriptRuntime_p.h"
 
@@ -96,7 +98,7 @@ void CScriptRuntime::pushVariant(const VARIANT& value)
         duk_push_number(ctx, value.dblVal);
         return;
     case VT_CY:
-        duk_push_number(ctx, double(value.llVal) / 10000.0); // currency: fixed point, four decimals
+        duk_push_number(ctx, double(value.cyVal.int64) / 10000.0); // currency: fixed point, four decimals
         return;
     case VT_ERROR:
         // a left-out optional argument is undefined in script

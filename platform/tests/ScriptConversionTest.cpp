@@ -77,6 +77,7 @@ TEST_F(ScriptConversionTest, VariantsBecomeScriptValues)
         {"I8", s_typed(VT_I8, [](VARIANT& v) { v.llVal = 1099511627776LL; }), u"number:1099511627776:"},
         {"R8", CComVariant(2.5), u"number:2.5:"},
         {"R4", s_typed(VT_R4, [](VARIANT& v) { v.fltVal = 0.5f; }), u"number:0.5:"},
+        {"CY", s_typed(VT_CY, [](VARIANT& v) { v.cyVal.int64 = 12345; }), u"number:1.2345:"},
         {"BSTR", s_bstr(u"h\u00e9llo"), u"string:h\u00e9llo:5"},
         {"BSTR empty", s_bstr(u""), u"string::0"},
         {"BSTR null", s_typed(VT_BSTR, [](VARIANT& v) { v.bstrVal = nullptr; }), u"string::0"},

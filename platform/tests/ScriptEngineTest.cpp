@@ -10,6 +10,112 @@ namespace {
 
 class ScriptEngineTest : public ScriptFixture {};
 
+// An object whose names are only listed at run time, like a dialog engine's controls:
+// "Ctl" (a property read), "Ping" (a method) and "Hidden" (no member kinds).
+class CDynamicNames final : public IDispatchEx {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IDispatchEx)
+            return E_NOINTERFACE;
+        *object = static_cast<IDispatchEx*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG n = --m_refs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override
+    {
+        for (int i = 0; i < 3; ++i)
+            if (std::u16string_view(names[0]) == kNames[i]) {
+                ids[0] = 100 + i;
+                return S_OK;
+            }
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override
+    {
+        CComVariant value;
+        if (id == 100 && (flags & DISPATCH_PROPERTYGET)) {
+            value = CComVariant(u"control");
+        } else if (id == 101 && (flags & DISPATCH_METHOD)) {
+            ++pings;
+            value = CComVariant(int(params->cArgs));
+        } else if (id == 102 && (flags & DISPATCH_PROPERTYGET)) {
+            value = CComVariant(7);
+        } else {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        return VariantCopy(result, &value);
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT GetDispID(BSTR name, DWORD, DISPID* id) override
+    {
+        BSTR names[1] = {name};
+        return GetIDsOfNames(IID_NULL, names, 1, 0, id);
+    }
+    HRESULT InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* ex, IServiceProvider*) override
+    {
+        return Invoke(id, IID_NULL, 0, flags, params, result, ex, nullptr);
+    }
+    HRESULT DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
+    HRESULT DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
+    HRESULT GetMemberProperties(DISPID id, DWORD, DWORD* props) override
+    {
+        if (id == 100)
+            *props = fdexPropCanGet | fdexPropCannotCall;
+        else if (id == 101)
+            *props = fdexPropCanCall | fdexPropCannotGet;
+        else
+            return E_NOTIMPL;
+        return S_OK;
+    }
+    HRESULT GetMemberName(DISPID id, BSTR* name) override
+    {
+        if (id < 100 || id > 102)
+            return DISP_E_UNKNOWNNAME;
+        *name = SysAllocString(kNames[id - 100]);
+        return S_OK;
+    }
+    HRESULT GetNextDispID(DWORD, DISPID id, DISPID* next) override
+    {
+        const DISPID n = id == DISPID_STARTENUM ? 100 : id + 1;
+        if (n > 102)
+            return S_FALSE;
+        *next = n;
+        return S_OK;
+    }
+    HRESULT GetNameSpaceParent(IUnknown**) override { return E_NOTIMPL; }
+
+    int pings = 0;
+
+private:
+    static constexpr const char16_t* kNames[3] = {u"Ctl", u"Ping", u"Hidden"};
+    ULONG m_refs = 0;
+};
+
+TEST_F(ScriptEngineTest, GlobalMembersOfAnIDispatchExItemComeFromItsListedNames)
+{
+    CComPtr<CDynamicNames> dynamic(new CDynamicNames());
+    addItem(u"engine", dynamic, SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE | SCRIPTITEM_GLOBALMEMBERS);
+    ASSERT_EQ(run(u"function use() { return Ctl + '|' + Ping(1, 2) + '|' + Hidden + '|' + typeof Ping + '|' + engine.Ctl; }"), S_OK);
+    EXPECT_EQ(callString(u"use"), u"control|2|7|function|control");
+    EXPECT_EQ(dynamic->pings, 1);
+}
+
 TEST_F(ScriptEngineTest, ScriptDispatchCallsTopLevelFunctionsWithArguments)
 {
     ASSERT_EQ(run(u"function add(a, b) { return a + b; }\nfunction greet(who) { return 'hello ' + who; }\n"), S_OK);
