@@ -4,6 +4,7 @@
 
 #include "CAnalyzeManager_p.h"
 #include "CCommonUtils.h"
+#include "CDrivesEnumeration.h"
 #include "CFilter.h"
 #include "CKVDiskCache.h"
 
@@ -169,15 +170,10 @@ bool CAnalyzeManager::isReadonlyVolume(const CString& path)
 
 void CAnalyzeManager::getSizesOfVolumes(std::uint64_t& total, std::uint64_t& free)
 {
-    total = 0;
-    free = 0;
-    const auto table = CVolumeTable::defaultTable();
-    for (const CVolumeInfo& volume : table->listVolumes()) {
-        if (const auto space = table->diskSpace(volume.rootPath)) {
-            total += space->totalBytes;
-            free += space->freeBytes;
-        }
-    }
+    CDrivesEnumeration drives;
+    CEnumAllDrives().fillDrivesEnumerator(drives);
+    total = drives.getTotalSize();
+    free = drives.getTotalFreeSpace();
 }
 
 void CAnalyzeManager::setSmallFileSize(std::uint64_t size)

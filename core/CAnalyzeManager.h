@@ -135,8 +135,10 @@ public:
     CAnalyzeManager(const CAnalyzeManager&) = delete;
     CAnalyzeManager& operator=(const CAnalyzeManager&) = delete;
 
-    // Scans path on the calling thread; leaves by CCancelException when cancelled
-    // or refused. Takes the lock itself: the caller must not hold it.
+    // Scans path on the calling thread, or answers it from the scan cache when a
+    // cached tree of its volume covers it; leaves by CCancelException when
+    // cancelled or refused. Takes the lock itself: the caller must not hold it
+    // (nor the scan cache's lock, which it takes after its own).
     virtual const CTreeNode& createAnalyze(const CString& path);
     virtual void applyFilter(const CFilter& filter);
     virtual void enableVolList(const CVolumeInfoLst* volumes);

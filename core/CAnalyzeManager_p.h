@@ -5,13 +5,50 @@
 
 #include "CAnalyzeManager.h"
 
+#include "CCacheCalc.h"
+
+#include <DirIterator.h>
+#include <PathRules.h>
 #include <Sync.h>
 
 #include <functional>
 #include <string>
 
+class CCacheItem;
 class CFilter;
-struct CDirEntry;
+
+// Size and name rules shared by the walk and the builds from the scan cache.
+namespace NScanRules {
+
+// The value unchanged when unit is 0 or divides it, else the next multiple above.
+inline std::uint64_t roundUpToMultiple(std::uint64_t value, std::uint64_t unit)
+{
+    if (unit == 0 || value % unit == 0)
+        return value;
+    return (value / unit + 1) * unit;
+}
+
+// The size on disk: allocated bytes for compressed (or sparse) files, else the
+// size, rounded up to whole clusters.
+inline std::uint64_t sizeOnDisk(const CDirEntry& entry, std::uint32_t clusterSize)
+{
+    return roundUpToMultiple(entry.isCompressed() ? entry.allocatedBytes : entry.sizeBytes, clusterSize);
+}
+
+// The name from its last "." on, the dot included; empty without a dot.
+inline CString extensionOf(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? CString() : CString(name.substr(dot));
+}
+
+inline std::string withSeparator(std::string path)
+{
+    PathRules::addTrailingSeparator(path);
+    return path;
+}
+
+} // namespace NScanRules
 
 // The lock of a manager or a thread: a binary semaphore (not re-entrant; any
 // thread may release it; an extra release is ignored).
@@ -74,6 +111,32 @@ public:
                                std::uint64_t& size, std::uint64_t& sizeOnDisk, const CFilter* filter,
                                std::uint32_t& fileCount, bool cachedSums);
 
+    // ---- results from the scan cache (CAnalyzeCache.cpp). The builders run with
+    // this manager's lock and then the cache's lock held by the caller for their
+    // whole run (lock order: manager, then cache): the trees and stored results
+    // they read are only safe while the cache's lock is held.
+    // From a stored result; the root's files from item's node of the folder.
+    void createCalcAnalyze(CTreeNode& root, const CCacheCalc& calc, CCacheItem* item);
+    void createCacheAnalyze(CTreeNode& root, const CInfoNode& node) { _createCacheAnalyze(root, node); }
+    // From a cached folder tree, without walking the disk (but for the root's
+    // own files when the cache keeps only their sums).
+    void _createCacheAnalyze(CTreeNode& root, const CInfoNode& node);
+    // Totals of a cached sub-folder; item (the top-level child) collects the folder count.
+    void _sumCacheFolder(CTreeNode& item, const CInfoNode& folder, std::uint64_t& size, std::uint64_t& sizeOnDisk,
+                         std::uint32_t& fileCount);
+    // Fills calc from the current result (takes this manager's lock).
+    void storeCalc(CCacheCalc& calc);
+    // Appends the folder's files, read from disk (no filter, no totals).
+    void addFolderFiles(CTreeNode& node, const CString& path);
+    // Whether a stored result was computed with the same file kinds as filter.
+    static bool sameFilterSet(const CFilter* filter, const CCacheCalc::CFilterMap& stored);
+    // Whether every file below node has a node of its own (none is kept only in
+    // a folder's sums), so a file-kind filter can be applied to the cached tree.
+    static bool _cacheKnowsEveryFile(const CInfoNode& node);
+    // Folders' own sums stand for their files: only when the cache drops small
+    // files and no filter must see each file.
+    bool _usesCachedSums() const;
+
     static bool isUnderReparsePoint(const CString& path);
     static std::uint32_t clusterSizeOfPath(const CString& path);
 
@@ -107,6 +170,10 @@ public:
     std::uint32_t m_lastProgressTime = 0; // 32-bit milliseconds, unsigned differences
 
 private:
+    enum class ECacheOutcome { FromCalc, FromTree, Walk, WalkAndFill };
+    // Consults the scan cache for path and builds the result when it can;
+    // otherwise says how to walk (WalkAndFill: newCacheNode is the temporary cache).
+    ECacheOutcome _analyzeFromCache(CTreeNode& root, const CString& path, CInfoNode* newCacheNode);
     struct CScanContext;
     struct CSubTotals;
     bool _scanFolder(CTreeNode& root, const std::string& folder, CInfoNode* cacheNode, CScanContext& context);

@@ -1,10 +1,12 @@
 // The folder scan of CAnalyzeManager: path refusal, the estimate pass, the walk
 // with its accounting, pause and cancel, progress and the drives overview. Runs
 // on the manager's worker thread; structure changes happen under the manager's lock.
+// The results taken from the scan cache instead of the disk are in CAnalyzeCache.cpp.
 #include "CAnalyzeManager_p.h"
 
 #include "CFilter.h"
 #include "CCacheItem.h"
+#include "CDrivesEnumeration.h"
 #include "CInfoNode.h"
 #include "CKVDiskCache.h"
 #include "CKVUtils.h"
@@ -18,6 +20,8 @@
 #include <thread>
 
 #include <sys/stat.h>
+
+using namespace NScanRules;
 
 namespace {
 
@@ -37,33 +41,6 @@ std::uint64_t monotonicMs()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-std::uint64_t roundUpToMultiple(std::uint64_t value, std::uint64_t unit)
-{
-    if (unit == 0 || value % unit == 0)
-        return value;
-    return (value / unit + 1) * unit;
-}
-
-// The size on disk: allocated bytes for compressed (or sparse) files, else the
-// size, rounded up to whole clusters.
-std::uint64_t sizeOnDisk(const CDirEntry& entry, std::uint32_t clusterSize)
-{
-    return roundUpToMultiple(entry.isCompressed() ? entry.allocatedBytes : entry.sizeBytes, clusterSize);
-}
-
-// The name from its last "." on, the dot included; empty without a dot.
-CString extensionOf(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? CString() : CString(name.substr(dot));
-}
-
-std::string withSeparator(std::string path)
-{
-    PathRules::addTrailingSeparator(path);
-    return path;
 }
 
 } // namespace
@@ -151,19 +128,28 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
         if (m_cache) {
             newCacheNode = std::make_unique<CInfoNode>(true);
             newCacheNode->m_name = path;
-            if (!m_cache->findItem(path)) {
-                CSemaphoreScope scope(m_lock);
-                m_temporaryCache = newCacheNode.get();
+            switch (_analyzeFromCache(root, path, newCacheNode.get())) {
+            case ECacheOutcome::FromCalc:
+            case ECacheOutcome::FromTree:
+                // answered from the cache: nothing to store, the new cache node goes
+                setCurrentPath(CString());
+                return;
+            case ECacheOutcome::WalkAndFill:
                 walkCacheNode = newCacheNode.get();
+                break;
+            case ECacheOutcome::Walk:
+                break;
             }
-            // With a covering item, the stored result and the cached tree are
-            // taken from the cache (analysis from the cache); until then the
-            // walk runs without a cache node.
         }
         scanFolder(m_countNode, path, 0, 1, nullptr);
         const float estimate = float(std::uint32_t(m_countNode.m_folderCount));
         m_estimate = estimate < 1.0f ? 1.0f : estimate;
         scanFolder(root, path, 0, -1, walkCacheNode);
+        if (m_cache) {
+            CCacheCalc calc;
+            storeCalc(calc);
+            m_cache->setCalc(calc);
+        }
         if (walkCacheNode) {
             newCacheNode->m_attributes = CInfoNode::kPackedDirectory;
             newCacheNode->m_name = path;
@@ -457,13 +443,15 @@ void CAnalyzeManager::_CImp_::createDriveAnalyze(CTreeNode& root)
     root.empty();
     CVolumeInfoLst drives;
     if (!m_volumes) {
-        const auto table = CVolumeTable::defaultTable();
-        for (const CVolumeInfo& volume : table->listVolumes()) {
-            const auto space = table->diskSpace(volume.rootPath);
-            const std::uint64_t used = space && space->totalBytes > space->freeBytes
-                                           ? space->totalBytes - space->freeBytes
-                                           : 0;
-            drives.push_back({CString(volume.displayName), used});
+        // the process-wide drive list, so the overview shows the drives the
+        // all-drives scan and the drive pages show (floppy drives left out)
+        CDrivesEnumeration list;
+        CEnumAllDrives().fillDrivesEnumerator(list);
+        for (int i = 0; i < list.getCount(); ++i) {
+            const CDriveInfo& drive = list.getDrive(unsigned(i));
+            const std::uint64_t used =
+                drive.m_totalBytes > drive.m_freeBytes ? drive.m_totalBytes - drive.m_freeBytes : 0;
+            drives.push_back({drive.m_displayName, used});
         }
     }
     const CVolumeInfoLst& source = m_volumes ? *m_volumes : drives;

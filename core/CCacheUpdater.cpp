@@ -9,6 +9,7 @@
 #include "CKVUtils.h"
 
 #include <FileTime.h>
+#include <Volumes.h>
 
 #include <QtGlobal>
 
@@ -27,6 +28,16 @@ CString withSlash(const CString& path)
     CString result = path;
     CKVUtils::addBackslash(result);
     return result;
+}
+
+// True when the tree rooted at folder lies below the watched root and not on a
+// volume mounted further down (that one is a volume of its own, watched apart).
+bool isOnVolume(const CString& watchedRoot, const CString& folder)
+{
+    if (!CKVUtils::isSubPath(watchedRoot, folder))
+        return false;
+    const CString volumeRoot(CVolumeTable::defaultTable()->rootPathOf(folder.view()));
+    return volumeRoot.GetLength() <= watchedRoot.GetLength() || !CKVUtils::isSubPath(watchedRoot, volumeRoot);
 }
 
 } // namespace
@@ -68,6 +79,9 @@ public:
     // Scans path into a temporary cache and grafts it; false when abandoned.
     bool _scanAndMerge(const CString& folder);
     void _handleStale(const CString& root);
+    // Removes the trees of unwatchable volumes that came back into the cache;
+    // true when something was removed.
+    bool _dropUnwatchable();
     void _notify();
 
     CDriveChangesNotifier m_watchers;
@@ -90,6 +104,9 @@ public:
 
     // the updater thread's own: records taken out of the log but not yet applied
     std::deque<CDriveChangesNotifier::CChangeRecord> m_backlog;
+    // the updater thread's own: volume roots whose changes cannot be seen (watch
+    // limit, network, no watcher); their trees are never kept in the cache
+    std::set<CString> m_unwatchable;
 };
 
 void CCacheUpdater::CImp::run()
@@ -154,11 +171,15 @@ cutShort:
             if (slash >= 0)
                 m_cache->refreshFolder(path.Left(slash + 1), true);
         }
+        // a watcher that ended after a lost read is started again first, so
+        // its volume is walked again rather than given up
+        m_watchers.reviveLost();
         for (const CString& root : m_watchers.takeStale()) {
             _handleStale(root);
             isObserved = isObserved || isObservedPath(root);
         }
-        m_watchers.reviveLost();
+        if (_dropUnwatchable())
+            isObserved = true;
     }
     std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
     if (isObserved)
@@ -252,11 +273,13 @@ void CCacheUpdater::CImp::_handleStale(const CString& root)
     std::vector<CString> roots;
     m_cache->lockUnlock(true);
     for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
-        if (item->getNode() && CKVUtils::isSubPath(root, item->getNode()->m_name))
+        if (item->getNode() && isOnVolume(root, withSlash(item->getNode()->m_name)))
             roots.push_back(withSlash(item->getNode()->m_name));
     if (!m_watchers.isWatching(root)) {
-        // changes there are no longer seen: what the cache holds cannot be kept current
+        // changes there are no longer seen: what the cache holds cannot be kept
+        // current, now or when a later scan puts it back
         qWarning("scan cache: %s cannot be watched; its cached trees are dropped", root.GetString());
+        m_unwatchable.insert(root);
         m_cache->removeItemsUnder(root);
         m_cache->_removeCalcs(root, false);
         m_cache->lockUnlock(false);
@@ -267,6 +290,47 @@ void CCacheUpdater::CImp::_handleStale(const CString& root)
     for (const CString& folder : roots)
         if (!_scanAndMerge(folder))
             break;
+}
+
+bool CCacheUpdater::CImp::_dropUnwatchable()
+{
+    // trees of network volumes (the all-drives scan covers them, the watchers
+    // never do: their changes are not reported to us) are not kept either
+    const auto table = CVolumeTable::defaultTable();
+    m_cache->lockUnlock(true);
+    for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
+        if (item->getNode())
+            if (const auto volume = table->volumeOf(item->getNode()->m_name.view()); volume && volume->isNetwork)
+                m_unwatchable.insert(CString(volume->rootPath));
+    m_cache->lockUnlock(false);
+
+    bool isDropped = false;
+    for (auto it = m_unwatchable.begin(); it != m_unwatchable.end();) {
+        const CString& root = *it;
+        if (m_watchers.isWatching(root)) {
+            // watched again (a revived watcher): its trees may be kept from now on
+            it = m_unwatchable.erase(it);
+            continue;
+        }
+        m_cache->lockUnlock(true);
+        bool isPresent = false;
+        for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
+            if (item->getNode() && isOnVolume(root, withSlash(item->getNode()->m_name))) {
+                isPresent = true;
+                break;
+            }
+        if (isPresent) {
+            // put back by a later scan (all drives, a moved local cache, a loaded file)
+            m_cache->removeItemsUnder(root);
+            m_cache->_removeCalcs(root, false);
+            isDropped = true;
+        }
+        m_cache->lockUnlock(false);
+        if (isPresent)
+            qWarning("scan cache: trees of the unwatched volume %s were dropped", root.GetString());
+        ++it;
+    }
+    return isDropped;
 }
 
 // ---------------------------------------------------------------- CCacheUpdater
@@ -289,6 +353,7 @@ void CCacheUpdater::startOn(CKVDiskCache* cache, const std::list<CString>& roots
 {
     stop();
     m_imp->m_cache = cache;
+    m_imp->m_unwatchable.clear(); // the new watchers decide anew
     m_imp->m_watchers.watchPaths(roots); // empty: every fixed drive
     m_imp->m_scanCancel = m_imp->m_isPaused.load();
     m_imp->start();

@@ -11,10 +11,13 @@
 //   of a new folder is abandoned (the record waits for the resume), so pausing
 //   never waits for a scan. Observed paths and the receiver have their own lock,
 //   not held while a batch runs.
-// - A volume whose changes were lost (overflow, watch limit, network) has its stored
-//   results dropped and its cached trees walked again; one that cannot be watched
-//   at all (the watch limit) has its cached trees removed, so they are never
-//   served as current.
+// - A volume whose changes were lost (overflow, a failed read) has its stored
+//   results dropped and its cached trees walked again. One that cannot be watched
+//   at all (the watch limit, a watcher that cannot start, a network volume, cached
+//   or watched) stays marked until the next start, and every batch removes its
+//   trees from the cache, also those a later scan put back (the all-drives merge,
+//   a moved local cache, a loaded file), so they are never served as current: a
+//   scan there walks the disk.
 #pragma once
 
 #include <CString.h>

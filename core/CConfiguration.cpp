@@ -19,7 +19,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -473,7 +475,9 @@ void CConfiguration::serializeDiskCache(bool store, bool withDialog, bool inExe)
         imp.m_incompleteCachePath = path;
     }
     if (imp.m_cacheClearOpt == CC_CLEAR_OLDEST && imp.m_cacheDaysToClear > 0)
-        imp.m_diskCache->purgeOlderThan(std::int32_t(imp.m_cacheDaysToClear));
+        // The cache counts days signed: a larger count must not wrap negative
+        // (a threshold in the future would purge every item).
+        imp.m_diskCache->purgeOlderThan(std::int32_t(std::min<std::uint32_t>(imp.m_cacheDaysToClear, INT32_MAX)));
 }
 
 // ---------------------------------------------------------------- places

@@ -135,6 +135,8 @@ bool CDriveChangesNotifier::restart()
             m_watchers.push_back(std::move(watcher));
         } else {
             watcher->stop();
+            // not watched: what the cache holds of it cannot be kept current
+            m_log.markStale(watcher->path());
             result = false;
         }
     }

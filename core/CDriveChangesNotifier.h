@@ -4,8 +4,8 @@
 //
 // Choices made for this system: records carry UTF-8 byte paths (CString), which is
 // what the updater uses, so no wide-string round trip; a volume whose changes were
-// lost (queue overflow, watch limit, failed read, network volume) is put in the
-// log's stale set instead of being dropped silently; a watcher that ended after a
+// lost (queue overflow, watch limit, failed read, network volume, a watcher that
+// cannot start) is put in the log's stale set instead of being dropped silently; a watcher that ended after a
 // loss is started again by reviveLost().
 #pragma once
 

@@ -8,12 +8,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <mutex>
 #include <unordered_map>
 
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -140,14 +140,27 @@ bool s_startsWith(std::string_view text, std::string_view prefix)
 
 // ---- the source over the running system ------------------------------------
 
+// Not std::ifstream: its descriptor lacks O_CLOEXEC, and a program started by
+// another thread meanwhile would inherit it.
 std::optional<std::string> s_readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            if (n < 0)
+                return std::nullopt;
+            return text;
+        }
+        text.append(buffer, std::size_t(n));
+    }
 }
 
 std::string s_realPath(const std::string& path)

@@ -1,17 +1,23 @@
 // The configuration: "cfg.xml" defaults, round trips, missing and damaged
 // files, concurrent stores from two processes, the data folder, and the scan
 // cache file rules (which file, clearing, purging, and what may be replaced).
+#include <CAnalyzeManager.h>
+#include <CCacheUpdater.h>
 #include <CConfiguration.h>
+#include <CDrivesEnumeration.h>
+#include <CDriveChangesNotifier.h>
 #include <CFilterManager.h>
 #include <CKVDiskCache.h>
 #include <CSerializeHelper.h>
 #include <Sync.h>
+#include <Volumes.h>
 #include <WinGeometry.h>
 
 #include <gtest/gtest.h>
 
 #include <QXmlStreamReader>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -725,6 +732,9 @@ TEST_F(CConfigurationTest, PurgeAfterLoadingRemovesItemsOlderThanTheDays)
         {CConfiguration::CC_CLEAR_OLDEST, 0, {recent, old}}, // 0 days: no purge
         {CConfiguration::CC_CLEAR_OFF, 30, {recent, old}},
         {CConfiguration::CC_CLEAR_OLDEST, 50, {recent, old}},
+        // more days than a signed count holds ("-1" in the file): nothing is that old
+        {CConfiguration::CC_CLEAR_OLDEST, 4294967295ul, {recent, old}},
+        {CConfiguration::CC_CLEAR_OLDEST, 2147483648ul, {recent, old}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.option << " " << c.days);
@@ -759,4 +769,74 @@ TEST_F(CConfigurationTest, FileNamesForOtherDeliverables)
     EXPECT_EQ(CConfiguration::s_getHelpFilename(), "help");
     EXPECT_EQ(&CConfiguration::s_getHelpFilename(), &CConfiguration::s_getHelpFilename());
     EXPECT_EQ(CConfiguration::getCfgFilename().str(), cfgFile().string());
+}
+
+// The configuration owns the cache updater: it starts it on its own scan cache,
+// once, and stops it; the watched volumes are the fixed ones of the drive list.
+TEST(CConfigurationCacheUpdater, StartsOnceOnItsCacheAndStops)
+{
+    char pattern[] = "/tmp/kvcfgupd.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    ASSERT_EQ(::mkdir((root + "/docs").c_str(), 0755), 0);
+    std::ofstream(root + "/docs/a.txt") << "a";
+
+    // a fixture mount table: "/" a network volume (never watched), the folder a
+    // fixed ext4 volume; the shared drive list follows it
+    class CSource : public IVolumeSource {
+    public:
+        std::string m_text;
+        std::optional<std::string> mountInfoText() const override { return m_text; }
+        std::optional<CVfsStats> statVfs(const std::string&) const override { return CVfsStats{1000, 500, 4096, false}; }
+        std::optional<CBlockDeviceInfo> blockDevice(const std::string&) const override { return std::nullopt; }
+        std::string volumeLabel(const std::string&) const override { return {}; }
+    };
+    auto source = std::make_shared<CSource>();
+    source->m_text = "20 1 0:50 / / rw - nfs4 nas:/export rw\n"
+                     "21 20 8:1 / " + root + " rw - ext4 /dev/sda1 rw\n";
+    auto previous = CVolumeTable::setDefaultTable(std::make_shared<CVolumeTable>(source));
+    CEnumAllDrives().refresh();
+    {
+        CConfiguration cfg;
+        CCacheUpdater& updater = cfg.getCacheUpdater();
+        EXPECT_FALSE(updater.isRunning());
+        cfg.endCacheUpdating(); // stopping a stopped updater is harmless
+        CAnalyzeManager manager;
+        manager.setDiskCache(&cfg.getDiskCache());
+        manager.setSmallFileSize(0);
+        manager.createAnalyze(CString(root + "/"));
+        const auto known = [&cfg](const std::string& path) {
+            CKVDiskCache& cache = cfg.getDiskCache();
+            return cache.findNode(cache.findItem(CString(path)), CString(path)) != nullptr;
+        };
+        ASSERT_TRUE(known(root + "/docs/a.txt"));
+
+        cfg.startCacheUpdating();
+        ASSERT_TRUE(updater.isRunning());
+        EXPECT_EQ(updater.watchers().watcherCount(), 1u);
+        EXPECT_TRUE(updater.watchers().isWatching(CString(root + "/")));
+        // a second start leaves the running updater as it is
+        cfg.startCacheUpdating();
+        EXPECT_TRUE(updater.isRunning());
+        EXPECT_EQ(updater.watchers().watcherCount(), 1u);
+
+        // a change on disk reaches the configuration's cache
+        std::ofstream(root + "/docs/b.txt") << "bb";
+        bool isSeen = false;
+        for (int i = 0; i < 600 && !isSeen; ++i) {
+            isSeen = known(root + "/docs/b.txt");
+            if (!isSeen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(isSeen);
+
+        cfg.endCacheUpdating();
+        EXPECT_FALSE(updater.isRunning());
+        cfg.startCacheUpdating();
+        EXPECT_TRUE(updater.isRunning());
+        // destroyed while running: the updater stops before the cache goes
+    }
+    CVolumeTable::setDefaultTable(previous);
+    CEnumAllDrives().refresh();
+    std::filesystem::remove_all(root);
 }

@@ -49,14 +49,18 @@ int entriesIn(const std::string& folder)
     return count;
 }
 
+// Items without children, so a transfer counts one step per item.
 void fillCache(CKVDiskCache& cache, int items)
 {
-    for (int i = 0; i < items; ++i) {
-        const std::string root = "/data/folder" + std::to_string(i) + "/";
-        CCacheItem* item = makeItem(root.c_str());
-        addFileNode(*item->getNode(), (root + "file.bin").c_str(), 100, 4096);
-        cache.addItem(item);
-    }
+    for (int i = 0; i < items; ++i)
+        cache.addItem(makeItem(("/data/folder" + std::to_string(i) + "/").c_str()));
+}
+
+// Stores with a progress object, so the file's header carries the step total.
+bool storeWithTotal(CKVDiskCache& cache, const std::string& path)
+{
+    _CThreadSerializeHelper progress;
+    return cache.storeFile(CString(path), &progress);
 }
 
 // Holds the worker inside the transfer once `from` items are done, until released
@@ -98,7 +102,7 @@ TEST_F(DialogCacheSerializeTest, LoadShowsProgressAndEndsWithOk)
     {
         CKVDiskCache source;
         fillCache(source, 10);
-        ASSERT_TRUE(source.storeFile(CString(m_path), nullptr));
+        ASSERT_TRUE(storeWithTotal(source, m_path));
     }
     CKVDiskCache cache;
     CDialogCacheSerialize dialog(cache, false, CString(m_path), false);
@@ -110,8 +114,7 @@ TEST_F(DialogCacheSerializeTest, LoadShowsProgressAndEndsWithOk)
     // held halfway: a timer tick shows the part done, and the dialog stays
     ASSERT_TRUE(waitFor([&] { return gate.m_isReached.load(); }));
     ASSERT_TRUE(waitFor([&] { return dialog.progressBar()->value() > 0; }));
-    EXPECT_GE(dialog.progressBar()->value(), 400);
-    EXPECT_LT(dialog.progressBar()->value(), CDialogCacheSerialize::kProgressRange);
+    EXPECT_EQ(dialog.progressBar()->value(), 500); // 5 of 10 items
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.progressBar()->maximum(), CDialogCacheSerialize::kProgressRange);
     // no translator is published here: the caption is the loading key itself
@@ -137,7 +140,7 @@ TEST_F(DialogCacheSerializeTest, EscapeCancelsAStoreAndKeepsTheOldFile)
     {
         CKVDiskCache old;
         fillCache(old, 2);
-        ASSERT_TRUE(old.storeFile(CString(m_path), nullptr));
+        ASSERT_TRUE(storeWithTotal(old, m_path));
     }
     const std::string oldBytes = readBytes(m_path);
     ASSERT_FALSE(oldBytes.empty());
@@ -179,7 +182,7 @@ TEST_F(DialogCacheSerializeTest, CloseButtonCancelsALoadKeepingWhatWasRead)
     {
         CKVDiskCache source;
         fillCache(source, 12);
-        ASSERT_TRUE(source.storeFile(CString(m_path), nullptr));
+        ASSERT_TRUE(storeWithTotal(source, m_path));
     }
     CKVDiskCache cache;
     CDialogCacheSerialize dialog(cache, false, CString(m_path), false);
@@ -200,7 +203,7 @@ TEST_F(DialogCacheSerializeTest, SmallLoadEndsAtTheFirstTickAndWrongFileCancels)
     {
         CKVDiskCache source;
         fillCache(source, 1);
-        ASSERT_TRUE(source.storeFile(CString(m_path), nullptr));
+        ASSERT_TRUE(storeWithTotal(source, m_path));
     }
     {
         CKVDiskCache cache;

@@ -353,11 +353,9 @@ public:
     }
 
 private:
-    static CNamedMutex& fileMutex()
-    {
-        static CNamedMutex s_mutex{kCfgMutexName}; // owned by this module; opened, taken per transfer
-        return s_mutex;
-    }
+    // Opened with the wrapper, as the configuration opens its own, so both name
+    // the lock file of the runtime folder in force now (not of the first use).
+    CNamedMutex& fileMutex() { return m_fileMutex; }
     static HRESULT boolOut(VARIANT_BOOL* out, bool value)
     {
         if (!out)
@@ -393,6 +391,7 @@ private:
     }
 
     CConfiguration m_configuration; // this wrapper's own, with the defaults
+    CNamedMutex m_fileMutex{kCfgMutexName}; // opened, taken per file transfer
 };
 
 KV_COM_SERVER_WITH_APPID(&APPID_KVConfigWrapLib, "KVConfigWrapLib", CKVConfigWrapper)

@@ -41,7 +41,9 @@ struct IVocabra : IDispatch {
         _collectParams(params, texts);
         if (count < 0)
             count = 0;
-        texts.resize(std::max<std::size_t>(texts.size(), std::size_t(count)));
+        // only "%1".."%9" are ever read: the count a script gives must not size memory
+        constexpr LONG kReadableParams = 9;
+        texts.resize(std::max<std::size_t>(texts.size(), std::size_t(std::min(count, kReadableParams))));
         std::vector<BSTR> raw;
         for (CComBSTR& text : texts)
             raw.push_back(text.m_str);

@@ -3,6 +3,8 @@
 // thrown, ActiveXObject and the ScriptEngine functions, and the globals of
 // named items (Enumerator and VBArray are in ScriptCollections.cpp). Each
 // native does its C++ work inside kvDukGuarded and raises only after leaving it.
+// An object with an IDispatchEx face is reached through it (GetDispID with exact
+// case, fdexNameEnsure for a put; InvokeEx), its names asked again on each use.
 #include "ScriptRuntime_p.h"
 
 #include <com/ComRuntime.h>
@@ -88,10 +90,18 @@ struct VariantArgs {
     VariantArgs& operator=(const VariantArgs&) = delete;
 };
 
+// The object a call goes to, held for the call's duration (the call may re-enter
+// script and end the holder): its IDispatchEx face when it has one.
+struct CallTarget {
+    CComPtr<IDispatch> dispatch;
+    CComPtr<IDispatchEx> dispatchEx;
+    explicit CallTarget(const CDispatchHolder& holder) : dispatch(holder.dispatch), dispatchEx(holder.dispatchEx) {}
+};
+
 // Invokes `id` with the stack values [first, first + count) as arguments (script
 // order); `put` makes the last one the named DISPID_PROPERTYPUT value.
-HRESULT s_invoke(CScriptRuntime& rt, IDispatch* dispatch, DISPID id, WORD flags, duk_idx_t first, duk_idx_t count,
-                 bool put, VARIANT* result, EXCEPINFO* exception)
+HRESULT s_invoke(CScriptRuntime& rt, const CallTarget& target, DISPID id, WORD flags, duk_idx_t first,
+                 duk_idx_t count, bool put, VARIANT* result, EXCEPINFO* exception)
 {
     VariantArgs args{std::size_t(count)};
     for (duk_idx_t i = 0; i < count; ++i) {
@@ -101,8 +111,10 @@ HRESULT s_invoke(CScriptRuntime& rt, IDispatch* dispatch, DISPID id, WORD flags,
     }
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{args.values.data(), put ? &named : nullptr, UINT(count), put ? 1u : 0u};
+    if (target.dispatchEx)
+        return target.dispatchEx->InvokeEx(id, LOCALE_USER_DEFAULT, flags, &params, result, exception, nullptr);
     UINT argError = 0;
-    return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception, &argError);
+    return target.dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception, &argError);
 }
 
 // The COM object behind a Proxy target (its hidden id), or behind our Proxy itself.
@@ -127,8 +139,36 @@ duk_ret_t s_pushReleased(duk_context* ctx)
 }
 
 // The member `name` of the object: its DISPID and what kind of member it is.
-std::optional<CDispatchHolder::Member> s_member(CDispatchHolder& holder, const std::u16string& name)
+// `exFlags` go to GetDispID (fdexNameEnsure for a put: an IDispatchEx object
+// such as another engine's script object takes new names as a script's own do).
+std::optional<CDispatchHolder::Member> s_member(CDispatchHolder& holder, const std::u16string& name,
+                                                DWORD exFlags = 0)
 {
+    if (holder.dispatchEx) {
+        // asked each time: the object's names may change between two reads
+        // (a table that is cleared hands a key's DISPID to another key)
+        CComPtr<IDispatchEx> ex = holder.dispatchEx;
+        CComBSTR text(name);
+        if (!text && !name.empty())
+            return std::nullopt;
+        DISPID id = DISPID_UNKNOWN;
+        if (FAILED(ex->GetDispID(text, fdexNameCaseSensitive | exFlags, &id)))
+            return std::nullopt;
+        WORD kinds = 0;
+        DWORD props = 0;
+        if (SUCCEEDED(ex->GetMemberProperties(id, fdexPropCanGet | fdexPropCanPut | fdexPropCanPutRef | fdexPropCanCall,
+                                              &props))) {
+            if (props & fdexPropCanCall)
+                kinds |= DISPATCH_METHOD;
+            if (props & fdexPropCanGet)
+                kinds |= DISPATCH_PROPERTYGET;
+            if (props & (fdexPropCanPut | fdexPropCanPutRef))
+                kinds |= DISPATCH_PROPERTYPUT;
+        } else if (FAILED(KvDispGetMemberKinds(ex, id, &kinds))) {
+            kinds = 0;
+        }
+        return CDispatchHolder::Member{id, kinds};
+    }
     if (const auto it = holder.members.find(name); it != holder.members.end())
         return it->second;
     std::u16string copy = name;
@@ -173,10 +213,10 @@ duk_ret_t s_memberCall(duk_context* ctx)
         duk_pop_n(ctx, 4);
         if (!holder)
             return s_pushReleased(ctx);
-        CComPtr<IDispatch> dispatch = holder->dispatch; // the call may end the holder
+        const CallTarget target(*holder); // the call may end the holder
         CComVariant result;
         EXCEPINFO exception{};
-        const HRESULT hr = s_invoke(rt, dispatch, id, flags, 0, count, false, &result, &exception);
+        const HRESULT hr = s_invoke(rt, target, id, flags, 0, count, false, &result, &exception);
         if (FAILED(hr)) {
             s_pushInvokeError(ctx, hr, exception);
             return -1;
@@ -198,10 +238,10 @@ duk_ret_t s_memberGet(duk_context* ctx)
         duk_pop_3(ctx);
         if (!holder)
             return s_pushReleased(ctx);
-        CComPtr<IDispatch> dispatch = holder->dispatch;
+        const CallTarget target(*holder);
         CComVariant result;
         EXCEPINFO exception{};
-        const HRESULT hr = s_invoke(rt, dispatch, id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
+        const HRESULT hr = s_invoke(rt, target, id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
         if (FAILED(hr)) {
             s_pushInvokeError(ctx, hr, exception);
             return -1;
@@ -212,12 +252,12 @@ duk_ret_t s_memberGet(duk_context* ctx)
 }
 
 // Puts `value` (at valueIdx) into member `id`; an object that refuses a value put is offered it by reference.
-HRESULT s_put(CScriptRuntime& rt, IDispatch* dispatch, DISPID id, duk_idx_t valueIdx, EXCEPINFO* exception)
+HRESULT s_put(CScriptRuntime& rt, const CallTarget& target, DISPID id, duk_idx_t valueIdx, EXCEPINFO* exception)
 {
-    HRESULT hr = s_invoke(rt, dispatch, id, DISPATCH_PROPERTYPUT, valueIdx, 1, true, nullptr, exception);
+    HRESULT hr = s_invoke(rt, target, id, DISPATCH_PROPERTYPUT, valueIdx, 1, true, nullptr, exception);
     if (hr == DISP_E_MEMBERNOTFOUND && duk_is_object(rt.ctx(), valueIdx)) {
         KvClearExcepInfo(exception);
-        hr = s_invoke(rt, dispatch, id, DISPATCH_PROPERTYPUTREF, valueIdx, 1, true, nullptr, exception);
+        hr = s_invoke(rt, target, id, DISPATCH_PROPERTYPUTREF, valueIdx, 1, true, nullptr, exception);
     }
     return hr;
 }
@@ -234,9 +274,9 @@ duk_ret_t s_memberSet(duk_context* ctx)
         duk_pop_3(ctx);
         if (!holder)
             return s_pushReleased(ctx);
-        CComPtr<IDispatch> dispatch = holder->dispatch;
+        const CallTarget target(*holder);
         EXCEPINFO exception{};
-        const HRESULT hr = s_put(rt, dispatch, id, 0, &exception);
+        const HRESULT hr = s_put(rt, target, id, 0, &exception);
         if (FAILED(hr)) {
             s_pushInvokeError(ctx, hr, exception);
             return -1;
@@ -263,6 +303,14 @@ duk_ret_t s_proxyGet(duk_context* ctx)
                 fallback = true; // toString, valueOf and other names the object does not have
                 return 0;
             }
+            if (member->id == DISPID_VALUE && !(member->kinds & DISPATCH_METHOD) &&
+                (name == u"valueOf" || name == u"toString")) {
+                // an object that answers every unknown name with its default member (a
+                // translation table) has no conversion hooks: the prototype's serve, so
+                // `'' + object` converts instead of failing
+                fallback = true;
+                return 0;
+            }
             const bool method = member->kinds & DISPATCH_METHOD;
             const bool getter = member->kinds & DISPATCH_PROPERTYGET;
             if (method && !getter) {
@@ -271,11 +319,11 @@ duk_ret_t s_proxyGet(duk_context* ctx)
                 duk_remove(ctx, -2);
                 return 1;
             }
-            CComPtr<IDispatch> dispatch = holder->dispatch; // the call may re-enter script and end the holder
-            void* proxy = holder->scriptObject;                // alive: the trap's receiver chain holds it
+            const CallTarget target(*holder); // the call may re-enter script and end the holder
+            void* proxy = holder->scriptObject; // alive: the trap's receiver chain holds it
             CComVariant result;
             EXCEPINFO exception{};
-            HRESULT hr = s_invoke(rt, dispatch, member->id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
+            HRESULT hr = s_invoke(rt, target, member->id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
             if (!getter && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT)) {
                 // an object that cannot tell its member kinds: what refuses a read is a method
                 KvClearExcepInfo(&exception);
@@ -312,14 +360,14 @@ duk_ret_t s_proxySet(duk_context* ctx)
         CDispatchHolder* holder = s_dispatchOfTarget(ctx, rt, 0);
         if (!holder)
             return s_pushReleased(ctx);
-        const auto member = s_member(*holder, kvDukGetString16(ctx, 1));
+        const auto member = s_member(*holder, kvDukGetString16(ctx, 1), fdexNameEnsure);
         if (!member) {
             kvDukPushComError(ctx, std::int32_t(DISP_E_UNKNOWNNAME), s_describe(DISP_E_UNKNOWNNAME));
             return -1;
         }
-        CComPtr<IDispatch> dispatch = holder->dispatch;
+        const CallTarget target(*holder);
         EXCEPINFO exception{};
-        const HRESULT hr = s_put(rt, dispatch, member->id, 2, &exception);
+        const HRESULT hr = s_put(rt, target, member->id, 2, &exception);
         if (FAILED(hr)) {
             s_pushInvokeError(ctx, hr, exception);
             return -1;

@@ -33,12 +33,17 @@ struct CScriptHolder {
 struct CDispatchHolder final : CScriptHolder {
     CDispatchHolder() : CScriptHolder(Kind::Dispatch) {}
     CComPtr<IDispatch> dispatch;
+    // Set when the object offers IDispatchEx: names resolve with GetDispID and
+    // members run with InvokeEx, because such objects may serve names (the keys
+    // of a translation table, the controls of a dialog) that GetIDsOfNames does
+    // not know. Their names are dynamic, so they are not kept in `members`.
+    CComPtr<IDispatchEx> dispatchEx;
     IUnknown* identity = nullptr; // kept alive by `dispatch`; the cache key
     struct Member {
         DISPID id;
         WORD kinds; // DISPATCH_ flags; 0 when the object cannot tell
     };
-    std::unordered_map<std::u16string, Member> members; // by name as script wrote it
+    std::unordered_map<std::u16string, Member> members; // by name as script wrote it (objects without IDispatchEx)
 };
 
 struct CEnumeratorHolder final : CScriptHolder {

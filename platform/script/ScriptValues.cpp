@@ -171,6 +171,7 @@ void CScriptRuntime::pushDispatch(IDispatch* dispatch)
     }
     auto holder = std::make_unique<CDispatchHolder>();
     holder->dispatch = dispatch;
+    dispatch->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&holder->dispatchEx));
     holder->identity = identity.p;
 
     duk_push_object(ctx); // the Proxy's target: carries the id and the finalizer, never seen by script

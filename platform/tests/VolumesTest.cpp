@@ -12,6 +12,10 @@
 #include <map>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class CFakeVolumeSource : public IVolumeSource {
@@ -527,6 +531,69 @@ TEST(VolumesThreads, QueriesDuringRefresh)
             table.refresh();
     }
     EXPECT_FALSE(isWrong);
+}
+
+} // namespace
+
+namespace {
+
+// The flags of the descriptor another thread of this process holds open on
+// path with the given access mode, from /proc/self/fdinfo; -1 when none.
+long s_flagsOfOpenDescriptor(const std::string& path, int accessMode)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != path || error)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        std::string value;
+        while (info >> key >> value) {
+            if (key != "flags:")
+                continue;
+            const long flags = std::stol(value, nullptr, 8);
+            if ((flags & O_ACCMODE) == accessMode)
+                return flags;
+        }
+    }
+    return -1;
+}
+
+// Every descriptor the system source opens is close-on-exec: a program started
+// by another thread meanwhile must not inherit it. The mount table is a FIFO
+// here, so the reader's descriptor can be looked at while it reads.
+TEST(VolumesSystem, ReadsWithCloseOnExecDescriptors)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "voltree-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string root = pattern;
+    std::filesystem::create_directories(root + "/proc/self");
+    const std::string fifo = root + "/proc/self/mountinfo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    long readerFlags = -2;
+    std::thread writer([&] {
+        // opening for writing waits until the reader has opened its end
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        readerFlags = s_flagsOfOpenDescriptor(std::filesystem::canonical(fifo).string(), O_RDONLY);
+        const std::string text = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
+        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+        ::close(fd);
+    });
+    const auto text = makeSystemVolumeSource(root)->mountInfoText();
+    // should the source not have read the FIFO at all, this lets the writer go on
+    const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (unblock >= 0)
+        ::close(unblock);
+    std::filesystem::remove_all(root);
+
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    ASSERT_GE(readerFlags, 0) << "the reader's descriptor was not found";
+    EXPECT_NE(readerFlags & O_CLOEXEC, 0) << "flags 0" << std::oct << readerFlags;
 }
 
 } // namespace

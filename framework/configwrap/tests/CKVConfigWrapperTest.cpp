@@ -7,8 +7,13 @@
 #include <CConfiguration.h>
 #include <CFilterManager.h>
 #include <CKVDiskCache.h>
+#include <Sync.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <initializer_list>
+#include <thread>
 
 class KVConfigWrapper : public KvFrameworkTest {
 protected:
@@ -266,4 +271,44 @@ TEST_F(KVConfigWrapper, CachePathsSetHereObeyTheCacheFileRule)
     configuration.setClearCacheOpt(CConfiguration::CC_CLEAR_OFF);
     configuration.serializeDiskCache(true, false, true); // storing replaces cache files only
     EXPECT_EQ(ScratchFolder::readFile(precious), "years of work");
+}
+
+// Loading and saving by file wait for the cross-process configuration lock, so a
+// script never reads a half-written "cfg.xml" nor interleaves its write with the
+// main program's. The lock is held here by the test's thread while another
+// thread calls the wrapper; that call must not finish before the lock is free.
+TEST_F(KVConfigWrapper, FileTransfersWaitForTheConfigurationLock)
+{
+    const std::string file = m_scratch / "cfg.xml";
+    CNamedMutex configurationLock("Korvane_F9FF6447-9D39-4c23-96A7-97A95AC43204_mutex");
+    ASSERT_TRUE(configurationLock.isValid());
+
+    // runs transfer on another thread while the lock is held; true when it waited
+    auto waitsForTheLock = [&](const std::function<void()>& transfer) {
+        EXPECT_TRUE(configurationLock.Lock());
+        std::promise<void> finished;
+        std::future<void> finishedLater = finished.get_future();
+        std::thread worker([&] {
+            transfer();
+            finished.set_value();
+        });
+        // a wrapper that ignored the lock is done long before this passes; one
+        // that waits is still waiting, however slow the machine
+        const bool waited = finishedLater.wait_for(std::chrono::seconds(1)) == std::future_status::timeout;
+        configurationLock.Unlock();
+        worker.join();
+        return waited;
+    };
+
+    ASSERT_EQ(m_wrapper->setCacheDays(21), S_OK);
+    EXPECT_TRUE(waitsForTheLock([&] { EXPECT_EQ(m_wrapper->saveConfigurationToFile(CComBSTR(file)), S_OK); }));
+    CConfiguration reread;
+    ASSERT_TRUE(reread.loadConfigurationFromFile(CString(file))); // written once the lock was free
+    EXPECT_EQ(reread.getCacheDaysToClear(), 21u);
+
+    ASSERT_EQ(m_wrapper->setCacheDays(5), S_OK);
+    EXPECT_TRUE(waitsForTheLock([&] { EXPECT_EQ(m_wrapper->loadConfigurationFromFile(CComBSTR(file)), S_OK); }));
+    LONG days = 0;
+    ASSERT_EQ(m_wrapper->getCacheDays(&days), S_OK);
+    EXPECT_EQ(days, 21);
 }

@@ -244,6 +244,22 @@ TEST_F(Vocabra, TextParameters)
     ASSERT_EQ(m_table->Invoke(8, IID_NULL, 0, DISPATCH_METHOD, &dispParams, &out, nullptr, nullptr), S_OK);
     ASSERT_EQ(out.vt, VT_BSTR);
     EXPECT_EQ(KvBstrView(out.bstrVal), u"7-one");
+
+    // a script's count beyond what the array holds fills the missing ones with
+    // nothing; only "%1".."%9" can be read, so a huge count costs nothing
+    put(u"ID_T", u"%1|%2|%9");
+    for (const LONG count : {LONG(3), LONG(0x7FFFFFFF)}) {
+        SCOPED_TRACE(count);
+        CComVariant scriptArgs[3];
+        scriptArgs[0] = CComVariant(u"only");
+        scriptArgs[1] = CComVariant(count);
+        scriptArgs[2] = CComVariant(u"ID_T");
+        DISPPARAMS scriptParams{scriptArgs, nullptr, 3, 0};
+        CComVariant filled;
+        ASSERT_EQ(m_table->Invoke(8, IID_NULL, 0, DISPATCH_METHOD, &scriptParams, &filled, nullptr, nullptr), S_OK);
+        ASSERT_EQ(filled.vt, VT_BSTR);
+        EXPECT_EQ(KvBstrView(filled.bstrVal), count == 3 ? u"only|(null)|" : u"only|(null)|(null)");
+    }
 }
 
 TEST_F(Vocabra, KeysAreDynamicMembers)
