@@ -577,7 +577,14 @@ TEST(VolumesSystem, ReadsWithCloseOnExecDescriptors)
         const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
             return;
-        readerFlags = s_flagsOfOpenDescriptor(std::filesystem::canonical(fifo).string(), O_RDONLY);
+        // the reader's descriptor is installed only after its open returns from
+        // the FIFO rendezvous, so look for it until it shows up
+        const std::string target = std::filesystem::canonical(fifo).string();
+        for (int attempt = 0; attempt < 2000 && readerFlags < 0; ++attempt) {
+            readerFlags = s_flagsOfOpenDescriptor(target, O_RDONLY);
+            if (readerFlags < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const std::string text = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
         EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
         ::close(fd);
