@@ -89,6 +89,10 @@ int main(int argc, char** argv)
         thread.setFilters(CPredefinedFilter(static_cast<unsigned long>(filterFlags)));
     thread.getAnalyzeManager().setMinimalFileSize(minimalSize);
 
+    // cpu_seconds is the scan's: the process's CPU from here to the end of the
+    // worker, so loading the libraries and parsing the arguments stay out.
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
     const auto started = std::chrono::steady_clock::now();
     thread.startAnalyze(CString(path));
     endNotify.waitForEnd();
@@ -97,8 +101,10 @@ int main(int argc, char** argv)
 
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    const double cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const auto seconds = [](const struct rusage& u) {
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuSeconds = seconds(usage) - seconds(before);
 
     thread.lockUnlock(true);
     thread.lockUnlockAll(true);

@@ -17,7 +17,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <thread>
+
+#include <time.h>
 
 #include <sys/stat.h>
 
@@ -37,10 +40,27 @@ std::uint32_t tickCount()
 // The heartbeat of deep folders, one for the whole process (all walks share it).
 std::atomic<std::uint64_t> s_heartbeatMs{0};
 
+// Read for every entry of a walk, against a 5 s period: the coarse clock (the
+// same monotonic base, a few ms of resolution) is enough and costs a fraction.
 std::uint64_t monotonicMs()
 {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1000000u;
+}
+
+// Running totals have one writer, the walk: a relaxed load and store publishes
+// the same values to readers as fetch_add, without a locked instruction per file.
+template <class T>
+void addBySoleWriter(CAtomicCounter<T>& counter, T delta)
+{
+    counter.store(counter.load() + delta);
+}
+
+template <class T>
+void incrementBySoleWriter(CAtomicCounter<T>& counter)
+{
+    counter.store(counter.load() + T(1));
 }
 
 } // namespace
@@ -54,6 +74,17 @@ struct CAnalyzeManager::_CImp_::CScanContext {
     CLargestFiles* largestFiles = nullptr;
     std::uint32_t lastYieldCount = 0;
     std::uint64_t minimalFileSize = 0;
+    // One entry list per depth, reused by the sibling folders at that depth, so
+    // the walk does not allocate and regrow a list for every folder. A deque:
+    // adding a depth never moves the lists the folders above are still going through.
+    std::deque<std::vector<CDirEntry>> entriesByDepth;
+
+    std::vector<CDirEntry>& entriesAt(unsigned depth)
+    {
+        while (entriesByDepth.size() <= depth)
+            entriesByDepth.emplace_back();
+        return entriesByDepth[depth];
+    }
 
     bool passesFilter(const std::string& name) const
     {
@@ -327,7 +358,7 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned
                                              CInfoNode* cacheNode, CSubTotals& totals, CTreeNode& root,
                                              CScanContext& context)
 {
-    std::vector<CDirEntry> entries;
+    std::vector<CDirEntry>& entries = context.entriesAt(depth);
     CDirReader::readAll(folder, entries); // closed before any sub-folder is opened
 
     for (const CDirEntry& entry : entries) {
@@ -352,8 +383,8 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned
         }
 
         if (entry.isDirectory()) {
-            ++root.m_folderCount;
-            ++topItem.m_folderCount;
+            incrementBySoleWriter(root.m_folderCount);
+            incrementBySoleWriter(topItem.m_folderCount);
             CSubTotals sub;
             if (!entry.isReparsePoint() &&
                 _scanSubFolder(fullPath() + "/", depth + 1, topItem, cacheChild, sub, root, context))
@@ -384,12 +415,12 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned
             ++cacheNode->m_fileCount;
         if (!context.passesFilter(entry.name))
             continue;
-        topItem.m_size += entry.sizeBytes;
-        ++topItem.m_fileCount;
-        topItem.m_sizeOnDisk += onDisk;
-        root.m_size += entry.sizeBytes;
-        root.m_sizeOnDisk += onDisk;
-        ++root.m_fileCount;
+        addBySoleWriter(topItem.m_size, entry.sizeBytes);
+        incrementBySoleWriter(topItem.m_fileCount);
+        addBySoleWriter(topItem.m_sizeOnDisk, onDisk);
+        addBySoleWriter(root.m_size, entry.sizeBytes);
+        addBySoleWriter(root.m_sizeOnDisk, onDisk);
+        incrementBySoleWriter(root.m_fileCount);
         totals.subtreeSize += entry.sizeBytes;
         ++totals.subtreeFileCount;
         if (context.largestFiles->admits(entry.sizeBytes)) {

@@ -13,7 +13,9 @@
 #include "CTQBOleStreamFile.h"
 
 #include <AtomicFile.h>
+#include <FileRead.h>
 #include <KnownFolders.h>
+#include <PathRules.h>
 #include <Sync.h>
 #include <WinGeometry.h>
 
@@ -54,33 +56,7 @@ constexpr std::array<std::uint32_t, 4> kDefaultSummaryColors = {
 
 CString joinPath(const CString& folder, const char* name)
 {
-    if (folder.IsEmpty() || folder[folder.GetLength() - 1] == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-// The whole file, or false when it cannot be opened or read.
-bool readWholeFile(const CString& path, std::string& bytes)
-{
-    const int fd = ::open(path.GetString(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bytes.clear();
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, std::size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n == 0;
-        break;
-    }
-    ::close(fd);
-    return ok;
+    return CString(PathRules::joinPath(folder.view(), name));
 }
 
 bool fileExists(const CString& path)
@@ -343,10 +319,10 @@ bool CConfiguration::serialize(bool store)
         return false;
     }
     if (!store) {
-        std::string bytes;
-        if (!readWholeFile(path, bytes))
+        std::optional<std::string> bytes = readFileBytes(path.str());
+        if (!bytes)
             return false;
-        loadConfiguration(CString(std::move(bytes)));
+        loadConfiguration(CString(std::move(*bytes)));
         return true;
     }
     CString xml;
@@ -383,10 +359,10 @@ void CConfiguration::saveConfiguration(CString& xml) const
 
 bool CConfiguration::loadConfigurationFromFile(const CString& path)
 {
-    std::string bytes;
-    if (path.IsEmpty() || !readWholeFile(path, bytes))
+    std::optional<std::string> bytes;
+    if (path.IsEmpty() || !(bytes = readFileBytes(path.str())))
         return false;
-    loadConfiguration(CString(std::move(bytes)));
+    loadConfiguration(CString(std::move(*bytes)));
     return true;
 }
 
@@ -396,12 +372,12 @@ bool CConfiguration::saveConfigurationToFile(const CString& path)
         return false;
     // The path may come from a script: replace only a configuration file.
     if (fileExists(path)) {
-        std::string bytes;
-        bool isOurs = readWholeFile(path, bytes);
+        const std::optional<std::string> bytes = readFileBytes(path.str());
+        bool isOurs = bytes.has_value();
         if (isOurs) {
             CTQBOleStreamFile stream;
             stream.createMemoryStream();
-            stream.Write(bytes);
+            stream.Write(*bytes);
             stream.SeekToBegin();
             CSerializeInterfaceXML probe(&stream, CSerializeInterface::kModeLoad);
             isOurs = probe.openBlock(kCfgRootBlock);

@@ -1,6 +1,8 @@
 // Help pages: path and URL rules, the default desktop opener.
 #include "CHelpManager.h"
 
+#include <KnownFolders.h>
+
 #include <QByteArray>
 #include <QDesktopServices>
 #include <QUrl>
@@ -17,16 +19,6 @@ bool isFolder(const CString& path)
 {
     struct stat st = {};
     return ::stat(path.GetString(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-CString programFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return CString();
-    std::string exe(path, std::size_t(n));
-    return CString(exe.substr(0, exe.rfind('/')));
 }
 
 CString joinPath(const CString& folder, const CString& name)
@@ -57,7 +49,7 @@ CHelpManager::~CHelpManager() = default;
 
 void CHelpManager::useApplicationHelpFile()
 {
-    findHelpFile(programFolder(), kHelpFolderName);
+    findHelpFile(CString(knownFolderPath(KnownFolder::Program)), kHelpFolderName);
 }
 
 void CHelpManager::findHelpFile(const CString& folder, const CString& fileName)

@@ -44,6 +44,13 @@ bool _parse(std::string_view s, T& out)
     return true;
 }
 
+// A scan that matches nothing leaves the value as it was.
+template <typename T>
+void _loadNumber(const CString& text, T& v)
+{
+    _parse(text.view(), v);
+}
+
 } // namespace
 
 CXMLArchiveNode::CXMLArchiveNode(CXMLArchive* archive, XmlNode element, XmlNode parent)
@@ -123,116 +130,76 @@ XmlNode CXMLArchiveNode::readText(const CString& name, CString& text)
     return found;
 }
 
-bool CXMLArchiveNode::exchangeString(const CString& name, CString* value)
+template <typename T, typename Format, typename Load>
+bool CXMLArchiveNode::_exchange(const CString& name, T* value, Format format, Load load)
 {
     if (!m_element || !value)
         return false;
     if (_isStoring()) {
-        writeText(name, *value);
+        writeText(name, format(*value));
         return true;
     }
-    return bool(readText(name, *value));
+    CString text;
+    if (!readText(name, text))
+        return false;
+    load(text, *value);
+    return true;
+}
+
+bool CXMLArchiveNode::exchangeString(const CString& name, CString* value)
+{
+    return _exchange(
+        name, value, [](const CString& v) { return v; }, [](CString& text, CString& v) { v = std::move(text); });
 }
 
 bool CXMLArchiveNode::exchangeBool(const CString& name, bool* value)
 {
-    if (!m_element || !value)
-        return false;
-    if (_isStoring()) {
-        writeText(name, *value ? "true" : "false");
-        return true;
-    }
-    CString text;
-    if (!readText(name, text))
-        return false;
-    *value = text == "true";
-    return true;
+    return _exchange(
+        name, value, [](bool v) { return CString(v ? "true" : "false"); },
+        [](const CString& text, bool& v) { v = text == "true"; });
 }
 
 bool CXMLArchiveNode::exchangeDouble(const CString& name, double* value)
 {
-    if (!m_element || !value)
-        return false;
-    if (_isStoring()) {
+    const auto format = [](double v) {
         char buf[400];  // fixed notation of the largest double needs 309 digits
-        const auto r = std::to_chars(buf, buf + sizeof buf, *value, std::chars_format::fixed, 6);
-        writeText(name, CString(std::string_view(buf, r.ec == std::errc() ? std::size_t(r.ptr - buf) : 0)));
-        return true;
-    }
-    CString text;
-    if (!readText(name, text))
-        return false;
-    double v = 0;
-    *value = _parse(text.view(), v) ? v : 0.0;  // as atof: no number reads as 0
-    return true;
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+        return CString(std::string_view(buf, r.ec == std::errc() ? std::size_t(r.ptr - buf) : 0));
+    };
+    return _exchange(name, value, format, [](const CString& text, double& v) {
+        double read = 0;
+        v = _parse(text.view(), read) ? read : 0.0;  // as atof: no number reads as 0
+    });
 }
 
 bool CXMLArchiveNode::exchangeSigned(const CString& name, std::int32_t* value)
 {
-    if (!m_element || !value)
-        return false;
-    if (_isStoring()) {
-        writeText(name, _format(*value));
-        return true;
-    }
-    CString text;
-    if (!readText(name, text))
-        return false;
-    std::int64_t wide = 0;
-    if (!_parse(text.view(), wide))
-        wide = 0;  // as atol: no number reads as 0
-    // out-of-range text saturates instead of wrapping
-    if (wide > INT32_MAX)
-        wide = INT32_MAX;
-    if (wide < INT32_MIN)
-        wide = INT32_MIN;
-    *value = std::int32_t(wide);
-    return true;
+    return _exchange(name, value, _format<std::int32_t>, [](const CString& text, std::int32_t& v) {
+        std::int64_t wide = 0;
+        if (!_parse(text.view(), wide))
+            wide = 0;  // as atol: no number reads as 0
+        // out-of-range text saturates instead of wrapping
+        if (wide > INT32_MAX)
+            wide = INT32_MAX;
+        if (wide < INT32_MIN)
+            wide = INT32_MIN;
+        v = std::int32_t(wide);
+    });
 }
 
 bool CXMLArchiveNode::exchangeUnsigned(const CString& name, std::uint32_t* value)
 {
-    if (!m_element || !value)
-        return false;
-    if (_isStoring()) {
-        writeText(name, _format(*value));
-        return true;
-    }
-    CString text;
-    if (!readText(name, text))
-        return false;
-    _parse(text.view(), *value);  // a scan that matches nothing leaves the value
-    return true;
+    return _exchange(name, value, _format<std::uint32_t>, _loadNumber<std::uint32_t>);
 }
 
 bool CXMLArchiveNode::exchangeULongLong(const CString& name, std::uint64_t* value)
 {
-    if (!m_element || !value)
-        return false;
-    if (_isStoring()) {
-        writeText(name, _format(*value));
-        return true;
-    }
-    CString text;
-    if (!readText(name, text))
-        return false;
-    _parse(text.view(), *value);
-    return true;
+    return _exchange(name, value, _format<std::uint64_t>, _loadNumber<std::uint64_t>);
 }
 
 bool CXMLArchiveNode::exchangeLongLong(const CString& name, std::int64_t* value)
 {
-    if (!m_element || !value)
-        return false;
-    if (_isStoring()) {
-        writeText(name, _format(*value));
-        return true;
-    }
-    CString text;
-    if (!readText(name, text))
-        return false;
-    _parse(text.view(), *value);
-    return true;
+    return _exchange(name, value, _format<std::int64_t>, _loadNumber<std::int64_t>);
 }
 
 bool CXMLArchiveNode::exchangeBytes(const CString& name, unsigned char* buffer, std::size_t length)

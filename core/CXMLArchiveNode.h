@@ -58,6 +58,10 @@ public:
 
 private:
     bool _isStoring() const;
+    // What every typed routine does: storing writes format(*value); loading
+    // hands the found text to load(text, *value).
+    template <typename T, typename Format, typename Load>
+    bool _exchange(const CString& name, T* value, Format format, Load load);
 
     CXMLArchive* m_archive;           // not owned; owns this node
     XmlNode m_element;                // null for a block that does not exist

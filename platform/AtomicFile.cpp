@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "FileRead.h"
+#include "PathRules.h"
 #include "Win32Error.h"
 
 #include <cerrno>
@@ -16,10 +18,8 @@ constexpr int kMaxLinkHops = 40; // as the kernel's own limit for a path lookup
 
 std::string _folderOf(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = PathRules::containingFolder(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 // Follows symbolic links at the last component; sets errno and returns false on a loop.
@@ -50,15 +50,6 @@ bool _resolveLinks(std::string& path)
     return false;
 }
 
-struct FdCloser {
-    int fd = -1;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 bool _writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -76,13 +67,8 @@ bool _writeAll(int fd, std::string_view bytes)
 mode_t _currentUmask()
 {
     // Read, not set-and-restore: umask() is process-wide and other threads create files.
-    FdCloser status;
-    status.fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    char buffer[4096];
-    const ssize_t n = status.fd >= 0 ? ::read(status.fd, buffer, sizeof buffer - 1) : -1;
-    if (n > 0) {
-        buffer[n] = 0;
-        if (const char* line = std::strstr(buffer, "Umask:"))
+    if (const std::optional<std::string> status = readFileBytes("/proc/self/status")) {
+        if (const char* line = std::strstr(status->c_str(), "Umask:"))
             return mode_t(std::strtoul(line + 6, nullptr, 8));
     }
     return 022;
@@ -116,9 +102,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, Atomic
     const auto slash = target.find_last_of('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = _folderOf(target) + "/." + name + ".XXXXXX";
-    FdCloser file;
-    file.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (file.fd < 0) {
+    CUniqueFd file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!file) {
         setLastErrorFromErrno(errno, target.c_str());
         return false;
     }
@@ -128,20 +113,17 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, Atomic
         setLastErrorFromErrno(err, target.c_str());
         return false;
     };
-    if (::fchmod(file.fd, fileMode) != 0 || !_writeAll(file.fd, bytes) || ::fsync(file.fd) != 0)
+    if (::fchmod(file.get(), fileMode) != 0 || !_writeAll(file.get(), bytes) || ::fsync(file.get()) != 0)
         return fail(errno);
-    const int fd = file.fd;
-    file.fd = -1;
-    if (::close(fd) != 0) // a network file system may report a write error only here
+    if (::close(file.release()) != 0) // a network file system may report a write error only here
         return fail(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail(errno);
 
     // Make the rename itself durable; the data is already safe either way.
-    FdCloser folder;
-    folder.fd = ::open(_folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.fd >= 0)
-        ::fsync(folder.fd);
+    const CUniqueFd folder(::open(_folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
+        ::fsync(folder.get());
     SetLastError(ERROR_SUCCESS);
     return true;
 }

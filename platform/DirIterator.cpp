@@ -140,8 +140,12 @@ public:
     // False when the entry vanished before it could be examined.
     bool _fill(const char* name, unsigned char dType, CDirEntry& entry)
     {
+        // Every field reset, but the name keeps its buffer: a reused entry
+        // (readAll fills the vector in place) allocates only for longer names.
+        std::string nameBuffer = std::move(entry.name);
         entry = CDirEntry{};
-        entry.name = name;
+        entry.name = std::move(nameBuffer);
+        entry.name.assign(name);
         struct statx sx {};
         if (::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, kStatxMask, &sx) != 0) {
             const int err = errno;
@@ -208,7 +212,10 @@ public:
     alignas(8) char m_buffer[kBufferBytes];
 };
 
-CDirReader::CDirReader() : m_imp(std::make_unique<CImp>()) {}
+// `new CImp` default-initialises: the 32 KiB entry buffer is not zeroed for every
+// directory opened (make_unique would value-initialise it); it is only ever read
+// up to what getdents64 wrote.
+CDirReader::CDirReader() : m_imp(new CImp) {}
 CDirReader::~CDirReader() = default;
 CDirReader::CDirReader(CDirReader&&) noexcept = default;
 CDirReader& CDirReader::operator=(CDirReader&&) noexcept = default;
@@ -216,7 +223,7 @@ CDirReader& CDirReader::operator=(CDirReader&&) noexcept = default;
 bool CDirReader::open(const std::string& path)
 {
     if (!m_imp)
-        m_imp = std::make_unique<CImp>();
+        m_imp.reset(new CImp);
     return m_imp->open(path);
 }
 
@@ -245,9 +252,12 @@ bool CDirReader::readAll(const std::string& path, std::vector<CDirEntry>& entrie
     CDirReader reader;
     bool ok = reader.open(path);
     if (ok) {
-        CDirEntry entry;
-        while (reader.next(entry))
-            entries.push_back(std::move(entry));
+        // Filled in place: no temporary entry moved in for each name; the slot
+        // left over after the last entry is dropped.
+        entries.emplace_back();
+        while (reader.next(entries.back()))
+            entries.emplace_back();
+        entries.pop_back();
         ok = reader.lastError() == 0;
     }
     const std::uint32_t error = reader.lastError();

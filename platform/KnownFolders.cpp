@@ -1,5 +1,6 @@
 #include "KnownFolders.h"
 
+#include "PathRules.h"
 #include "TextConv.h"
 #include "Win32Error.h"
 
@@ -26,14 +27,6 @@ std::optional<std::string> _absoluteEnv(const char* name)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-std::string _folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return {};
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string _realPath(const char* path)
@@ -104,7 +97,7 @@ std::string knownFolderPath(KnownFolder folder)
             return *tmp;
         return "/tmp";
     case KnownFolder::Program:
-        return _orSetError(_folderOf(_programFile()));
+        return _orSetError(PathRules::containingFolder(_programFile()));
     case KnownFolder::Documents:
         return _orSetError(_standardPath(QStandardPaths::DocumentsLocation));
     case KnownFolder::Pictures:
@@ -135,7 +128,7 @@ std::string libraryFolderOf(const void* address)
     }
     // the main program may appear under the name it was started by; /proc knows its real file
     const std::string real = info.dli_fname[0] == '/' ? _realPath(info.dli_fname) : _realPath(_programFile().c_str());
-    return _orSetError(_folderOf(real));
+    return _orSetError(PathRules::containingFolder(real));
 }
 
 std::optional<std::string> runtimeFolder()

@@ -1,6 +1,8 @@
 // CMountWatcher: the poll loop over the mount table, with its debounce.
 #include "MountWatcher.h"
 
+#include "FileRead.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -31,23 +33,16 @@ public:
     {
         acknowledge();
     }
-    ~CMountInfoSource() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CMountInfoSource(const CMountInfoSource&) = delete; // owns the descriptor
-    CMountInfoSource& operator=(const CMountInfoSource&) = delete;
 
-    int fd() const override { return m_fd; }
+    int fd() const override { return m_fd.get(); }
     short events() const override { return POLLPRI; }
     void acknowledge() override
     {
-        if (m_fd < 0 || ::lseek(m_fd, 0, SEEK_SET) < 0)
+        if (!m_fd || ::lseek(m_fd.get(), 0, SEEK_SET) < 0)
             return;
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(m_fd.get(), buffer, sizeof buffer);
             if (n > 0 || (n < 0 && errno == EINTR))
                 continue;
             break;
@@ -55,7 +50,7 @@ public:
     }
 
 private:
-    int m_fd;
+    CUniqueFd m_fd;
 };
 
 } // namespace
@@ -115,7 +110,7 @@ public:
     const std::uint64_t m_quietMs;
     const std::uint64_t m_longestDelayMs;
     std::thread m_thread;
-    int m_wakeFd = -1; // eventfd: written by stop()
+    CUniqueFd m_wakeFd; // eventfd: written by stop()
     std::atomic<bool> m_isRunning{false};
     std::atomic<std::uint64_t> m_notifications{0};
 };
@@ -125,16 +120,15 @@ bool CMountWatcher::CImp::start()
     stop();
     if (!m_source || m_source->fd() < 0)
         return false;
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd < 0)
+    m_wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_wakeFd)
         return false;
     m_isRunning = true;
     try {
         m_thread = std::thread([this] { run(); });
     } catch (const std::system_error&) {
         m_isRunning = false;
-        ::close(m_wakeFd);
-        m_wakeFd = -1;
+        m_wakeFd.reset();
         return false;
     }
     return true;
@@ -144,14 +138,11 @@ void CMountWatcher::CImp::stop()
 {
     if (m_thread.joinable()) {
         const std::uint64_t one = 1;
-        if (::write(m_wakeFd, &one, sizeof one) < 0)
+        if (::write(m_wakeFd.get(), &one, sizeof one) < 0)
             qWarning("mount watcher: could not wake its thread");
         m_thread.join();
     }
-    if (m_wakeFd >= 0) {
-        ::close(m_wakeFd);
-        m_wakeFd = -1;
-    }
+    m_wakeFd.reset();
     m_isRunning = false;
 }
 
@@ -160,7 +151,7 @@ void CMountWatcher::CImp::run()
     CChangeDebounce debounce(m_quietMs, m_longestDelayMs);
     bool isSourceOpen = true;
     for (;;) {
-        pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {isSourceOpen ? m_source->fd() : -1, m_source->events(), 0}};
+        pollfd fds[2] = {{m_wakeFd.get(), POLLIN, 0}, {isSourceOpen ? m_source->fd() : -1, m_source->events(), 0}};
         const std::int64_t wait = debounce.msUntilDue(nowMs());
         const int ready = ::poll(fds, 2, wait < 0 ? -1 : int(std::min<std::int64_t>(wait, 60000)));
         if (ready < 0 && errno != EINTR) {

@@ -42,6 +42,14 @@ std::string folderOfPath(std::string_view path)
     return std::string(path.substr(0, pos + 1));
 }
 
+std::string containingFolder(std::string_view path)
+{
+    const auto pos = path.rfind(kSeparator);
+    if (pos == std::string_view::npos)
+        return {};
+    return pos == 0 ? std::string(1, kSeparator) : std::string(path.substr(0, pos));
+}
+
 std::string lastComponent(std::string_view path)
 {
     if (path == "/")

@@ -27,6 +27,10 @@ KV_EXPORT std::string parentPath(std::string_view path);
 // The path itself when it ends with "/", else up to and including the last
 // "/"; empty when there is none ("/home/a.txt" -> "/home/").
 KV_EXPORT std::string folderOfPath(std::string_view path);
+// The folder a file lies in, in the form to open or create it: up to the last
+// "/" without it, "/" for an entry of the root; empty when there is none
+// ("/home/a.txt" -> "/home", "/a" -> "/", "a" -> "").
+KV_EXPORT std::string containingFolder(std::string_view path);
 // One trailing "/" dropped, then the part after the last "/"; the whole when
 // there is none ("/home/x/" -> "x"). The root "/" answers "/".
 KV_EXPORT std::string lastComponent(std::string_view path);

@@ -164,6 +164,24 @@ MergedKey _gather(const KeyRef& ref)
 
 bool _keyExists(const KeyRef& ref) { return _gather(ref).exists; }
 
+// Resolves key and checks that its handle was opened with the access a call needs.
+LONG _resolveFor(HKEY key, REGSAM access, KeyRef& ref)
+{
+    if (const LONG error = _resolve(key, ref))
+        return error;
+    return LONG((ref.access & access) == access ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+}
+
+// What a reading call sees of an open key, which must still exist.
+LONG _readKey(HKEY key, REGSAM access, MergedKey& merged)
+{
+    KeyRef ref;
+    if (const LONG error = _resolveFor(key, access, ref))
+        return error;
+    merged = _gather(ref);
+    return LONG(merged.exists ? ERROR_SUCCESS : ERROR_KEY_DELETED);
+}
+
 // The stored bytes for data handed to RegSetValueEx.
 LONG _normalize(DWORD type, const BYTE* data, DWORD size, std::string& out)
 {
@@ -340,14 +358,9 @@ LONG RegCloseKey(HKEY key)
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
-    KeyRef ref;
-    if (const LONG error = _resolve(key, ref))
+    MergedKey merged;
+    if (const LONG error = _readKey(key, KEY_QUERY_VALUE, merged))
         return error;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return LONG(ERROR_ACCESS_DENIED);
-    const MergedKey merged = _gather(ref);
-    if (!merged.exists)
-        return LONG(ERROR_KEY_DELETED);
     const std::string fold = registryFoldName(valueName ? valueName : "");
     for (const CRegValue& value : merged.values)
         if (value.fold == fold)
@@ -358,10 +371,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWORD 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data, DWORD dataSize)
 {
     KeyRef ref;
-    if (const LONG error = _resolve(key, ref))
+    if (const LONG error = _resolveFor(key, KEY_SET_VALUE, ref))
         return error;
-    if (!(ref.access & KEY_SET_VALUE))
-        return LONG(ERROR_ACCESS_DENIED);
     std::string stored;
     if (const LONG error = _normalize(type, data, dataSize, stored))
         return error;
@@ -388,10 +399,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type, 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
 {
     KeyRef ref;
-    if (const LONG error = _resolve(key, ref))
+    if (const LONG error = _resolveFor(key, KEY_SET_VALUE, ref))
         return error;
-    if (!(ref.access & KEY_SET_VALUE))
-        return LONG(ERROR_ACCESS_DENIED);
     if (!_keyExists(ref))
         return LONG(ERROR_KEY_DELETED);
     const std::string name = valueName ? valueName : "";
@@ -454,14 +463,9 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD /*reserved*/, LPSTR keyClass,
                    LPDWORD classSize, FILETIME* lastWriteTime)
 {
-    KeyRef ref;
-    if (const LONG error = _resolve(key, ref))
+    MergedKey merged;
+    if (const LONG error = _readKey(key, KEY_ENUMERATE_SUB_KEYS, merged))
         return error;
-    if (!(ref.access & KEY_ENUMERATE_SUB_KEYS))
-        return LONG(ERROR_ACCESS_DENIED);
-    const MergedKey merged = _gather(ref);
-    if (!merged.exists)
-        return LONG(ERROR_KEY_DELETED);
     if (index >= merged.subKeys.size())
         return LONG(ERROR_NO_MORE_ITEMS);
     if (const LONG error = _copyName(merged.subKeys[index], name, nameSize))
@@ -478,14 +482,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize, LPDWORD /*reserved*/, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize)
 {
-    KeyRef ref;
-    if (const LONG error = _resolve(key, ref))
+    MergedKey merged;
+    if (const LONG error = _readKey(key, KEY_QUERY_VALUE, merged))
         return error;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return LONG(ERROR_ACCESS_DENIED);
-    const MergedKey merged = _gather(ref);
-    if (!merged.exists)
-        return LONG(ERROR_KEY_DELETED);
     if (index >= merged.values.size())
         return LONG(ERROR_NO_MORE_ITEMS);
     const CRegValue& value = merged.values[index];
@@ -498,12 +497,9 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD /*res
                       LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
                       LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime)
 {
-    KeyRef ref;
-    if (const LONG error = _resolve(key, ref))
+    MergedKey merged;
+    if (const LONG error = _readKey(key, 0, merged))
         return error;
-    const MergedKey merged = _gather(ref);
-    if (!merged.exists)
-        return LONG(ERROR_KEY_DELETED);
     std::size_t longestKey = 0, longestName = 0, longestData = 0;
     for (const std::string& sub : merged.subKeys)
         longestKey = std::max(longestKey, sub.size());

@@ -1,8 +1,10 @@
 #include "RegistryHive_p.h"
 
 #include "AtomicFile.h"
+#include "FileRead.h"
 #include "FileTime.h"
 #include "KnownFolders.h"
+#include "PathRules.h"
 #include "Registry.h"
 #include "TextConv.h"
 #include "Win32Error.h"
@@ -58,15 +60,6 @@ bool _typeFromName(std::string_view name, DWORD& type)
         }
     return false;
 }
-
-struct FdCloser {
-    int fd = -1;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 template <typename T>
 bool _parseNumber(std::string_view text, T& out)
@@ -217,8 +210,8 @@ std::int64_t _ns(const struct timespec& ts) { return std::int64_t(ts.tv_sec) * 1
 
 std::string _folderOf(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    std::string folder = PathRules::containingFolder(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 } // namespace
@@ -352,23 +345,11 @@ DWORD CRegistryHive::_refresh(const std::string& path)
 
 DWORD CRegistryHive::_load(const std::string& path)
 {
-    FdCloser file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+    std::optional<std::string> read = readFileBytes(path, kNoFileSizeCap, &st);
+    if (!read)
         return win32ErrorFromErrno(errno, path.c_str());
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return win32ErrorFromErrno(errno, path.c_str());
-        if (n == 0)
-            break;
-        bytes.append(buffer, std::size_t(n));
-    }
+    std::string bytes = std::move(*read);
     // identity of what was actually read: the name may point to a newer file already
     m_identity = Identity{true, st.st_dev, st.st_ino, st.st_size, _ns(st.st_mtim), _ns(st.st_ctim)};
     m_valid = true;
@@ -439,12 +420,11 @@ DWORD CRegistryHive::write(const std::function<DWORD(CRegKey& root, bool& change
 
     // The lock file stays; only its flock matters, and a reader needs none
     // because every new hive file arrives whole by rename.
-    FdCloser lockFile;
     const std::string lockPath = path + ".lock";
-    lockFile.fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, isUser ? 0600 : 0644);
-    if (lockFile.fd < 0)
+    const CUniqueFd lockFile(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, isUser ? 0600 : 0644));
+    if (!lockFile)
         return win32ErrorFromErrno(errno, lockPath.c_str());
-    while (::flock(lockFile.fd, LOCK_EX) != 0)
+    while (::flock(lockFile.get(), LOCK_EX) != 0)
         if (errno != EINTR)
             return win32ErrorFromErrno(errno, lockPath.c_str());
 

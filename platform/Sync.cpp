@@ -2,6 +2,7 @@
 // process-wide table of per-name states and flock on a lock file between processes.
 #include "Sync.h"
 
+#include "FileRead.h"
 #include "KnownFolders.h"
 #include "Win32Error.h"
 
@@ -129,22 +130,16 @@ bool CEvent::isSignalled()
 class CNamedMutex::CState {
 public:
     explicit CState(std::string path) : m_path(std::move(path)) {}
-    ~CState()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);   // also drops a flock still held
-    }
 
     // Opens the lock file; called with m_mutex held (or before sharing).
     DWORD open()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        m_fd.reset();
+        m_fd.reset(::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         m_pid = ::getpid();
         m_owner = std::thread::id();
         m_count = 0;
-        return m_fd >= 0 ? 0 : win32ErrorFromErrno(errno, m_path.c_str());
+        return m_fd ? 0 : win32ErrorFromErrno(errno, m_path.c_str());
     }
 
     bool lock(DWORD timeoutMs)
@@ -193,7 +188,7 @@ public:
         }
         if (--m_count > 0)
             return true;
-        ::flock(m_fd, LOCK_UN);
+        ::flock(m_fd.get(), LOCK_UN);
         m_owner = std::thread::id();
         lock.unlock();
         m_changed.notify_one();
@@ -206,7 +201,7 @@ private:
     {
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0)
                 return 0;
             if (errno == EINTR)
                 continue;
@@ -227,7 +222,7 @@ private:
     const std::string m_path;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_fd = -1;
+    CUniqueFd m_fd; // closing it also drops a flock still held
     pid_t m_pid = 0;
     std::thread::id m_owner;
     unsigned m_count = 0;

@@ -1,15 +1,19 @@
 // CTreeWatcher: the inotify loop, seeding, rename pairing and watch book-keeping.
 #include "TreeWatcher.h"
 
+#include "FileRead.h"
+#include "PathRules.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -27,18 +31,6 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
     | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 // How long a MOVED_FROM at the end of a read waits for its MOVED_TO.
 constexpr int kRenamePairWaitMs = 20;
-
-struct CFd {
-    int fd = -1;
-    explicit CFd(int value = -1) : fd(value) {}
-    ~CFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-};
 
 bool statNoFollow(const std::string& path, struct statx& st)
 {
@@ -76,9 +68,31 @@ std::vector<std::pair<std::string, unsigned char>> listDir(const std::string& pa
     return entries;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name)
+// The leading number of a /proc setting, as "max_user_watches" holds it.
+bool s_parseCount(std::string_view text, std::size_t& count)
 {
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    const auto first = text.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string_view::npos)
+        return false;
+    text.remove_prefix(first);
+    return std::from_chars(text.data(), text.data() + text.size(), count).ec == std::errc();
+}
+
+// The watches an inotify descriptor holds: one "inotify wd:" line each in its fdinfo.
+std::size_t s_countInotifyWatches(std::string_view fdinfo)
+{
+    constexpr std::string_view kWatchLine = "inotify wd:";
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < fdinfo.size();) {
+        const auto end = fdinfo.find('\n', start);
+        if (fdinfo.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)
+                .substr(0, kWatchLine.size()) == kWatchLine)
+            ++count;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return count;
 }
 
 } // namespace
@@ -98,7 +112,7 @@ public:
     ITreeWatchSink& m_sink;
     CTreeWatchOptions m_options;
     std::thread m_thread;
-    CFd m_wakeFd;
+    CUniqueFd m_wakeFd;
     std::atomic<int> m_status{int(Status::Ended)};
     std::atomic<std::size_t> m_watchCount{0};
     std::mutex m_startMutex;
@@ -169,7 +183,7 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
         if (!_addWatch(folder))
             return false;
         for (const auto& [name, type] : listDir(folder)) {
-            const std::string path = joinPath(folder, name);
+            const std::string path = PathRules::joinPath(folder, name);
             if (report)
                 out.push_back({CTreeChange::kAdded, path, {}});
             if (type != DT_DIR && type != DT_UNKNOWN)
@@ -248,7 +262,7 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
         }
         return true;
     }
-    const std::string path = joinPath(it->second, event.name);
+    const std::string path = PathRules::joinPath(it->second, event.name);
     const bool isDir = (event.mask & IN_ISDIR) != 0;
 
     if (event.mask & IN_MOVED_TO) {
@@ -282,13 +296,13 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
 
 void CTreeWatcher::CImp::run()
 {
-    CFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    m_inotify = inotify.fd;
+    const CUniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    m_inotify = inotify.get();
     m_pathOfWatch.clear();
     m_pending.reset();
     m_isLimitHit = false;
     struct statx rootStat {};
-    if (inotify.fd < 0 || !statNoFollow(m_root, rootStat) || !S_ISDIR(rootStat.stx_mode)) {
+    if (inotify.get() < 0 || !statNoFollow(m_root, rootStat) || !S_ISDIR(rootStat.stx_mode)) {
         _setStatus(Status::Failed);
         return;
     }
@@ -310,7 +324,7 @@ void CTreeWatcher::CImp::run()
     alignas(inotify_event) char buffer[0x10000];
     bool isRunning = true;
     while (isRunning) {
-        pollfd fds[2] = {{inotify.fd, POLLIN, 0}, {m_wakeFd.fd, POLLIN, 0}};
+        pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, m_pending ? kRenamePairWaitMs : -1);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -324,7 +338,7 @@ void CTreeWatcher::CImp::run()
             _flushPending(changes); // the MOVED_TO never came: moved out of the tree
         } else {
             for (;;) {
-                const ssize_t got = ::read(inotify.fd, buffer, sizeof buffer);
+                const ssize_t got = ::read(inotify.get(), buffer, sizeof buffer);
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got < 0 && errno == EAGAIN)
@@ -377,8 +391,8 @@ bool CTreeWatcher::start()
 {
     stop();
     CImp& imp = *m_imp;
-    imp.m_wakeFd.fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (imp.m_wakeFd.fd < 0) {
+    imp.m_wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!imp.m_wakeFd) {
         imp.m_status = int(Status::Failed);
         return false;
     }
@@ -394,14 +408,11 @@ void CTreeWatcher::stop()
     CImp& imp = *m_imp;
     if (imp.m_thread.joinable()) {
         const std::uint64_t one = 1;
-        if (::write(imp.m_wakeFd.fd, &one, sizeof one) < 0)
+        if (::write(imp.m_wakeFd.get(), &one, sizeof one) < 0)
             qWarning("tree watcher of %s: cannot wake its thread", imp.m_root.c_str());
         imp.m_thread.join();
     }
-    if (imp.m_wakeFd.fd >= 0) {
-        ::close(imp.m_wakeFd.fd);
-        imp.m_wakeFd.fd = -1;
-    }
+    imp.m_wakeFd.reset();
 }
 
 CTreeWatcher::Status CTreeWatcher::status() const
@@ -421,9 +432,9 @@ const std::string& CTreeWatcher::root() const
 
 std::size_t CTreeWatcher::s_watchBudget()
 {
-    std::ifstream limitFile("/proc/sys/fs/inotify/max_user_watches");
+    const std::optional<std::string> limitText = readFileBytes("/proc/sys/fs/inotify/max_user_watches");
     std::size_t limit = 0;
-    if (!(limitFile >> limit) || limit == 0)
+    if (!limitText || !s_parseCount(*limitText, limit) || limit == 0)
         return 0;
     // watches held now by this user's processes (those whose fdinfo we may read)
     std::size_t used = 0;
@@ -436,11 +447,7 @@ std::size_t CTreeWatcher::s_watchBudget()
             continue;
         const std::string fdinfo = "/proc/" + pid + "/fdinfo";
         for (const auto& [fd, fdType] : listDir(fdinfo)) {
-            std::ifstream info(fdinfo + "/" + fd);
-            std::string line;
-            while (std::getline(info, line))
-                if (line.compare(0, 11, "inotify wd:") == 0)
-                    ++used;
+            used += s_countInotifyWatches(readFileBytes(fdinfo + "/" + fd).value_or(std::string()));
         }
     }
     return used >= limit ? 0 : (limit - used) / 2;

@@ -1,6 +1,7 @@
 // Volumes: mount table rules over an injectable source (see Volumes.h).
 #include "Volumes.h"
 
+#include "FileRead.h"
 #include "PathRules.h"
 
 #include <algorithm>
@@ -140,29 +141,6 @@ bool s_startsWith(std::string_view text, std::string_view prefix)
 
 // ---- the source over the running system ------------------------------------
 
-// Not std::ifstream: its descriptor lacks O_CLOEXEC, and a program started by
-// another thread meanwhile would inherit it.
-std::optional<std::string> s_readFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            if (n < 0)
-                return std::nullopt;
-            return text;
-        }
-        text.append(buffer, std::size_t(n));
-    }
-}
-
 std::string s_realPath(const std::string& path)
 {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
@@ -197,7 +175,7 @@ public:
 
     std::optional<std::string> mountInfoText() const override
     {
-        return s_readFile(m_root + "/proc/self/mountinfo");
+        return readFileBytes(m_root + "/proc/self/mountinfo");
     }
 
     std::optional<CVfsStats> statVfs(const std::string& path) const override
@@ -232,7 +210,7 @@ public:
         if (::access((sysPath + "/partition").c_str(), F_OK) == 0)
             diskPath = sysPath.substr(0, sysPath.rfind('/'));
         info.diskName = diskPath.substr(diskPath.rfind('/') + 1);
-        const auto removable = s_readFile(m_root + "/sys/block/" + info.diskName + "/removable");
+        const auto removable = readFileBytes(m_root + "/sys/block/" + info.diskName + "/removable");
         info.isRemovable = removable && s_startsWith(*removable, "1");
         const std::string busPath = diskPath.substr(std::min(diskPath.size(), s_realPath(m_root + "/").size()));
         info.isUsb = busPath.find("/usb") != std::string::npos;

@@ -1,5 +1,7 @@
 #include "Win32Error.h"
 
+#include "PathRules.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +16,9 @@ thread_local int s_unmappedErrno = 0;
 
 bool _parentFolderExists(const char* path)
 {
-    const std::string_view p(path);
-    const auto slash = p.find_last_of('/');
-    if (slash == std::string_view::npos)
+    const std::string parent = PathRules::containingFolder(path);
+    if (parent.empty())
         return true; // relative to the current folder, which exists
-    const std::string parent = slash == 0 ? std::string("/") : std::string(p.substr(0, slash));
     struct stat st {};
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

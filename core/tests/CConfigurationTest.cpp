@@ -13,6 +13,8 @@
 #include <Volumes.h>
 #include <WinGeometry.h>
 
+#include <platform/tests/ScratchFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <QXmlStreamReader>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -96,9 +99,7 @@ class CConfigurationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "kvcfg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_scratch.path().empty());
         for (const char* sub : {"home", "data", "config", "run", "tmp", "registry"})
             fs::create_directories(m_root / sub);
         fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -106,31 +107,23 @@ protected:
             {"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
             {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"}, {"KORVANE_REGISTRY_DIR", "registry"},
         };
-        for (const auto& [name, sub] : kVars) {
-            const char* old = std::getenv(name);
-            m_savedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name, (m_root / sub).c_str(), 1);
-        }
+        for (const auto& [name, sub] : kVars)
+            m_env.emplace_back(std::make_unique<ScopedEnv>(name, (m_root / sub).string()));
     }
 
     void TearDown() override
     {
-        for (const auto& [name, value] : m_savedEnv) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
+        m_env.clear(); // the old environment comes back before the folder goes
         std::error_code ignored;
         fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_root, ignored);
     }
 
     fs::path dataFolder() const { return m_root / "data" / "Korvane" / "Data"; }
     fs::path cfgFile() const { return dataFolder() / "cfg.xml"; }
 
-    fs::path m_root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnv;
+    ScratchFolder m_scratch;
+    const fs::path m_root = m_scratch.path();
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 // Sets every setting to a value other than its default.

@@ -1,6 +1,7 @@
 // Scan cache file: byte layout, round trips, damaged and hostile files,
 // progress and cancel, and the atomic replacement on disk.
 #include "CacheTestSupport.h"
+#include "ScanFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -398,14 +399,9 @@ TEST(CKVDiskCacheFileTest, ComputedResultRecordRoundTrips)
 
 class CKVDiskCacheDiskFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kvcachefile.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::string m_dir;
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
+    scanfixture::CTempDir m_scratch;
+    const std::string m_dir = m_scratch.path();
 };
 
 TEST_F(CKVDiskCacheDiskFileTest, StoreReplacesAtomicallyAndOnlyCacheFiles)

@@ -4,6 +4,7 @@
 #include "Base64Coder.h"
 #include "CSerializeInterfaceXML.h"
 #include "CTQBOleStreamFile.h"
+#include "ScanFixture.h"
 
 #include <xml/XmlDocument.h>
 
@@ -111,12 +112,9 @@ class SerializerFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = std::string(::testing::TempDir()) + "kvserXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        m_file = (m_dir + "/cfg.xml").c_str();
+        ASSERT_FALSE(m_dir.path().empty());
+        m_file = CString(m_dir / "cfg.xml");
     }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
     std::string readFile() const
     {
         std::ifstream in(m_file.GetString(), std::ios::binary);
@@ -126,7 +124,7 @@ protected:
     }
     void writeFile(const std::string& bytes) const { std::ofstream(m_file.GetString(), std::ios::binary) << bytes; }
 
-    std::string m_dir;
+    scanfixture::CTempDir m_dir;
     CString m_file;
 };
 

@@ -198,25 +198,40 @@ void s_pushMemberFunction(duk_context* ctx, duk_c_function fn, duk_idx_t proxy, 
 }
 
 // ---- member functions and accessors: [args...] with the target in the function itself
+
+// What s_pushMemberFunction stored on the running function; the holder is null
+// when the object was released meanwhile. Leaves the stack as it was.
+struct BoundMember {
+    CDispatchHolder* holder;
+    DISPID id;
+    WORD flags;
+};
+
+BoundMember s_boundMember(duk_context* ctx, CScriptRuntime& rt)
+{
+    duk_push_current_function(ctx);
+    duk_get_prop_string(ctx, -1, kTarget);
+    CDispatchHolder* holder = s_dispatchOf(rt, -1);
+    duk_get_prop_string(ctx, -2, kDispId);
+    const DISPID id = duk_get_int(ctx, -1);
+    duk_get_prop_string(ctx, -3, kFlags);
+    const WORD flags = WORD(duk_get_uint(ctx, -1));
+    duk_pop_n(ctx, 4);
+    return {holder, id, flags};
+}
+
 duk_ret_t s_memberCall(duk_context* ctx)
 {
     return kvDukGuarded(ctx, [&]() -> duk_ret_t {
         CScriptRuntime& rt = CScriptRuntime::from(ctx);
         const duk_idx_t count = duk_get_top(ctx);
-        duk_push_current_function(ctx);
-        duk_get_prop_string(ctx, -1, kTarget);
-        CDispatchHolder* holder = s_dispatchOf(rt, -1);
-        duk_get_prop_string(ctx, -2, kDispId);
-        const DISPID id = duk_get_int(ctx, -1);
-        duk_get_prop_string(ctx, -3, kFlags);
-        const WORD flags = WORD(duk_get_uint(ctx, -1));
-        duk_pop_n(ctx, 4);
-        if (!holder)
+        const BoundMember member = s_boundMember(ctx, rt);
+        if (!member.holder)
             return s_pushReleased(ctx);
-        const CallTarget target(*holder); // the call may end the holder
+        const CallTarget target(*member.holder); // the call may end the holder
         CComVariant result;
         EXCEPINFO exception{};
-        const HRESULT hr = s_invoke(rt, target, id, flags, 0, count, false, &result, &exception);
+        const HRESULT hr = s_invoke(rt, target, member.id, member.flags, 0, count, false, &result, &exception);
         if (FAILED(hr)) {
             s_pushInvokeError(ctx, hr, exception);
             return -1;
@@ -230,18 +245,13 @@ duk_ret_t s_memberGet(duk_context* ctx)
 {
     return kvDukGuarded(ctx, [&]() -> duk_ret_t {
         CScriptRuntime& rt = CScriptRuntime::from(ctx);
-        duk_push_current_function(ctx);
-        duk_get_prop_string(ctx, -1, kTarget);
-        CDispatchHolder* holder = s_dispatchOf(rt, -1);
-        duk_get_prop_string(ctx, -2, kDispId);
-        const DISPID id = duk_get_int(ctx, -1);
-        duk_pop_3(ctx);
-        if (!holder)
+        const BoundMember member = s_boundMember(ctx, rt);
+        if (!member.holder)
             return s_pushReleased(ctx);
-        const CallTarget target(*holder);
+        const CallTarget target(*member.holder);
         CComVariant result;
         EXCEPINFO exception{};
-        const HRESULT hr = s_invoke(rt, target, id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
+        const HRESULT hr = s_invoke(rt, target, member.id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
         if (FAILED(hr)) {
             s_pushInvokeError(ctx, hr, exception);
             return -1;
@@ -266,17 +276,12 @@ duk_ret_t s_memberSet(duk_context* ctx)
 {
     return kvDukGuarded(ctx, [&]() -> duk_ret_t {
         CScriptRuntime& rt = CScriptRuntime::from(ctx);
-        duk_push_current_function(ctx);
-        duk_get_prop_string(ctx, -1, kTarget);
-        CDispatchHolder* holder = s_dispatchOf(rt, -1);
-        duk_get_prop_string(ctx, -2, kDispId);
-        const DISPID id = duk_get_int(ctx, -1);
-        duk_pop_3(ctx);
-        if (!holder)
+        const BoundMember member = s_boundMember(ctx, rt);
+        if (!member.holder)
             return s_pushReleased(ctx);
-        const CallTarget target(*holder);
+        const CallTarget target(*member.holder);
         EXCEPINFO exception{};
-        const HRESULT hr = s_put(rt, target, id, 0, &exception);
+        const HRESULT hr = s_put(rt, target, member.id, 0, &exception);
         if (FAILED(hr)) {
             s_pushInvokeError(ctx, hr, exception);
             return -1;

@@ -51,6 +51,17 @@ TEST(PathRules, PartsOfAPath)
     }
 }
 
+TEST(PathRules, ContainingFolderIsTheFolderToOpen)
+{
+    struct Case { const char* path; const char* folder; };
+    const Case cases[] = {
+        {"/home/a.txt", "/home"}, {"/home/x/", "/home/x"}, {"/a", "/"}, {"/", "/"},
+        {"a/b", "a"}, {"name", ""}, {"", ""}, {"//a", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(containingFolder(c.path), c.folder) << c.path;
+}
+
 TEST(PathRules, JoinPath)
 {
     struct Case { const char* folder; const char* name; const char* expected; };

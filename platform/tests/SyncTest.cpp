@@ -3,6 +3,8 @@
 #include <Sync.h>
 #include <Win32Error.h>
 
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -175,32 +177,14 @@ TEST(SyncTest, SingleLockUnlocksOnScopeExit)
     EXPECT_FALSE(guard.Unlock());
 }
 
+// Every named object of a test lives in a fresh runtime folder.
 class NamedMutexTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_hadOld = old != nullptr;
-        if (old)
-            m_old = old;
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvsyncXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_runtime = pattern;
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadOld)
-            ::setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        [[maybe_unused]] int rc = std::system(("rm -rf '" + m_runtime + "'").c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(m_runtime.empty()); }
 
-    std::string m_runtime;
-    std::string m_old;
-    bool m_hadOld = false;
+    ScratchFolder m_runtimeFolder;
+    const std::string m_runtime = m_runtimeFolder.path();
+    ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime}; // restored before the folder goes
 };
 
 TEST_F(NamedMutexTest, ReentrantWithinThreadExclusiveAcrossThreads)

@@ -115,10 +115,15 @@ TEST(TreeWatcherTest, ReportsCreateRemoveModifyAndRenames)
     EXPECT_TRUE(sink.waitFor(CTreeChange::kRenamed, root / "b", root / "c"));
     touch(root / "c/inside.txt");
     EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "c/inside.txt"));
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kModified, root / "c/inside.txt")); // the write
     EXPECT_FALSE(sink.has(CTreeChange::kAdded, root / "b/inside.txt"));
 
-    // reading is never reported
-    const std::size_t before = sink.m_changes.size();
+    // reading is never reported; the watcher thread appends meanwhile, so the
+    // count is taken under the sink's lock
+    const std::size_t before = [&] {
+        std::lock_guard<std::mutex> lock(sink.m_mutex);
+        return sink.m_changes.size();
+    }();
     (void)ScratchFolder::readFile(root / "c/inside.txt");
     touch(root / "marker");
     EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "marker"));

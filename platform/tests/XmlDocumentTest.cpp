@@ -2,6 +2,8 @@
 // attributes, XPath, XSLT under its security policy, and atomic checked saving.
 #include <xml/XmlDocument.h>
 
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -20,26 +22,15 @@ namespace {
 
 class XmlTempDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = std::string(::testing::TempDir()) + "kvxmlXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
-    std::string path(const char* name) const { return m_dir + "/" + name; }
-    static void writeFile(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-    static std::string readFile(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string path(const char* name) const { return m_scratch / name; }
+    static void writeFile(const std::string& p, const std::string& bytes) { ScratchFolder::writeFile(p, bytes); }
+    static std::string readFile(const std::string& p) { return ScratchFolder::readFile(p); }
     static bool exists(const std::string& p) { struct stat st {}; return ::stat(p.c_str(), &st) == 0; }
 
-    std::string m_dir;
+    ScratchFolder m_scratch;
+    const std::string m_dir = m_scratch.path();
 };
 
 using XmlDocumentTest = XmlTempDir;

@@ -3,6 +3,7 @@
 #include "XmlLib_p.h"
 
 #include <AtomicFile.h>
+#include <FileRead.h>
 #include <Win32Error.h>
 
 #include <libxml/parser.h>
@@ -41,16 +42,9 @@ void _dropBlankText(xmlNodePtr root)
 {
     xmlNodePtr n = root;
     while (n) {
-        xmlNodePtr next = nullptr;
-        // only element content: entity declarations and references are not ours to prune
-        if (n->children && (n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE)) {
-            next = n->children;
-        } else {
-            xmlNodePtr up = n;
-            while (up && up != root && !up->next)
-                up = up->parent;
-            next = (up && up != root) ? up->next : nullptr;
-        }
+        // taken before n may go; only element content: entity declarations and
+        // references are not ours to prune
+        xmlNodePtr next = _xmlNextInTree(n, root, n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE);
         if (n->type == XML_TEXT_NODE && _isBlank(n->content) && (!n->parent || n->parent->type != XML_ELEMENT_NODE || xmlNodeGetSpacePreserve(n->parent) != 1)) {
             xmlUnlinkNode(n);
             xmlFreeNode(n);
@@ -66,33 +60,6 @@ XmlStatus _fileError(const CString& path)
     s.code = code != 0 ? int(code) : int(ERROR_GEN_FAILURE);
     s.reason = CString("cannot write ") + path + ": " + CString(win32ErrorMessage(DWORD(s.code)));
     return s;
-}
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { if (fd >= 0) ::close(fd); }
-};
-
-// The whole file; false with errno set when it cannot be read.
-bool _readFile(const CString& path, CString& out)
-{
-    FdCloser file{::open(path.GetString(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
-        return false;
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;  // a successful close leaves errno as read() set it
-        if (n == 0)
-            break;
-        bytes.append(buf, std::size_t(n));
-    }
-    out = CString(std::move(bytes));
-    return true;
 }
 
 } // namespace
@@ -168,13 +135,14 @@ xmlDocPtr _parse(XmlErrorScope& scope, const CString* path, const CString* text)
 XmlStatus XmlDocument::load(const CString& path)
 {
     // read here rather than through libxml2's loader, which refuses our parsers
-    CString bytes;
-    if (!_readFile(path, bytes)) {
+    std::optional<std::string> read = readFileBytes(path.str());
+    if (!read) {
         XmlStatus status;
         status.code = int(setLastErrorFromErrno(errno, path.GetString()));
         status.reason = CString("cannot read ") + path + ": " + CString(win32ErrorMessage(DWORD(status.code)));
         return _adopt(nullptr, status);
     }
+    const CString bytes(std::move(*read));
     XmlErrorScope scope;
     xmlDocPtr doc = _parse(scope, &path, &bytes);
     return _adopt(doc, doc ? XmlStatus() : scope.status());

@@ -220,15 +220,7 @@ const xmlNode* _xmlFindUnwritable(const xmlNode* node)
     while (n) {
         if (!_nodeIsWritable(n))
             return n;
-        if (n->children && n->type != XML_ENTITY_REF_NODE && n->type != XML_ATTRIBUTE_NODE) {
-            n = n->children;
-            continue;
-        }
-        while (n && n != node && !n->next)
-            n = n->parent;
-        if (!n || n == node)
-            break;
-        n = n->next;
+        n = _xmlNextInTree(n, node, n->type != XML_ENTITY_REF_NODE && n->type != XML_ATTRIBUTE_NODE);
     }
     return nullptr;
 }

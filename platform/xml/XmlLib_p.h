@@ -10,6 +10,19 @@
 
 #include <vector>
 
+// The node after n in document order below top, entering n's children only
+// when descend is true; nullptr after the last. Our walks use it instead of
+// recursion, so a deep tree cannot exhaust the stack.
+template <typename Node>
+Node* _xmlNextInTree(Node* n, const xmlNode* top, bool descend)
+{
+    if (descend && n->children)
+        return n->children;
+    while (n && n != top && !n->next)
+        n = n->parent;
+    return (!n || n == top) ? nullptr : n->next;
+}
+
 // Runs xmlInitParser, installs the entity loader that refuses our parsers'
 // external loads, and sets libxslt's default security policy. Idempotent.
 void _xmlEnsureInit();

@@ -58,17 +58,9 @@ void _collectText(const xmlNode* top, std::string& out)
     while (n) {
         if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content)
             out += reinterpret_cast<const char*>(n->content);
-        const bool descend = n->children && (n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE
-                                             || n->type == XML_DOCUMENT_FRAG_NODE || n->type == XML_ATTRIBUTE_NODE);
-        if (descend) {
-            n = n->children;
-            continue;
-        }
-        while (n && n != top && !n->next)
-            n = n->parent;
-        if (!n || n == top)
-            break;
-        n = n->next;
+        const bool descend = n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE
+                             || n->type == XML_DOCUMENT_FRAG_NODE || n->type == XML_ATTRIBUTE_NODE;
+        n = _xmlNextInTree(n, top, descend);
     }
 }
 
@@ -341,15 +333,7 @@ std::vector<XmlNode> XmlNode::getElementsByTagName(const CString& name) const
     while (n) {
         if (n->type == XML_ELEMENT_NODE && (all || _qualifiedName(n) == name))
             out.push_back(XmlNode(m_doc, n));
-        if (n->children && n->type == XML_ELEMENT_NODE) {
-            n = n->children;
-            continue;
-        }
-        while (n && n != top && !n->next)
-            n = n->parent;
-        if (!n || n == top)
-            break;
-        n = n->next;
+        n = _xmlNextInTree(n, top, n->type == XML_ELEMENT_NODE);
     }
     return out;
 }

@@ -1,0 +1,30 @@
+#include "FileRead.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+std::optional<std::string> readFileBytes(const std::string& path, std::size_t maxBytes, struct stat* info)
+{
+    const CUniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file)
+        return std::nullopt;
+    if (info && ::fstat(file.get(), info) != 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        // /proc and /sys report no size up front, so the cap is checked as the bytes come
+        if (std::size_t(n) > maxBytes - bytes.size()) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        bytes.append(buffer, std::size_t(n));
+    }
+}
