@@ -5,6 +5,8 @@
 #include "Base64Coder.h"
 #include "CXMLArchive.h"
 
+#include <QtGlobal>
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -97,6 +99,13 @@ void CXMLArchiveNode::writeText(const CString& name, const CString& text)
 {
     if (!m_element || !m_archive)
         return;
+    // A text XML cannot carry (a file name with bytes that are not UTF-8) would
+    // make the whole document unsavable; leave out this one value instead, so
+    // reading keeps the value it has and every other value is still stored.
+    if (!isXmlText(text)) {
+        qWarning("value \"%s\" not stored: its text cannot be written as XML", name.GetString());
+        return;
+    }
     XmlNode value = m_archive->document().createElement(name);
     if (!value)
         return;

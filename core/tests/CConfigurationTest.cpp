@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -324,12 +326,41 @@ TEST_F(CConfigurationTest, StoreThatCannotBeWrittenLeavesThePreviousFile)
     cfg.setCacheDaysToClear(5);
     ASSERT_TRUE(cfg.serialize(true));
     const std::string before = readFile(cfgFile());
-    // XML cannot carry a byte that is no UTF-8: refused, never written broken.
-    cfg.setCacheDirectory("/cache\xff");
-    EXPECT_FALSE(cfg.serialize(true));
+    cfg.setCacheDaysToClear(6);
+    // a file size limit makes the write fail once the temporary file exists
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool stored = cfg.serialize(true);
+    const bool saved = cfg.saveConfigurationToFile(cfgFile().c_str());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(cfgFile()), before);
-    EXPECT_FALSE(cfg.saveConfigurationToFile(cfgFile().c_str()));
-    EXPECT_EQ(readFile(cfgFile()), before);
+}
+
+TEST_F(CConfigurationTest, TextXmlCannotCarryLosesOnlyItsOwnSetting)
+{
+    // A folder name with a byte that is no UTF-8 is a legal Linux name, but XML
+    // cannot carry it: that one value is left out, every other one is stored.
+    CConfiguration stored;
+    stored.setCacheDirectory("/cache/ok/");
+    ASSERT_TRUE(stored.serialize(true));
+    stored.setCacheDaysToClear(9);
+    stored.setCacheDirectory("/cache\xff/");
+    ASSERT_TRUE(stored.serialize(true));
+
+    const std::string text = readFile(cfgFile());
+    EXPECT_EQ(text.find("\xff"), std::string::npos);
+    CConfiguration back;
+    back.setCacheDirectory("/kept/");
+    ASSERT_TRUE(back.serialize(false));
+    EXPECT_EQ(back.getCacheDaysToClear(), 9u);
+    EXPECT_EQ(back.getCacheDirectory(), CString("/kept/")); // missing: keeps its value
 }
 
 TEST_F(CConfigurationTest, SaveToFileReplacesOnlyAConfigurationFile)

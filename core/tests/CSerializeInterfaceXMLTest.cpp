@@ -318,16 +318,31 @@ TEST(Serializer, ReadsInsideMissingBlockAndWithoutBlockChangeNothing)
     in.closeBlock();
 }
 
-TEST_F(SerializerFile, UnwritableTextLeavesTheOldFile)
+TEST_F(SerializerFile, TextXmlCannotCarryIsLeftOutAndTheRestIsStored)
 {
+    // Text that is no UTF-8 (or holds characters XML forbids) would make the
+    // whole file unsavable; only that value is left out.
     writeFile("<SETTINGS/>");
     {
         CSerializeInterfaceXML out(m_file, CSerializeInterface::kModeStore);
         Settings s;
+        s.dword = 77;
         s.text = "bad\xFF";
+        s.longText = CString("ctl\x01");
         s.serialize(out);
     }
-    EXPECT_EQ(readFile(), "<SETTINGS/>");
+    const std::string stored = readFile();
+    EXPECT_EQ(stored.find("bad"), std::string::npos);
+    EXPECT_EQ(stored.find("ctl"), std::string::npos);
+
+    CSerializeInterfaceXML in(m_file, CSerializeInterface::kModeLoad);
+    Settings back;
+    back.text = "kept";
+    back.longText = "kept too";
+    back.serialize(in);
+    EXPECT_EQ(back.dword, 77u);
+    EXPECT_EQ(back.text, CString("kept"));
+    EXPECT_EQ(back.longText, CString("kept too"));
 }
 
 TEST(Serializer, IndexIteratesChildrenWhateverTheirNames)

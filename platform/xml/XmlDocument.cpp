@@ -257,3 +257,8 @@ CString XmlDocument::xml() const
 {
     return asNode().xml();
 }
+
+bool isXmlText(const CString& text)
+{
+    return _xmlIsWritableText(reinterpret_cast<const xmlChar*>(text.GetString()));
+}

@@ -42,6 +42,10 @@ enum class XmlNodeType {
 // Error code of text that cannot be written as XML (Win32 ERROR_NO_UNICODE_TRANSLATION).
 inline constexpr int kXmlErrorBadText = 1113;
 
+// True when XML 1.0 can carry the text as it stands (valid UTF-8 of XML
+// characters only); a document holding any other text is refused when saved.
+KV_EXPORT bool isXmlText(const CString& text);
+
 // Outcome of load, save and transform: code 0 is success.
 struct KV_EXPORT XmlStatus {
     int code = 0;          // 0, a libxml2 error number, kXmlErrorBadText or a Win32 file error
