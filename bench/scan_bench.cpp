@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <string>
@@ -67,7 +68,9 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return usage();
-    const std::string path = argv[1];
+    // the scan takes absolute paths (a relative one finds no volume, hence no cluster size)
+    std::error_code absoluteError;
+    const std::string path = std::filesystem::absolute(argv[1], absoluteError).lexically_normal().string();
     unsigned long long filterFlags = 0;
     unsigned long long minimalSize = 0;
     for (int i = 2; i < argc; ++i) {
