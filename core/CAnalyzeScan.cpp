@@ -96,6 +96,7 @@ struct CAnalyzeManager::_CImp_::CScanContext {
 struct CAnalyzeManager::_CImp_::CSubTotals {
     std::uint64_t directSize = 0;       // every file directly in the folder, filter ignored
     std::uint64_t directSizeOnDisk = 0;
+    std::uint32_t directFileCount = 0;  // every file directly in the folder
     std::uint64_t subtreeSize = 0;      // files passing the filter, at any depth
     std::uint32_t subtreeFileCount = 0;
 };
@@ -181,13 +182,18 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
             storeCalc(calc);
             m_cache->setCalc(calc);
         }
+        {
+            // before the tree goes to the cache: the cache may delete it at once
+            // (a covering item) or hand it on, and readers of the temporary cache
+            // must never see it then
+            CSemaphoreScope scope(m_lock);
+            m_temporaryCache = nullptr;
+        }
         if (walkCacheNode) {
             newCacheNode->m_attributes = CInfoNode::kPackedDirectory;
             newCacheNode->m_name = path;
             m_cache->addItem(new CCacheItem(newCacheNode.release(), std::int64_t(std::time(nullptr))));
         }
-        CSemaphoreScope scope(m_lock);
-        m_temporaryCache = nullptr;
     }
     setCurrentPath(CString());
 }
@@ -342,8 +348,11 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             _scanSubFolder(child.node->m_name.str() + "/", 1, *child.node, child.cacheChild, totals, root, context))
             return true;
         if (child.cacheChild) {
+            // the cache tree is read by other threads under the lock (getLDF)
+            CSemaphoreScope cacheScope(m_lock);
             child.cacheChild->m_size = totals.directSize;
             child.cacheChild->m_sizeOnDisk = totals.directSizeOnDisk;
+            child.cacheChild->m_fileCount = totals.directFileCount;
         }
         const std::uint64_t size = child.node->m_size;
         if (context.largestDirs->admits(size)) {
@@ -390,8 +399,11 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned
                 _scanSubFolder(fullPath() + "/", depth + 1, topItem, cacheChild, sub, root, context))
                 return true;
             if (cacheChild) {
+                // once per folder, under the lock: the cache tree has readers (getLDF)
+                CSemaphoreScope scope(m_lock);
                 cacheChild->m_size = sub.directSize;
                 cacheChild->m_sizeOnDisk = sub.directSizeOnDisk;
+                cacheChild->m_fileCount = sub.directFileCount;
             }
             totals.subtreeSize += sub.subtreeSize;
             totals.subtreeFileCount += sub.subtreeFileCount;
@@ -411,8 +423,7 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned
         const std::uint64_t onDisk = sizeOnDisk(entry, context.clusterSize);
         totals.directSize += entry.sizeBytes;
         totals.directSizeOnDisk += onDisk;
-        if (cacheNode)
-            ++cacheNode->m_fileCount;
+        ++totals.directFileCount; // written to the cache node when the folder is done
         if (!context.passesFilter(entry.name))
             continue;
         addBySoleWriter(topItem.m_size, entry.sizeBytes);

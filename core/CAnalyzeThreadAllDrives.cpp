@@ -4,6 +4,7 @@
 
 #include "CAnalyzeThread.h"
 #include "CDrivesEnumeration.h"
+#include "CInfoNode.h"
 #include "CKVDiskCache.h"
 
 #include <FileTime.h>
@@ -39,6 +40,7 @@ public:
     CAnalyzeThread m_inner;
     CAnalyzeThread* m_mainThread = nullptr;
     CAnalyzeManager m_allDrives;
+    CAnalyzeManager m_filtered; // lists of the drive being scanned, for getLDF with a filter
     CKVDiskCache* m_mainCache = nullptr;
     CEnumAllDrives m_enumerator;
     std::uint64_t m_smallFileSize = 1048576;
@@ -73,7 +75,12 @@ CAnalyzeThreadAllDrives::~CAnalyzeThreadAllDrives()
 void CAnalyzeThreadAllDrives::run()
 {
     CImp& imp = *m_imp;
-    imp.m_allDrives._clearLDF();
+    {
+        // a reader may be inside getLDF (null filter) with these lists
+        imp.m_inner.lockUnlockAll(true);
+        imp.m_allDrives._clearLDF();
+        imp.m_inner.lockUnlockAll(false);
+    }
     imp.m_enumerator.refresh();
     imp.m_enumerator.fillDrivesEnumerator(imp.m_drives);
     const int count = imp.driveCount();
@@ -162,11 +169,28 @@ const CAnalyzeManager& CAnalyzeThreadAllDrives::getAM() const
     return m_imp->m_inner.getInProgressAnalyzeManager();
 }
 
-const CAnalyzeManager& CAnalyzeThreadAllDrives::getLDF(CFilter* /*filter*/) const
+const CAnalyzeManager& CAnalyzeThreadAllDrives::getLDF(CFilter* filter) const
 {
-    m_imp->m_inner.lockUnlockAll(true);
-    m_imp->m_internalCache.lockUnlock(true);
-    return m_imp->m_allDrives;
+    CImp& imp = *m_imp;
+    // Manager before cache, as the scan takes them. The inner result manager is the
+    // one that scans: its lock guards the temporary cache (pointer and tree) while
+    // the walk grows it, and serialises the callers of this pair, so the filtered
+    // manager has one user at a time. A paused or yielding walk holds no lock.
+    imp.m_inner.lockUnlockAll(true);
+    imp.m_internalCache.lockUnlock(true);
+    if (!filter)
+        return imp.m_allDrives;
+    // only the drive being scanned: the finished ones are in the main cache already
+    imp.m_filtered._clearLDF();
+    CAnalyzeManager& scanning = imp.m_inner.getInProgressAnalyzeManager();
+    if (&scanning == &imp.m_inner.getAnalyzeManager()) { // the manager whose lock is held
+        if (const CInfoNode* tree = scanning.getTemporaryCache()) {
+            // the tree drops files below the cache's minimal size; their folders' sums count then
+            imp.m_filtered.setMinimalFileSize(imp.m_internalCache.getMinimalFileSize());
+            imp.m_filtered.calculateLDF(*tree, filter);
+        }
+    }
+    return imp.m_filtered;
 }
 
 void CAnalyzeThreadAllDrives::releaseLDF()

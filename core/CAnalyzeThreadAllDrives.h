@@ -5,8 +5,10 @@
 //
 // Choices made for this system: without a main cache the run ends (with
 // onAllDrivesFinished, the trees staying in the internal cache) instead of retrying
-// every millisecond for ever; getLDF ignores a filter for now (the managers offer
-// no filtered recomputation yet) and returns the lists of all drives.
+// every millisecond for ever. getLDF(null) gives the largest lists of all drives of
+// the run; with a filter, those of the drive being scanned, recomputed from its
+// partial tree (empty lists between drives). Either way the inner scan's manager
+// and the internal cache stay locked, in that order, until releaseLDF.
 #pragma once
 
 #include "CAnalyzeManager.h"

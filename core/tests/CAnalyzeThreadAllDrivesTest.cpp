@@ -1,15 +1,21 @@
 // Tests of the all-drives scan over scratch folders given as drives: one cache item
-// per drive in the main cache, progress, the end, and the run without a main cache.
+// per drive in the main cache, progress, the end, the run without a main cache, and
+// the largest lists handed out while a drive is being scanned.
 #include "ScanFixture.h"
 
 #include <CAnalyzeThreadAllDrives.h>
+#include <CFilter.h>
 #include <CKVDiskCache.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +44,18 @@ bool waitEnd(CAnalyzeThreadAllDrives& thread)
     for (int i = 0; i < 2000 && thread.isRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !thread.isRunning();
+}
+
+// The paths of the largest files getLDF hands out for filter (null: all drives).
+std::set<std::string> largestFilePaths(CAnalyzeThreadAllDrives& thread, CFilter* filter)
+{
+    std::list<CAnalyzeManager::CLargestFile> files;
+    thread.getLDF(filter).getLargestFiles(files);
+    thread.releaseLDF();
+    std::set<std::string> paths;
+    for (const CAnalyzeManager::CLargestFile& file : files)
+        paths.insert(file.m_path.str());
+    return paths;
 }
 
 } // namespace
@@ -113,4 +131,68 @@ TEST(CAnalyzeThreadAllDrives, EndsWithoutMainCacheAndWithNoDrives)
         EXPECT_EQ(notify.m_finished, 0);
         EXPECT_EQ(notify.m_canceled, 1);
     }
+}
+
+TEST(CAnalyzeThreadAllDrives, LargestListsWithFilterAreThoseOfTheDriveBeingScanned)
+{
+    // drive A: scanned first; drive B: its own files first, then enough empty files
+    // in sub-folders (the walk yields 10 ms per 100 of them: over a second) that
+    // its walk is still running when it is paused
+    CTempDir driveA, driveB;
+    const std::string rootA = driveA.path() + "/", rootB = driveB.path() + "/";
+    scanfixture::writeFile(rootA + "a.mp3", 3000);
+    scanfixture::writeFile(rootA + "a.txt", 4000);
+    scanfixture::writeFile(rootB + "b.mp3", 5000);
+    scanfixture::writeFile(rootB + "b.txt", 6000);
+    for (int folder = 0; folder < 20; ++folder) {
+        const std::string sub = rootB + "fill" + std::to_string(folder) + "/";
+        scanfixture::makeDir(sub);
+        for (int file = 0; file < 500; ++file)
+            scanfixture::writeFile(sub + std::to_string(file) + ".dat", 0);
+    }
+    CKVDiskCache mainCache;
+    CRecordingNotify notify;
+    CAnalyzeThreadAllDrives thread;
+    thread.setMainCache(mainCache);
+    thread.setNotify(&notify);
+    thread.setDrives({CString(rootA), CString(rootB)});
+    CFilter mp3;
+    mp3.addFilter(".mp3");
+    CFilter none; // a filter without kinds passes every file
+
+    thread.start();
+    // asked over and over while the scan runs (the locks must let both go on),
+    // until drive B's walk has taken in B's own files; then B is held
+    bool seenB = false;
+    for (int i = 0; i < 20000 && !seenB && thread.isRunning(); ++i) {
+        seenB = largestFilePaths(thread, &mp3).count(rootB + "b.mp3") > 0;
+        if (!seenB)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    thread.pauseAnalyze(true);
+    ASSERT_TRUE(seenB);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(thread.isRunning());
+    ASSERT_EQ(notify.m_finished, 0); // B is still being scanned
+
+    // with a filter: only the files of B passing it
+    EXPECT_EQ(largestFilePaths(thread, &mp3), std::set<std::string>{rootB + "b.mp3"});
+    const std::set<std::string> unfiltered = largestFilePaths(thread, &none);
+    EXPECT_TRUE(unfiltered.count(rootB + "b.txt"));
+    EXPECT_TRUE(unfiltered.count(rootB + "b.mp3"));
+    for (const std::string& path : unfiltered)
+        EXPECT_EQ(path.rfind(rootB, 0), 0u) << path; // nothing of A
+    // without a filter: the lists of all drives scanned so far in the run
+    const std::set<std::string> all = largestFilePaths(thread, nullptr);
+    for (const std::string& path : {rootA + "a.mp3", rootA + "a.txt", rootB + "b.mp3", rootB + "b.txt"})
+        EXPECT_TRUE(all.count(path)) << path;
+
+    thread.pauseAnalyze(false);
+    ASSERT_TRUE(waitEnd(thread));
+    EXPECT_EQ(notify.m_finished, 1);
+    // no drive is being scanned any more: nothing for a filter, everything without
+    EXPECT_TRUE(largestFilePaths(thread, &mp3).empty());
+    const std::set<std::string> afterRun = largestFilePaths(thread, nullptr);
+    EXPECT_TRUE(afterRun.count(rootA + "a.mp3"));
+    EXPECT_TRUE(afterRun.count(rootB + "b.txt"));
 }
