@@ -2,6 +2,8 @@
 // on disk. All numbers little-endian without padding; version 3 only.
 #include "CKVDiskCache.h"
 
+#include <AtomicFile.h>
+
 #include "CKVDiskCache_p.h"
 
 #include <Win32Error.h>
@@ -105,46 +107,6 @@ bool CKVDiskCache::_load(ISerializeFile* file, _CThreadSerializeHelper* progress
     return false;
 }
 
-namespace {
-
-// The file a path names, symbolic links followed, so a link to the cache
-// file survives its replacement. The path itself when it does not exist yet.
-std::string resolveTarget(const std::string& path)
-{
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::string target(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length <= 0)
-            return current;
-        target.resize(std::size_t(length));
-        if (target.front() != '/') {
-            const std::size_t slash = current.rfind('/');
-            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
-        }
-        current = target;
-    }
-    return current;
-}
-
-struct CTempFile {
-    std::string path;
-    int fd = -1;
-    bool keep = false;
-    ~CTempFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!keep && !path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
-} // namespace
-
 bool CKVDiskCache::s_isCacheFile(const CString& path)
 {
     const int fd = ::open(path.GetString(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -160,61 +122,34 @@ bool CKVDiskCache::s_isCacheFile(const CString& path)
 
 bool CKVDiskCache::s_deleteCacheFile(const CString& path)
 {
-    const std::string target = resolveTarget(path.str());
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0)
-        return errno == ENOENT;
-    if (!s_isCacheFile(CString(target)))
+    const std::optional<std::string> target = resolveFileLinks(path.str());
+    if (!target)
         return false;
-    return ::unlink(target.c_str()) == 0;
+    struct stat st {};
+    if (::lstat(target->c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!s_isCacheFile(CString(*target)))
+        return false;
+    return ::unlink(target->c_str()) == 0;
 }
 
 bool CKVDiskCache::storeFile(const CString& path, _CThreadSerializeHelper* progress)
 {
     if (path.IsEmpty())
         return false;
-    const std::string target = resolveTarget(path.str());
-    mode_t mode = 0600;
+    const std::optional<std::string> target = resolveFileLinks(path.str());
+    if (!target)
+        return false;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        // a file chosen by the settings is replaced only when it is ours
-        if (!s_isCacheFile(CString(target))) {
-            SetLastError(5);
-            return false;
-        }
-        mode = st.st_mode & 07777;
-    }
-    CTempFile temp;
-    temp.path = target + ".XXXXXX";
-    temp.fd = ::mkostemp(temp.path.data(), O_CLOEXEC);
-    if (temp.fd < 0) {
-        temp.path.clear();
+    // a file chosen by the settings is replaced only when it is ours
+    if (::stat(target->c_str(), &st) == 0 && !s_isCacheFile(CString(*target))) {
+        SetLastError(5);
         return false;
     }
-    if (::fchmod(temp.fd, mode) != 0)
-        return false;
-    CFdSerializeFile file(temp.fd, false);
-    if (!serialize(&file, true, progress))
-        return false;
-    if (::fsync(temp.fd) != 0)
-        return false;
-    if (::close(temp.fd) != 0) {
-        temp.fd = -1;
-        return false;
-    }
-    temp.fd = -1;
-    if (::rename(temp.path.c_str(), target.c_str()) != 0)
-        return false;
-    temp.keep = true;
-    // the rename itself must reach the disk too
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return writeFileAtomicallyWith(*target, [&](int fd) {
+        CFdSerializeFile file(fd, false);
+        return serialize(&file, true, progress);
+    });
 }
 
 bool CKVDiskCache::loadFile(const CString& path, _CThreadSerializeHelper* progress)

@@ -76,17 +76,31 @@ mode_t _currentUmask()
 
 } // namespace
 
+std::optional<std::string> resolveFileLinks(const std::string& path)
+{
+    std::string target = path;
+    if (!_resolveLinks(target)) {
+        setLastErrorFromErrno(errno, target.c_str());
+        return std::nullopt;
+    }
+    return target;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, AtomicMode mode)
+{
+    return writeFileAtomicallyWith(path, [bytes](int fd) { return _writeAll(fd, bytes); }, mode);
+}
+
+bool writeFileAtomicallyWith(const std::string& path, const AtomicWriter& writer, AtomicMode mode)
 {
     if (path.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::string target = path;
-    if (!_resolveLinks(target)) {
-        setLastErrorFromErrno(errno, target.c_str());
+    const std::optional<std::string> resolved = resolveFileLinks(path);
+    if (!resolved)
         return false;
-    }
+    const std::string& target = *resolved;
 
     mode_t fileMode = mode == AtomicMode::DataFile ? 0600 : (0666 & ~_currentUmask());
     struct stat old {};
@@ -113,7 +127,12 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, Atomic
         setLastErrorFromErrno(err, target.c_str());
         return false;
     };
-    if (::fchmod(file.get(), fileMode) != 0 || !_writeAll(file.get(), bytes) || ::fsync(file.get()) != 0)
+    if (::fchmod(file.get(), fileMode) != 0)
+        return fail(errno);
+    errno = 0;
+    if (!writer(file.get()))
+        return fail(errno != 0 ? errno : EIO); // a writer that gave up without an errno
+    if (::fsync(file.get()) != 0)
         return fail(errno);
     if (::close(file.release()) != 0) // a network file system may report a write error only here
         return fail(errno);

@@ -6,6 +6,8 @@
 
 #include "KvExport.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -20,6 +22,18 @@ enum class AtomicMode {
 // any new file; set-id bits are dropped, as a write would drop them). A symbolic link at `path` (or a chain of them, also a
 // dangling one) is followed first, so the target is replaced and the link stays.
 KV_EXPORT bool writeFileAtomically(const std::string& path, std::string_view bytes, AtomicMode mode = AtomicMode::DataFile);
+
+// The same for contents written in pieces (the scan cache streams its file):
+// `writer` fills the temporary file through its descriptor and answers false to
+// give up (a cancel or an error), which leaves the old file as it was.
+using AtomicWriter = std::function<bool(int fd)>;
+KV_EXPORT bool writeFileAtomicallyWith(const std::string& path, const AtomicWriter& writer,
+                                       AtomicMode mode = AtomicMode::DataFile);
+
+// The file `path` names once symbolic links at its last component are followed
+// (the path itself when it is no link or does not exist yet); nullopt, with the
+// last error set, on a link loop or an unreadable link.
+KV_EXPORT std::optional<std::string> resolveFileLinks(const std::string& path);
 
 // Creates `path` and any missing parent folders with `mode` (0700 for our data
 // and logs); folders that exist are left as they are. True when `path` is a

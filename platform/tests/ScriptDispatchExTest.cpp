@@ -10,31 +10,8 @@ namespace {
 // Serves its names only through IDispatchEx, like a translation table's keys:
 // GetIDsOfNames and Invoke know nothing. "join" is a method, every other name
 // a property (get and put) created on demand with fdexNameEnsure.
-class CExOnly final : public IDispatchEx {
+class CExOnly final : public CTestDispatchExBase {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IDispatchEx)
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatchEx*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
     {
@@ -126,8 +103,6 @@ public:
     int exInvokes = 0;
     int plainInvokes = 0;
 
-private:
-    ULONG m_refs = 0;
 };
 
 class ScriptDispatchEx : public ScriptFixture {};

@@ -12,31 +12,8 @@ class ScriptEngineTest : public ScriptFixture {};
 
 // An object whose names are only listed at run time, like a dialog engine's controls:
 // "Ctl" (a property read), "Ping" (a method) and "Hidden" (no member kinds).
-class CDynamicNames final : public IDispatchEx {
+class CDynamicNames final : public CTestDispatchExBase {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IDispatchEx)
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatchEx*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override
     {
         for (int i = 0; i < 3; ++i)
@@ -104,7 +81,6 @@ public:
 
 private:
     static constexpr const char16_t* kNames[3] = {u"Ctl", u"Ping", u"Hidden"};
-    ULONG m_refs = 0;
 };
 
 TEST_F(ScriptEngineTest, GlobalMembersOfAnIDispatchExItemComeFromItsListedNames)

@@ -258,6 +258,39 @@ public:
     std::size_t sinkCount() { return ConnectionPoint(DIID_TestEvents)->sinkCount(); }
 };
 
+// The counted IUnknown and the empty type information of a hand-written
+// IDispatchEx fake; a test derives and writes only the members it exercises.
+class CTestDispatchExBase : public IDispatchEx {
+public:
+    virtual ~CTestDispatchExBase() = default;
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IDispatchEx)
+            return E_NOINTERFACE;
+        *object = static_cast<IDispatchEx*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG n = --m_refs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+
+private:
+    ULONG m_refs = 0;
+};
+
 // One reference to a new test object, with its class members at hand.
 template <class T>
 class CHeld {
