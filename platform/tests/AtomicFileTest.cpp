@@ -107,6 +107,26 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     EXPECT_EQ(countEntries(dir.path()), 1);
 }
 
+TEST(AtomicFile, StreamedWriteReplacesOnlyWhenTheWriterFinishes)
+{
+    ScratchFolder dir;
+    const std::string path = dir / "stream.bin";
+    ScratchFolder::writeFile(path, "precious");
+    // a writer that gives up halfway (a cancel) leaves the old file and no temporary
+    const bool abandoned = writeFileAtomicallyWith(path, [](int fd) {
+        return ::write(fd, "half", 4) == 4 && false;
+    });
+    EXPECT_FALSE(abandoned);
+    EXPECT_EQ(ScratchFolder::readFile(path), "precious");
+    EXPECT_EQ(countEntries(dir.path()), 1);
+    // one that finishes replaces it with everything it wrote, in pieces
+    ASSERT_TRUE(writeFileAtomicallyWith(path, [](int fd) {
+        return ::write(fd, "first ", 6) == 6 && ::write(fd, "second", 6) == 6;
+    }));
+    EXPECT_EQ(ScratchFolder::readFile(path), "first second");
+    EXPECT_EQ(countEntries(dir.path()), 1);
+}
+
 TEST(AtomicFile, UnwritableFolderKeepsTheOldFile)
 {
     if (::geteuid() == 0)
