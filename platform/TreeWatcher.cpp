@@ -133,6 +133,11 @@ private:
     void _dropWatchesUnder(const std::string& path);
     void _renameWatches(const std::string& from, const std::string& to);
     void _flushPending(std::vector<CTreeChange>& out);
+    // Appends a record; a modification of a file whose last record in this batch
+    // is already one is dropped (a write gives MODIFY and CLOSE_WRITE: one record).
+    void _emit(std::vector<CTreeChange>& out, CTreeChange change);
+    // Hands the batch to the sink and starts a new one.
+    void _deliver(std::vector<CTreeChange>& out);
     // false when the watcher must end.
     bool _handle(const inotify_event& event, std::vector<CTreeChange>& out);
     void _setStatus(Status status);
@@ -144,6 +149,9 @@ private:
     std::unordered_map<int, std::string> m_pathOfWatch;
     std::optional<CPendingMove> m_pending;
     bool m_isLimitHit = false;
+    // path -> index in the batch of its modification record, while that is the
+    // path's latest record
+    std::unordered_map<std::string, std::size_t> m_modifiedAt;
 };
 
 void CTreeWatcher::CImp::_setStatus(Status status)
@@ -185,7 +193,7 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
         for (const auto& [name, type] : listDir(folder)) {
             const std::string path = PathRules::joinPath(folder, name);
             if (report)
-                out.push_back({CTreeChange::kAdded, path, {}});
+                _emit(out, {CTreeChange::kAdded, path, {}});
             if (type != DT_DIR && type != DT_UNKNOWN)
                 continue;
             struct statx st {};
@@ -221,12 +229,36 @@ void CTreeWatcher::CImp::_renameWatches(const std::string& from, const std::stri
     }
 }
 
+void CTreeWatcher::CImp::_emit(std::vector<CTreeChange>& out, CTreeChange change)
+{
+    if (change.kind == CTreeChange::kModified) {
+        const auto it = m_modifiedAt.find(change.path);
+        if (it != m_modifiedAt.end() && it->second < out.size() && out[it->second].kind == CTreeChange::kModified
+            && out[it->second].path == change.path)
+            return;
+        m_modifiedAt[change.path] = out.size();
+    } else if (!m_modifiedAt.empty()) {
+        m_modifiedAt.erase(change.path);
+        if (!change.newPath.empty())
+            m_modifiedAt.erase(change.newPath);
+    }
+    out.push_back(std::move(change));
+}
+
+void CTreeWatcher::CImp::_deliver(std::vector<CTreeChange>& out)
+{
+    if (!out.empty())
+        m_sink.onTreeChanges(out);
+    out.clear();
+    m_modifiedAt.clear();
+}
+
 void CTreeWatcher::CImp::_flushPending(std::vector<CTreeChange>& out)
 {
     if (!m_pending)
         return;
     // moved out of the tree: gone for us
-    out.push_back({CTreeChange::kRemoved, m_pending->path, {}});
+    _emit(out, {CTreeChange::kRemoved, m_pending->path, {}});
     if (m_pending->isDir)
         _dropWatchesUnder(m_pending->path);
     m_pending.reset();
@@ -236,9 +268,7 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
 {
     if (event.mask & IN_Q_OVERFLOW) {
         _flushPending(out);
-        if (!out.empty())
-            m_sink.onTreeChanges(out);
-        out.clear();
+        _deliver(out);
         m_sink.onTreeLost(TreeWatchLoss::Overflow);
         return true;
     }
@@ -255,8 +285,7 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
         // events of the watched directory itself; its parent reports the entry
         if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && it->second == m_root) {
             _flushPending(out);
-            m_sink.onTreeChanges(out);
-            out.clear();
+            _deliver(out);
             m_sink.onTreeLost(TreeWatchLoss::RootGone);
             return false;
         }
@@ -267,14 +296,14 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
 
     if (event.mask & IN_MOVED_TO) {
         if (m_pending && m_pending->cookie == event.cookie) {
-            out.push_back({CTreeChange::kRenamed, m_pending->path, path});
+            _emit(out, {CTreeChange::kRenamed, m_pending->path, path});
             if (m_pending->isDir)
                 _renameWatches(m_pending->path, path);
             m_pending.reset();
             return true;
         }
         _flushPending(out);
-        out.push_back({CTreeChange::kAdded, path, {}});
+        _emit(out, {CTreeChange::kAdded, path, {}});
         if (isDir && !_seed(path, true, out))
             return false;
         return true;
@@ -283,13 +312,13 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
     if (event.mask & IN_MOVED_FROM) {
         m_pending = CPendingMove{event.cookie, path, isDir};
     } else if (event.mask & IN_CREATE) {
-        out.push_back({CTreeChange::kAdded, path, {}});
+        _emit(out, {CTreeChange::kAdded, path, {}});
         if (isDir && !_seed(path, true, out))
             return false;
     } else if (event.mask & IN_DELETE) {
-        out.push_back({CTreeChange::kRemoved, path, {}});
+        _emit(out, {CTreeChange::kRemoved, path, {}});
     } else if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
-        out.push_back({CTreeChange::kModified, path, {}});
+        _emit(out, {CTreeChange::kModified, path, {}});
     }
     return true;
 }
@@ -301,6 +330,7 @@ void CTreeWatcher::CImp::run()
     m_pathOfWatch.clear();
     m_pending.reset();
     m_isLimitHit = false;
+    m_modifiedAt.clear();
     struct statx rootStat {};
     if (inotify.get() < 0 || !statNoFollow(m_root, rootStat) || !S_ISDIR(rootStat.stx_mode)) {
         _setStatus(Status::Failed);
@@ -359,16 +389,11 @@ void CTreeWatcher::CImp::run()
         }
         if (m_isLimitHit) {
             // a partly watched tree would drift silently: give it up entirely
-            if (!changes.empty())
-                m_sink.onTreeChanges(changes);
-            changes.clear();
+            _deliver(changes);
             m_sink.onTreeLost(TreeWatchLoss::WatchLimit);
             break;
         }
-        if (!changes.empty()) {
-            m_sink.onTreeChanges(changes);
-            changes.clear();
-        }
+        _deliver(changes);
     }
     _dropWatchesUnder(m_root);
     m_pathOfWatch.clear();

@@ -1,6 +1,7 @@
 // CTreeWatcher: watches one folder tree of one volume through inotify on a thread
 // of its own and hands the changes it sees to a sink (on that thread). It is the
-// stand-in for a whole-subtree ReadDirectoryChangesW; it does not filter or merge.
+// stand-in for a whole-subtree ReadDirectoryChangesW; it merges only the records
+// of one write (MODIFY and CLOSE_WRITE of a file in one batch give one record).
 //
 // Rules:
 // - One watch per directory, seeded breadth-first from the root without entering

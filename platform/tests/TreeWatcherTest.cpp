@@ -23,7 +23,10 @@ public:
     void onTreeChanges(std::vector<CTreeChange>& changes) override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_isWaiting = m_isHeld;
+        m_changed.notify_all();
         m_changed.wait(lock, [this] { return !m_isHeld; });
+        m_isWaiting = false;
         m_changes.insert(m_changes.end(), changes.begin(), changes.end());
         m_changed.notify_all();
     }
@@ -62,6 +65,22 @@ public:
                 return true;
         return false;
     }
+    // Waits until the watcher's thread is blocked in the held sink: whatever
+    // happens on disk from now until hold(false) is read in one batch.
+    bool waitUntilBlocked()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_isWaiting; });
+    }
+    // Records of that kind and path from index `from` on.
+    std::size_t countOf(int kind, const std::string& path, std::size_t from)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::size_t count = 0;
+        for (std::size_t i = from; i < m_changes.size(); ++i)
+            count += m_changes[i].kind == kind && m_changes[i].path == path;
+        return count;
+    }
     void hold(bool held)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -74,6 +93,7 @@ public:
     std::vector<CTreeChange> m_changes;
     std::vector<TreeWatchLoss> m_losses;
     bool m_isHeld = false;
+    bool m_isWaiting = false;
 };
 
 void touch(const std::string& path)
@@ -117,6 +137,10 @@ TEST(TreeWatcherTest, ReportsCreateRemoveModifyAndRenames)
     EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "c/inside.txt"));
     EXPECT_TRUE(sink.waitFor(CTreeChange::kModified, root / "c/inside.txt")); // the write
     EXPECT_FALSE(sink.has(CTreeChange::kAdded, root / "b/inside.txt"));
+    // the write's close may come a read later: records are in order, so once a
+    // sentinel made after it is seen, every record of the write is in
+    touch(root / "sentinel-1");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "sentinel-1"));
 
     // reading is never reported; the watcher thread appends meanwhile, so the
     // count is taken under the sink's lock
@@ -125,13 +149,27 @@ TEST(TreeWatcherTest, ReportsCreateRemoveModifyAndRenames)
         return sink.m_changes.size();
     }();
     (void)ScratchFolder::readFile(root / "c/inside.txt");
-    touch(root / "marker");
-    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "marker"));
+    touch(root / "sentinel-2");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "sentinel-2"));
     {
         std::lock_guard<std::mutex> lock(sink.m_mutex);
         for (std::size_t i = before; i < sink.m_changes.size(); ++i)
             EXPECT_NE(sink.m_changes[i].path, root / "c/inside.txt");
     }
+
+    // one write read in one batch is one record, however many events it makes
+    const std::size_t beforeWrite = [&] {
+        std::lock_guard<std::mutex> lock(sink.m_mutex);
+        return sink.m_changes.size();
+    }();
+    sink.hold(true);
+    touch(root / "trigger");
+    ASSERT_TRUE(sink.waitUntilBlocked());
+    ScratchFolder::writeFile(root / "c/inside.txt", std::string(200000, 'y'));
+    touch(root / "sentinel-3");
+    sink.hold(false);
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "sentinel-3"));
+    EXPECT_EQ(sink.countOf(CTreeChange::kModified, root / "c/inside.txt", beforeWrite), 1u);
     watcher.stop();
     EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Ended);
     EXPECT_EQ(watcher.watchCount(), 0u);
@@ -230,7 +268,7 @@ TEST(TreeWatcherTest, QueueOverflowIsReportedAndWatchingGoesOn)
     // the sink holds the watcher's thread, so the kernel queue fills up
     sink.hold(true);
     touch(root / "first");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sink.waitUntilBlocked());
     int limit = 16384;
     if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
         if (std::fscanf(f, "%d", &limit) != 1)
