@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     {
         CKVDiskCache cache;
         cache.setMinimalFileSize(5'242'880);
-        cache.addItem(new CCacheItem(buildTree(nodeCount).release(), 1'700'000'000));
+        cache.addItem(std::make_unique<CCacheItem>(buildTree(nodeCount), 1'700'000'000));
         _CThreadSerializeHelper progress;
         const auto start = std::chrono::steady_clock::now();
         if (!cache.storeFile(CString(path), &progress)) {

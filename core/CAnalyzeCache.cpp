@@ -102,16 +102,14 @@ void CAnalyzeManager::_CImp_::createCalcAnalyze(CTreeNode& root, const CCacheCal
     for (const CCacheCalc::CInfo& info : calc.m_subfolders) {
         auto child = std::make_unique<CTreeNode>();
         fillFromInfo(*child, info);
-        root.m_children.push_back(child.release()); // the root owns its children
+        root.addChild(std::move(child));
     }
 
     CLargestDirs& dirs = shownDirs();
     for (const CCacheCalc::CInfo& info : calc.m_largestFolders) {
         auto node = std::make_unique<CTreeNode>();
         fillFromInfo(*node, info);
-        CTreeNode* raw = node.get();
-        dirs.adopt(node.release());
-        dirs.add(raw, info.m_size);
+        dirs.add(dirs.adopt(std::move(node)), info.m_size);
     }
 
     m_ownFiles.clear();
@@ -156,7 +154,7 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
             auto owned = std::make_unique<CTreeNode>();
             CTreeNode& childNode = *owned;
             childNode.m_name = fullPath;
-            root.m_children.push_back(owned.release());
+            root.addChild(std::move(owned));
             std::uint64_t folderSize = 0, folderOnDisk = 0;
             std::uint32_t folderFiles = 0;
             _sumCacheFolder(childNode, *child, folderSize, folderOnDisk, folderFiles);
@@ -172,9 +170,7 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
                 copy->m_fileCount = folderFiles;
                 copy->m_folderCount = std::uint32_t(childNode.m_folderCount);
                 copy->m_name = fullPath;
-                CTreeNode* raw = copy.get();
-                shownDirs().adopt(copy.release());
-                shownDirs().add(raw, folderSize);
+                shownDirs().add(shownDirs().adopt(std::move(copy)), folderSize);
             }
             root.m_fileCount += folderFiles;
             root.m_folderCount += std::uint32_t(childNode.m_folderCount) + 1;
@@ -220,9 +216,7 @@ void CAnalyzeManager::_CImp_::_sumCacheFolder(CTreeNode& item, const CInfoNode& 
                 copy->m_sizeOnDisk = childOnDisk;
                 copy->m_fileCount = childFiles;
                 copy->m_name = child->getPath();
-                CTreeNode* raw = copy.get();
-                shownDirs().adopt(copy.release());
-                shownDirs().add(raw, childSize);
+                shownDirs().add(shownDirs().adopt(std::move(copy)), childSize);
             }
             continue;
         }

@@ -10,6 +10,7 @@
 
 #include <Volumes.h>
 
+#include <cassert>
 #include <map>
 #include <tuple>
 
@@ -39,6 +40,14 @@ void CAnalyzeManager::CTreeNode::empty()
             delete child;
     }
     m_children.clear();
+}
+
+CAnalyzeManager::CTreeNode& CAnalyzeManager::CTreeNode::addChild(std::unique_ptr<CTreeNode> child)
+{
+    assert(m_ownsChildren); // a temporary view must not gain children it would leak
+    CTreeNode& added = *child;
+    m_children.push_back(child.release()); // freed by empty()
+    return added;
 }
 
 void CAnalyzeManager::CTreeNode::makeTemporary(const CTreeNode& other)
@@ -87,9 +96,11 @@ CAnalyzeManager::CLargestDirs::~CLargestDirs()
     m_entries.clear();
 }
 
-void CAnalyzeManager::CLargestDirs::adopt(CTreeNode* node)
+CAnalyzeManager::CTreeNode* CAnalyzeManager::CLargestDirs::adopt(std::unique_ptr<CTreeNode> node)
 {
-    m_owned.emplace_back(node);
+    CTreeNode* raw = node.get();
+    m_owned.push_back(std::move(node));
+    return raw;
 }
 
 bool CAnalyzeManager::CLargestDirs::addCopy(const CAnalyzeItem& item, std::uint64_t size)

@@ -72,6 +72,8 @@ public:
         // The parent of the first node (pre-order) named exactly name; null when
         // that is this node or nothing matches.
         CTreeNode* findParent(const CString& name);
+        // Appends a child this node owns (only for a node that owns its children).
+        CTreeNode& addChild(std::unique_ptr<CTreeNode> child);
 
         std::vector<CTreeNode*> m_children; // in walk order; owned when m_ownsChildren
         std::vector<CFileItem> m_files;     // in walk order
@@ -101,8 +103,8 @@ public:
         CLargestDirs(const CLargestDirs&) = delete; // owns nodes
         CLargestDirs& operator=(const CLargestDirs&) = delete;
 
-        // Takes ownership of a stand-alone node (kept or not, until clear()).
-        void adopt(CTreeNode* node);
+        // Keeps a stand-alone node (offered or not, until clear()); returns it for add().
+        CTreeNode* adopt(std::unique_ptr<CTreeNode> node);
         // Builds an owned stand-alone copy of item (data and name) and offers it.
         bool addCopy(const CAnalyzeItem& item, std::uint64_t size);
         // Removes every entry and deletes every owned node.

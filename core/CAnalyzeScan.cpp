@@ -192,7 +192,7 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
         if (walkCacheNode) {
             newCacheNode->m_attributes = CInfoNode::kPackedDirectory;
             newCacheNode->m_name = path;
-            m_cache->addItem(new CCacheItem(newCacheNode.release(), std::int64_t(std::time(nullptr))));
+            m_cache->addItem(std::make_unique<CCacheItem>(std::move(newCacheNode), std::int64_t(std::time(nullptr))));
         }
     }
     setCurrentPath(CString());
@@ -298,7 +298,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             auto node = std::make_unique<CTreeNode>();
             node->m_name = CString(fullPath);
             child = node.get();
-            root.m_children.push_back(node.release()); // the root owns its children
+            root.addChild(std::move(node));
             children.push_back({child, entry.isReparsePoint(), nullptr});
             ++root.m_folderCount;
             if (cacheNode)
@@ -413,9 +413,7 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned
                 node->m_fileCount = sub.subtreeFileCount;
                 node->m_name = CString(fullPath());
                 CSemaphoreScope scope(m_lock);
-                CTreeNode* raw = node.get();
-                context.largestDirs->adopt(node.release());
-                context.largestDirs->add(raw, sub.subtreeSize);
+                context.largestDirs->add(context.largestDirs->adopt(std::move(node)), sub.subtreeSize);
             }
             continue;
         }
@@ -506,7 +504,7 @@ void CAnalyzeManager::_CImp_::createDriveAnalyze(CTreeNode& root)
         child->m_size = entry.m_usedSize;
         child->m_folderCount = 1;
         child->m_name = entry.m_name;
-        root.m_children.push_back(child.release());
+        root.addChild(std::move(child));
         root.m_size += entry.m_usedSize;
     }
     calcPercentage(root, root.m_size);
@@ -550,9 +548,7 @@ void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFile
                 folder->m_fileCount = childFiles;
                 folder->m_folderCount = child->m_folderCount;
                 folder->m_name = child->getPath();
-                CTreeNode* raw = folder.get();
-                folders.adopt(folder.release());
-                folders.add(raw, childSize);
+                folders.add(folders.adopt(std::move(folder)), childSize);
             }
             continue;
         }

@@ -79,7 +79,7 @@ public:
     std::atomic<bool> m_differencePass{false};
 };
 
-CAnalyzeThread::CAnalyzeThread() : CExtThread(0, false), m_imp(std::make_unique<CImp>(stopFlag()))
+CAnalyzeThread::CAnalyzeThread() : CExtThread(0), m_imp(std::make_unique<CImp>(stopFlag()))
 {
 }
 

@@ -63,7 +63,7 @@ void CAnalyzeThreadAllDrives::CImp::onProgress(float progress)
         notify->onAllDrivesProgress(overall);
 }
 
-CAnalyzeThreadAllDrives::CAnalyzeThreadAllDrives() : CExtThread(-2, false), m_imp(std::make_unique<CImp>(*this))
+CAnalyzeThreadAllDrives::CAnalyzeThreadAllDrives() : CExtThread(-2), m_imp(std::make_unique<CImp>(*this))
 {
 }
 

@@ -16,8 +16,8 @@ class KV_EXPORT CCacheItem {
 public:
     // The default form is what the reader fills: time 0, no root.
     CCacheItem() = default;
-    // Takes ownership of root; time in seconds since 1970.
-    CCacheItem(CInfoNode* root, std::int64_t time) : m_time(time), m_root(root) {}
+    // Time in seconds since 1970.
+    CCacheItem(std::unique_ptr<CInfoNode> root, std::int64_t time) : m_time(time), m_root(std::move(root)) {}
     virtual ~CCacheItem() = default;
     CCacheItem(const CCacheItem&) = delete; // owns its tree
     CCacheItem& operator=(const CCacheItem&) = delete;
@@ -26,10 +26,10 @@ public:
     virtual std::int64_t getTime() { return m_time; }
     // The time, then the root node (levels as in CInfoNode::serialize).
     virtual void serialize(CSerializeHelper& helper, _CThreadSerializeHelper* progress, int level);
-    // Returns the root and forgets it; the caller owns it.
-    virtual CInfoNode* detachNode() { return m_root.release(); }
+    // Hands the root over and forgets it.
+    virtual std::unique_ptr<CInfoNode> detachNode() { return std::move(m_root); }
     // Deletes the old root and takes the new one.
-    virtual void setNode(CInfoNode* root) { m_root.reset(root); }
+    virtual void setNode(std::unique_ptr<CInfoNode> root) { m_root = std::move(root); }
     virtual void setTime(std::int64_t time) { m_time = time; }
 
 private:

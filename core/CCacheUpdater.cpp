@@ -44,7 +44,7 @@ bool isOnVolume(const CString& watchedRoot, const CString& folder)
 
 class CCacheUpdater::CImp : public CExtThread {
 public:
-    CImp() : CExtThread(0, false) {}
+    CImp() : CExtThread(0) {}
     ~CImp() override
     {
         stop();

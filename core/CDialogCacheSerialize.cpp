@@ -30,7 +30,7 @@ constexpr int kDialogHeightDu = 67;
 // ---------------------------------------------------------------- CMyThread
 
 CMyThread::CMyThread(CKVDiskCache& cache, const CString& path, bool store)
-    : CExtThread(0, false), m_cache(cache), m_path(path), m_isStore(store)
+    : CExtThread(0), m_cache(cache), m_path(path), m_isStore(store)
 {
 }
 

@@ -36,8 +36,7 @@ constexpr int kIoprioClassShift = 13;
 
 } // namespace
 
-CExtThread::CExtThread(int priority, bool deleteOnExit)
-    : m_priority(priority), m_deleteOnExit(deleteOnExit)
+CExtThread::CExtThread(int priority) : m_priority(priority)
 {
 }
 
@@ -82,8 +81,6 @@ void CExtThread::start()
         return; // stays idle: m_state keeps the previous (finished) run
     }
     m_state = state;
-    if (m_deleteOnExit)
-        m_thread.detach(); // the worker deletes the object; nobody may join it
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->go = true;
@@ -100,11 +97,6 @@ void CExtThread::stop()
             return;
         }
         m_thread.join();
-    } else if (std::shared_ptr<CRunState> state = m_state) {
-        // detached for delete-on-exit: wait for the run's end through its state
-        std::unique_lock<std::mutex> lock(state->mutex);
-        if (!state->terminated)
-            state->changed.wait(lock, [&] { return !state->running; });
     }
     m_stopRequested = false;
 }
@@ -190,7 +182,6 @@ void CExtThread::_threadEntry(CExtThread* self, std::shared_ptr<CRunState> state
         std::unique_lock<std::mutex> lock(state->mutex);
         state->changed.wait(lock, [&] { return state->go; });
     }
-    const bool deleteOnExit = self->m_deleteOnExit;
     self->_applyPriority();
     try {
         self->run();
@@ -217,6 +208,4 @@ void CExtThread::_threadEntry(CExtThread* self, std::shared_ptr<CRunState> state
         state->running = false;
     }
     state->changed.notify_all();
-    if (deleteOnExit)
-        delete self;
 }

@@ -39,7 +39,7 @@ public:
 // derived run(); it stops as well, but only as a safety net (and logs when it had to).
 class KV_EXPORT CExtThread : public IExtThread {
 public:
-    CExtThread(int priority, bool deleteOnExit);
+    explicit CExtThread(int priority);
     ~CExtThread() override;
 
     CExtThread(const CExtThread&) = delete; // one object runs one thread: not copyable
@@ -83,6 +83,5 @@ private:
     std::shared_ptr<CRunState> m_state; // the current or last run; null before the first start
     std::thread m_thread;               // the last started worker; not joinable once stopped or detached
     const int m_priority;
-    const bool m_deleteOnExit;
     std::atomic<bool> m_stopRequested{false};
 };

@@ -90,21 +90,35 @@ bool CInfoNode::removeChild(const CString& name)
         m_size -= std::min(m_size, child->m_size);
         m_sizeOnDisk -= std::min(m_sizeOnDisk, child->m_sizeOnDisk);
     }
-    delete detachChild(child);
+    detachChild(child); // deleted here
     return true;
 }
 
-CInfoNode* CInfoNode::detachChild(const CInfoNode* child)
+std::unique_ptr<CInfoNode> CInfoNode::detachChild(const CInfoNode* child)
 {
     if (!m_children)
         return nullptr;
     const auto it = std::find(m_children->begin(), m_children->end(), child);
     if (it == m_children->end())
         return nullptr;
-    CInfoNode* found = *it;
+    std::unique_ptr<CInfoNode> found(*it);
     m_children->erase(it);
     found->m_parent = nullptr;
     return found;
+}
+
+std::unique_ptr<CInfoNode> CInfoNode::replaceChild(const CInfoNode* old, std::unique_ptr<CInfoNode> replacement)
+{
+    if (!m_children || !replacement)
+        return replacement;
+    const auto it = std::find(m_children->begin(), m_children->end(), old);
+    if (it == m_children->end())
+        return replacement;
+    std::unique_ptr<CInfoNode> previous(*it);
+    replacement->m_parent = this;
+    *it = replacement.release(); // the list owns its entries
+    previous->m_parent = nullptr;
+    return previous;
 }
 
 CString CInfoNode::getPath() const

@@ -57,7 +57,11 @@ public:
     bool removeChild(const CString& name);
     // Takes the child out of the list without deleting it and without touching
     // the sums. Null when it is not a child of this node.
-    CInfoNode* detachChild(const CInfoNode* child);
+    std::unique_ptr<CInfoNode> detachChild(const CInfoNode* child);
+    // Puts replacement in old's place (same position, sums untouched) and hands
+    // old back; when old is not a child of this node, nothing changes and
+    // replacement comes back instead.
+    std::unique_ptr<CInfoNode> replaceChild(const CInfoNode* old, std::unique_ptr<CInfoNode> replacement);
     // Full path: names from the root down, "/" between them where the upper
     // one does not end with it.
     CString getPath() const;

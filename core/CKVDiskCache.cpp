@@ -41,7 +41,7 @@ CCacheCalc* CKVDiskCache::getCalc(const CString& path)
 
 CCacheCalc* CKVDiskCache::_getCalc(const CString& path, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     const auto it = m_calcs.find(path);
     return it == m_calcs.end() ? nullptr : &it->second;
 }
@@ -62,9 +62,9 @@ void CKVDiskCache::setCalc(const CCacheCalc& calc)
     m_calcs[calc.m_total.m_name] = calc;
 }
 
-void CKVDiskCache::addItem(CCacheItem* item)
+void CKVDiskCache::addItem(std::unique_ptr<CCacheItem> item)
 {
-    _addItem(item, true);
+    _addItem(std::move(item), true);
 }
 
 void CKVDiskCache::clearCalcs()
@@ -95,14 +95,14 @@ void CKVDiskCache::moveItemsFrom(CKVDiskCache& other, bool lock)
 {
     if (&other == this)
         return;
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
-    while (CCacheItem* item = other.popFirstItem())
-        _mergeItem(item, true, false);
+    CKVDiskCacheGuard guard(m_lock, lock);
+    while (std::unique_ptr<CCacheItem> item = other.popFirstItem())
+        _mergeItem(std::move(item), true, false);
 }
 
-void CKVDiskCache::mergeItem(CCacheItem* item, bool deleteSource)
+void CKVDiskCache::mergeItem(std::unique_ptr<CCacheItem> item, bool deleteSource)
 {
-    _mergeItem(item, deleteSource, true);
+    _mergeItem(std::move(item), deleteSource, true);
 }
 
 void CKVDiskCache::removeCalcs(const CString& path)
@@ -110,17 +110,17 @@ void CKVDiskCache::removeCalcs(const CString& path)
     _removeCalcs(path, true);
 }
 
-CCacheItem* CKVDiskCache::popFirstItem()
+std::unique_ptr<CCacheItem> CKVDiskCache::popFirstItem()
 {
     _CSemaphoreLock_ guard(&m_lock);
     if (m_items.empty())
         return nullptr;
-    CCacheItem* item = m_items.front().release();
+    std::unique_ptr<CCacheItem> item = std::move(m_items.front());
     m_items.erase(m_items.begin());
     return item;
 }
 
-CCacheItem* CKVDiskCache::detachItem(CCacheItem* item)
+std::unique_ptr<CCacheItem> CKVDiskCache::detachItem(CCacheItem* item)
 {
     return _detachItem(item, true);
 }
@@ -141,11 +141,10 @@ void CKVDiskCache::mergeCache(CKVDiskCache& other)
     if (&other == this)
         return;
     _CSemaphoreLock_ guard(&m_lock);
-    while (CCacheItem* popped = other.popFirstItem()) {
-        std::unique_ptr<CCacheItem> item(popped);
+    while (std::unique_ptr<CCacheItem> item = other.popFirstItem()) {
         if (CInfoNode* root = item->getNode())
             _removeCalcs(volumeRootOf(root->getPath()), false);
-        graftItem(item.release());
+        graftItem(std::move(item));
     }
 }
 
@@ -159,12 +158,14 @@ void CKVDiskCache::lockUnlock(bool lock)
 
 void CKVDiskCache::_clear()
 {
+    m_lock.assertHeld();
     m_items.clear();
     m_calcs.clear();
 }
 
 void CKVDiskCache::removeItemsUnder(const CString& path)
 {
+    m_lock.assertHeld();
     const CString volume = volumeRootOf(path);
     std::erase_if(m_items, [&](const std::unique_ptr<CCacheItem>& item) {
         const CInfoNode* root = item->getNode();
@@ -174,7 +175,7 @@ void CKVDiskCache::removeItemsUnder(const CString& path)
 
 CInfoNode* CKVDiskCache::_findNode(CCacheItem* item, const CString& path, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     CInfoNode* root = item ? item->getNode() : nullptr;
     if (!root || path.IsEmpty())
         return nullptr;
@@ -199,7 +200,7 @@ CInfoNode* CKVDiskCache::_findNode(CCacheItem* item, const CString& path, bool l
 
 CCacheItem* CKVDiskCache::_findItem(const CString& path, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     if (path.IsEmpty())
         return nullptr;
     const CString target = withSeparator(path);
@@ -223,10 +224,9 @@ CCacheItem* CKVDiskCache::_findItem(const CString& path, bool lock)
     return nullptr;
 }
 
-void CKVDiskCache::_addItem(CCacheItem* item, bool lock)
+void CKVDiskCache::_addItem(std::unique_ptr<CCacheItem> owned, bool lock)
 {
-    std::unique_ptr<CCacheItem> owned(item);
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     if (!owned || !owned->getNode())
         return;
     const CString name = withSeparator(owned->getNode()->m_name);
@@ -238,7 +238,7 @@ void CKVDiskCache::_addItem(CCacheItem* item, bool lock)
 
 void CKVDiskCache::_removeCalcs(const CString& path, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     if (path.IsEmpty()) {
         m_calcs.clear();
         return;
@@ -252,54 +252,49 @@ void CKVDiskCache::_removeCalcs(const CString& path, bool lock)
     }
 }
 
-CCacheItem* CKVDiskCache::_detachItem(CCacheItem* item, bool lock)
+std::unique_ptr<CCacheItem> CKVDiskCache::_detachItem(CCacheItem* item, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [item](const std::unique_ptr<CCacheItem>& held) { return held.get() == item; });
     if (!item || it == m_items.end())
         return nullptr;
-    CCacheItem* found = it->release();
+    std::unique_ptr<CCacheItem> found = std::move(*it);
     m_items.erase(it);
     return found;
 }
 
-void CKVDiskCache::_mergeItem(CCacheItem* item, bool /*deleteSource*/, bool lock)
+void CKVDiskCache::_mergeItem(std::unique_ptr<CCacheItem> owned, bool /*deleteSource*/, bool lock)
 {
     // Always consumed: the cache takes the tree, and the emptied item is deleted.
-    std::unique_ptr<CCacheItem> owned(item);
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     if (!owned || !owned->getNode())
         return;
     const CString path = withSeparator(owned->getNode()->getPath());
     CCacheItem* covering = _findItem(path, false);
     if (!covering) {
-        _addItem(owned.release(), false);
+        _addItem(std::move(owned), false);
         return;
     }
     CInfoNode* node = _findNode(covering, path, false);
     if (node && node->m_parent) {
         CInfoNode* parent = node->m_parent;
         // detached first: the emptied item must not delete the tree it gave away
-        CInfoNode* root = owned->detachNode();
-        auto& siblings = *parent->m_children;
-        std::replace(siblings.begin(), siblings.end(), node, root);
+        std::unique_ptr<CInfoNode> root = owned->detachNode();
         root->m_name = node->m_name;
-        root->m_parent = parent;
-        node->m_parent = nullptr;
-        delete node;
+        parent->replaceChild(node, std::move(root)); // the old subtree is deleted here
     } else if (node) {
         covering->setNode(owned->detachNode());
         covering->setTime(owned->getTime());
     } else {
-        graftItem(owned.release());
+        graftItem(std::move(owned));
     }
     _removeCalcs(path, false);
 }
 
-void CKVDiskCache::graftItem(CCacheItem* item)
+void CKVDiskCache::graftItem(std::unique_ptr<CCacheItem> owned)
 {
-    std::unique_ptr<CCacheItem> owned(item);
+    m_lock.assertHeld();
     if (!owned || !owned->getNode())
         return;
     const CString path = withSeparator(owned->getNode()->getPath());
@@ -307,14 +302,14 @@ void CKVDiskCache::graftItem(CCacheItem* item)
     if (!covering)
         return;
     if (_findNode(covering, path, false)) {
-        _mergeItem(owned.release(), true, false);
+        _mergeItem(std::move(owned), true, false);
         return;
     }
     const CString parentFolder(PathRules::parentPath(path.view()));
     CInfoNode* parent = _findNode(covering, parentFolder, false);
     if (!parent || !parent->isDirectory() || parentFolder.IsEmpty())
         return;
-    std::unique_ptr<CInfoNode> root(owned->detachNode());
+    std::unique_ptr<CInfoNode> root = owned->detachNode();
     CString name = path.Mid(parentFolder.GetLength());
     if (name.GetLength() > 0 && name[name.GetLength() - 1] == '/')
         name = name.Left(name.GetLength() - 1);

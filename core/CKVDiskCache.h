@@ -5,7 +5,9 @@
 //
 // Locking: operations beginning with "_" and those with a trailing lock argument
 // take the lock only when asked; callers already holding it (lockUnlock, or from
-// inside another operation) pass false. The lock is not re-entrant.
+// inside another operation) pass false, and debug builds check that the calling
+// thread is the holder. The lock is not re-entrant.
+// Ownership: items and trees enter and leave through std::unique_ptr.
 // Paths use "/" and compare byte-exact. An item covers a path when its root name
 // (with a trailing "/") is a prefix of the path and both lie on the same volume
 // (longest mount-point prefix): a scan of /home, when /home is a volume of its
@@ -16,6 +18,7 @@
 #include "CCacheCalc.h"
 #include "CCacheItem.h"
 #include "CInfoNode.h"
+#include "CKVDiskCacheLock.h"
 #include "CSerializeHelper.h"
 
 #include <CString.h>
@@ -69,8 +72,8 @@ public:
     virtual CCacheItem* findItem(const CString& path);
     // Stores a copy under its total's name, replacing an entry of that key.
     virtual void setCalc(const CCacheCalc& calc);
-    // Takes ownership (see _addItem).
-    virtual void addItem(CCacheItem* item);
+    // See _addItem.
+    virtual void addItem(std::unique_ptr<CCacheItem> item);
     virtual void clearCalcs();
     // Deletes items stored more than days * 86,400 seconds ago.
     virtual void purgeOlderThan(std::int32_t days);
@@ -83,12 +86,13 @@ public:
     virtual bool serialize(ISerializeFile* file, bool store, _CThreadSerializeHelper* progress);
     // Takes every item out of other and merges it here; nothing when other is this.
     virtual void moveItemsFrom(CKVDiskCache& other, bool lock);
-    // Takes ownership (see _mergeItem).
-    virtual void mergeItem(CCacheItem* item, bool deleteSource);
+    // See _mergeItem.
+    virtual void mergeItem(std::unique_ptr<CCacheItem> item, bool deleteSource);
     virtual void removeCalcs(const CString& path);
-    // Detaches and returns the first item (the caller owns it); null when none.
-    virtual CCacheItem* popFirstItem();
-    virtual CCacheItem* detachItem(CCacheItem* item);
+    // Detaches and returns the first item; null when none.
+    virtual std::unique_ptr<CCacheItem> popFirstItem();
+    // Detaches the item; null when the cache does not hold it.
+    virtual std::unique_ptr<CCacheItem> detachItem(CCacheItem* item);
     virtual std::uint32_t getItemCount();
     // No lock: the item at that position, null past the end.
     virtual CCacheItem* getItem(std::uint32_t index);
@@ -119,17 +123,17 @@ public:
     CCacheCalc* _getCalc(const CString& path, bool lock);
     virtual CCacheItem* _findItem(const CString& path, bool lock);
     // Appends the item when no item covers its root (items under it are dropped
-    // first); otherwise deletes it. The cache owns every item handed to it.
-    virtual void _addItem(CCacheItem* item, bool lock);
+    // first); otherwise deletes it.
+    virtual void _addItem(std::unique_ptr<CCacheItem> item, bool lock);
     // Removes every stored result whose key begins with path on path's volume.
     virtual void _removeCalcs(const CString& path, bool lock);
-    virtual CCacheItem* _detachItem(CCacheItem* item, bool lock);
+    virtual std::unique_ptr<CCacheItem> _detachItem(CCacheItem* item, bool lock);
     // Puts a tree into the cache: replaces the covering item's node for the
     // item's path, grafts it under its cached parent, or adds it. The item is
     // always consumed, whatever deleteSource says (kept for its callers).
-    virtual void _mergeItem(CCacheItem* item, bool deleteSource, bool lock);
+    virtual void _mergeItem(std::unique_ptr<CCacheItem> item, bool deleteSource, bool lock);
     // Hangs the item's tree under its cached parent folder, else deletes it.
-    virtual void graftItem(CCacheItem* item);
+    virtual void graftItem(std::unique_ptr<CCacheItem> item);
 
     // Re-reads the direct files of one cached folder from disk.
     void refreshFolder(const CString& folder, bool lock);
@@ -155,7 +159,7 @@ private:
 
     std::vector<std::unique_ptr<CCacheItem>> m_items; // in the order they were added
     std::map<CString, CCacheCalc> m_calcs;              // byte-wise key order
-    CSemaphore m_lock;                                  // not re-entrant
+    CKVDiskCacheLock m_lock;                            // not re-entrant; knows its holder
     // read without the lock by design (the getter and setter never lock)
     std::atomic<std::uint64_t> m_minimalFileSize{0};
 };

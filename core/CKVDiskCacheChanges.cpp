@@ -95,7 +95,7 @@ void removeAnyChild(CInfoNode& folder, const CString& name)
     if (!existing)
         return;
     if (existing->isDirectory())
-        delete folder.detachChild(existing);
+        folder.detachChild(existing); // deleted here
     else
         takeFileChild(folder, existing);
 }
@@ -118,7 +118,7 @@ CInfoNode* CKVDiskCache::_folderNodeOf(const CString& folder)
 
 void CKVDiskCache::refreshFolder(const CString& folder, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     const CString path = withSeparator(folder);
     CInfoNode* node = _folderNodeOf(path);
     if (!node)
@@ -151,7 +151,7 @@ void CKVDiskCache::refreshFolder(const CString& folder, bool lock)
 
 bool CKVDiskCache::removeFile(const CString& path, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     CString folder, name;
     if (!splitPath(path, folder, name) || name.IsEmpty())
         return false;
@@ -173,7 +173,7 @@ bool CKVDiskCache::removeFile(const CString& path, bool lock)
 
 bool CKVDiskCache::removeFolder(const CString& path, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     const CString target = withSeparator(path);
     CCacheItem* item = _findItem(target, false);
     if (!item)
@@ -182,11 +182,11 @@ bool CKVDiskCache::removeFolder(const CString& path, bool lock)
     if (CInfoNode* node = _findNode(item, target, false)) {
         if (CInfoNode* parent = node->m_parent) {
             if (node->isDirectory())
-                delete parent->detachChild(node);
+                parent->detachChild(node); // deleted here
             else
                 takeFileChild(*parent, node);
         } else {
-            delete _detachItem(item, false);
+            _detachItem(item, false); // deleted here
         }
         removed = true;
     }
@@ -196,7 +196,7 @@ bool CKVDiskCache::removeFolder(const CString& path, bool lock)
 
 bool CKVDiskCache::renameFile(const CString& oldPath, const CString& newPath, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     CString oldFolder, oldName, newFolder, newName;
     if (!splitPath(oldPath, oldFolder, oldName) || !splitPath(newPath, newFolder, newName) || newName.IsEmpty())
         return false;
@@ -240,7 +240,7 @@ bool CKVDiskCache::renameFile(const CString& oldPath, const CString& newPath, bo
 
 bool CKVDiskCache::updateFile(const CString& path, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     CString folder, name;
     if (!splitPath(path, folder, name) || name.IsEmpty() || folder.IsEmpty())
         return false;
@@ -266,7 +266,7 @@ bool CKVDiskCache::updateFile(const CString& path, bool lock)
 
 bool CKVDiskCache::renameFolder(const CString& oldPath, const CString& newPath, bool lock)
 {
-    _CSemaphoreLock_ guard(lock ? &m_lock : nullptr);
+    CKVDiskCacheGuard guard(m_lock, lock);
     const CString oldTarget = withSeparator(oldPath);
     const CString newTarget = withSeparator(newPath);
     CInfoNode* node = _findNode(_findItem(oldTarget, false), oldTarget, false);

@@ -560,7 +560,7 @@ namespace {
 // Adds a cached folder (with one file) stored secondsAgo before now.
 void addCachedFolder(CKVDiskCache& cache, const std::string& path, std::int64_t secondsAgo)
 {
-    auto* root = new CInfoNode(true);
+    auto root = std::make_unique<CInfoNode>(true);
     root->m_name = path.c_str();
     root->m_attributes = CInfoNode::kPackedDirectory;
     auto file = std::make_unique<CInfoNode>(false);
@@ -568,7 +568,7 @@ void addCachedFolder(CKVDiskCache& cache, const std::string& path, std::int64_t 
     file->m_size = 10;
     file->m_sizeOnDisk = 4096;
     root->addChild(std::move(file));
-    cache.addItem(new CCacheItem(root, std::int64_t(std::time(nullptr)) - secondsAgo));
+    cache.addItem(std::make_unique<CCacheItem>(std::move(root), std::int64_t(std::time(nullptr)) - secondsAgo));
 }
 
 std::vector<std::string> cachedRoots(CKVDiskCache& cache)

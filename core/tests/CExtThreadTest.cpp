@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 // ignore the flag, when the test releases it).
 class CCountingThread : public CExtThread {
 public:
-    explicit CCountingThread(int priority = 0) : CExtThread(priority, false) {}
+    explicit CCountingThread(int priority = 0) : CExtThread(priority) {}
     ~CCountingThread() override { stop(); }
 
     void run() override
@@ -62,7 +62,7 @@ public:
 // A worker that finishes by itself.
 class CShortThread : public CExtThread {
 public:
-    CShortThread() : CExtThread(0, false) {}
+    CShortThread() : CExtThread(0) {}
     ~CShortThread() override { stop(); }
     void run() override { ++m_runs; }
     std::atomic<int> m_runs{0};
@@ -190,7 +190,7 @@ public:
         ~CSentinel() { leftBeforeMembersDied = runLeft.load(); }
     };
     CMemberThread(std::atomic<bool>& runLeft, std::atomic<bool>& result)
-        : CExtThread(0, false), m_sentinel{runLeft, result} {}
+        : CExtThread(0), m_sentinel{runLeft, result} {}
     ~CMemberThread() override { stop(); }
     void run() override
     {
@@ -219,7 +219,7 @@ TEST(CExtThreadTest, DerivedDestructorStopsBeforeItsMembersDie)
 // stops (so no joinable std::thread is destroyed); the run here touches no member.
 class CForgetfulThread : public CExtThread {
 public:
-    explicit CForgetfulThread(std::atomic<int>& runs) : CExtThread(0, false), m_runs(runs) {}
+    explicit CForgetfulThread(std::atomic<int>& runs) : CExtThread(0), m_runs(runs) {}
     void run() override { ++m_runs; }
     std::atomic<int>& m_runs;
 };

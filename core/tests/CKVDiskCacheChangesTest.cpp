@@ -92,7 +92,7 @@ protected:
         m_cache.clear();
         m_cache.setMinimalFileSize(GetParam());
         auto tree = freshTree(m_root, m_root, GetParam(), m_cluster);
-        m_cache.addItem(new CCacheItem(tree.release(), 1));
+        m_cache.addItem(std::make_unique<CCacheItem>(std::move(tree), 1));
     }
     void expectFresh()
     {
@@ -292,7 +292,7 @@ TEST_P(CKVDiskCacheChangesTest, ChangesAndLookupsFromTwoThreads)
             EXPECT_EQ(node->getPath(), CString(p("t")));
         }
         m_cache.lockUnlock(false);
-        m_cache.mergeItem(new CCacheItem(freshTree(p("t/sub/"), p("t/sub/"), GetParam(), m_cluster).release(), i), true);
+        m_cache.mergeItem(std::make_unique<CCacheItem>(freshTree(p("t/sub/"), p("t/sub/"), GetParam(), m_cluster), i), true);
     }
     updater.join();
     expectFresh();

@@ -67,7 +67,7 @@ void fillSample(CKVDiskCache& cache)
         addFileNode(*root, "movie.mkv", 12'345'678, 12'345'678 + 434);
         root->m_fileCount = 40;
         root->m_folderCount = 2;
-        cache.addItem(new CCacheItem(root.release(), 1'700'000'000));
+        cache.addItem(std::make_unique<CCacheItem>(std::move(root), 1'700'000'000));
     }
 }
 
@@ -105,7 +105,7 @@ TEST(CKVDiskCacheFileTest, OneItemIsExactlyTheDocumentedLayout)
     root->m_children->push_back(file.release());
     root->setParentLinks();
     const std::int64_t time = 0x1122334455667788;
-    cache.addItem(new CCacheItem(root.release(), time));
+    cache.addItem(std::make_unique<CCacheItem>(std::move(root), time));
 
     std::string want = header(3, 0, 0, 1);
     putQword(want, std::uint64_t(time));
@@ -155,7 +155,7 @@ TEST(CKVDiskCacheFileTest, StoreLoadStoreGivesIdenticalBytes)
         root->m_children->push_back(file.release());
     }
     root->setParentLinks();
-    large.addItem(new CCacheItem(root.release(), 7));
+    large.addItem(std::make_unique<CCacheItem>(std::move(root), 7));
     const std::string bigBytes = store(large);
     ASSERT_GT(bigBytes.size(), 2 * CSerializeHelper::kChunkSize);
     CKVDiskCache reloaded;

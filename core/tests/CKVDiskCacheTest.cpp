@@ -100,7 +100,7 @@ TEST_F(CKVDiskCacheTest, AddItemDropsCoveredAndRefusesCoveredRoots)
     m_cache.addItem(makeItem("/data/sub/")); // covered by /data/: deleted (ASan checks the leak)
     EXPECT_EQ(m_cache.getItemCount(), 2u);
     m_cache.addItem(nullptr);
-    m_cache.addItem(new CCacheItem());
+    m_cache.addItem(std::make_unique<CCacheItem>());
     EXPECT_EQ(m_cache.getItemCount(), 2u);
 }
 
@@ -136,7 +136,7 @@ TEST_F(CKVDiskCacheTest, FindNodeComparesNormalisedPaths)
     auto root = makeRoot("/data/");
     CInfoNode* sub = addFolder(*root, "sub");
     CInfoNode* file = addFileNode(*sub, "a.txt", 1, 1);
-    CCacheItem item(root.release(), 1);
+    CCacheItem item(std::move(root), 1);
     CInfoNode* top = item.getNode();
 
     struct Case { const char* path; CInfoNode* want; };
@@ -152,7 +152,7 @@ TEST_F(CKVDiskCacheTest, FindNodeComparesNormalisedPaths)
     }
     EXPECT_EQ(m_cache.findNode(nullptr, "/data/"), nullptr);
 
-    CCacheItem rootItem(makeRoot("/").release(), 1);
+    CCacheItem rootItem(makeRoot("/"), 1);
     EXPECT_EQ(m_cache.findNode(&rootItem, "/"), rootItem.getNode());
     EXPECT_EQ(m_cache.findNode(&rootItem, ""), nullptr); // the drives overview is no folder
 }
@@ -163,7 +163,7 @@ TEST_F(CKVDiskCacheTest, MergeReplacesNodeKeepingNameAndParent)
     CInfoNode* sub = addFolder(*root, "sub");
     addFileNode(*sub, "old.bin", 100, 4096);
     CInfoNode* sibling = addFolder(*root, "zz");
-    m_cache.addItem(new CCacheItem(root.release(), 5));
+    m_cache.addItem(std::make_unique<CCacheItem>(std::move(root), 5));
     m_cache.setCalc(makeCalc("/data/sub/"));
     m_cache.setCalc(makeCalc("/data/sub/deeper/"));
     m_cache.setCalc(makeCalc("/data/"));
@@ -171,7 +171,7 @@ TEST_F(CKVDiskCacheTest, MergeReplacesNodeKeepingNameAndParent)
 
     auto fresh = makeRoot("/data/sub/");
     addFileNode(*fresh, "new.bin", 7, 4096);
-    m_cache.mergeItem(new CCacheItem(fresh.release(), 9), true);
+    m_cache.mergeItem(std::make_unique<CCacheItem>(std::move(fresh), 9), true);
 
     CInfoNode* top = m_cache.getItem(0)->getNode();
     ASSERT_EQ(top->m_children->size(), 2u);
@@ -195,7 +195,7 @@ TEST_F(CKVDiskCacheTest, MergeOfTheCoveringRootTakesTreeAndTime)
     auto fresh = makeRoot("/data/");
     addFileNode(*fresh, "f", 1, 1);
     // both flags consume the item: no leak, no double free (ASan)
-    m_cache.mergeItem(new CCacheItem(fresh.release(), 42), false);
+    m_cache.mergeItem(std::make_unique<CCacheItem>(std::move(fresh), 42), false);
     ASSERT_EQ(m_cache.getItemCount(), 1u);
     EXPECT_EQ(m_cache.getItem(0)->getTime(), 42);
     EXPECT_NE(m_cache.getItem(0)->getNode()->findChild("f"), nullptr);
@@ -205,7 +205,7 @@ TEST_F(CKVDiskCacheTest, MergeOfTheCoveringRootTakesTreeAndTime)
     EXPECT_EQ(m_cache.getItemCount(), 2u);
     // covering item without the node: grafted under the cached parent
     auto parentRoot = makeRoot("/data/a/b/");
-    m_cache.mergeItem(new CCacheItem(parentRoot.release(), 1), true);
+    m_cache.mergeItem(std::make_unique<CCacheItem>(std::move(parentRoot), 1), true);
     EXPECT_EQ(m_cache.getItemCount(), 2u);
     EXPECT_EQ(m_cache.findNode(m_cache.getItem(0), "/data/a/b/"), nullptr); // no /data/a/: dropped
 }
@@ -214,7 +214,7 @@ TEST_F(CKVDiskCacheTest, MergeCacheGraftsUnderCachedParentsOnly)
 {
     auto root = makeRoot("/data/");
     addFolder(*root, "a");
-    m_cache.addItem(new CCacheItem(root.release(), 1));
+    m_cache.addItem(std::make_unique<CCacheItem>(std::move(root), 1));
     m_cache.setCalc(makeCalc("/data/a/"));
     m_cache.setCalc(makeCalc("/etc/"));
     m_cache.setCalc(makeCalc("/home/u/")); // another volume: stays
@@ -222,7 +222,7 @@ TEST_F(CKVDiskCacheTest, MergeCacheGraftsUnderCachedParentsOnly)
     CKVDiskCache temporary;
     auto created = makeRoot("/data/a/new/");
     addFileNode(*created, "f", 3, 4096);
-    temporary.addItem(new CCacheItem(created.release(), 1));
+    temporary.addItem(std::make_unique<CCacheItem>(std::move(created), 1));
     temporary.addItem(makeItem("/data/missing/deep/"));
     m_cache.mergeCache(temporary);
 
@@ -320,3 +320,29 @@ TEST_F(CKVDiskCacheTest, PopAndDetachHandOwnershipOver)
 }
 
 } // namespace
+
+#ifndef NDEBUG
+// An operation told "the lock is already taken" checks that the calling thread
+// really is the holder: not taken at all, or taken by another thread, aborts.
+TEST(CKVDiskCacheLockDeathTest, InnerOperationsCheckTheCallerHoldsTheLock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CFixtureVolumes volumes{"/home"};
+    CKVDiskCache cache;
+    cache.addItem(makeItem("/data/"));
+    EXPECT_DEATH(cache._findItem("/data/x", false), "without its lock");
+    EXPECT_DEATH(cache.removeFile("/data/x", false), "without its lock");
+    EXPECT_DEATH(
+        {
+            std::thread other([&] { cache.lockUnlock(true); });
+            other.join();
+            cache._getCalc("/data/", false);
+        },
+        "without its lock");
+    // the holder itself passes, and a release clears the record
+    cache.lockUnlock(true);
+    EXPECT_NE(cache._findItem("/data/x", false), nullptr);
+    cache.lockUnlock(false);
+    EXPECT_DEATH(cache._removeCalcs("/data/", false), "without its lock");
+}
+#endif

@@ -68,9 +68,9 @@ inline std::unique_ptr<CInfoNode> makeRoot(const char* path)
     return root;
 }
 
-inline CCacheItem* makeItem(const char* path, std::int64_t time = 1000)
+inline std::unique_ptr<CCacheItem> makeItem(const char* path, std::int64_t time = 1000)
 {
-    return new CCacheItem(makeRoot(path).release(), time);
+    return std::make_unique<CCacheItem>(makeRoot(path), time);
 }
 
 inline CCacheCalc makeCalc(const char* path)
