@@ -17,8 +17,10 @@
 
 namespace {
 
-constexpr const char* kDebugKey = "SOFTWARE\\Velmora\\Omnivell for Windows";
-constexpr const char* kCaption = "Omnivell";
+#ifndef KV_DIAGNOSTICS_PROFILE
+#define KV_DIAGNOSTICS_PROFILE kFrameworkDiagnostics
+#endif
+constexpr const OmnivellDiagnosticsProfile& kProfile = KV_DIAGNOSTICS_PROFILE;
 
 // The per-library state the helpers keep (one copy in each library that compiles them).
 struct DiagnosticsState {
@@ -56,12 +58,14 @@ void cutToBuffer(CString& text)
 void showOrLog(const CString& text)
 {
     if (IsDebugMode() && KvIsUserInterfaceThread())
-        KvMessageBox(text.GetString(), kCaption, MB_OK | MB_ICONERROR);
+        KvMessageBox(text.GetString(), kProfile.caption, MB_OK | MB_ICONERROR);
     else
         LogMessage("%s", text.GetString());
 }
 
 } // namespace
+
+const OmnivellDiagnosticsProfile& OmnivellDiagnosticsProfileOfLibrary() { return kProfile; }
 
 CString GetLogFilePath()
 {
@@ -75,7 +79,7 @@ CString GetLogFilePath()
         if (!folder.empty()) {
             while (folder.size() > 1 && folder.back() == '/')
                 folder.pop_back();
-            state.logPath = CString(folder + "/Omnivell/Logs/Omnivell.log");
+            state.logPath = CString(folder + "/" + kProfile.logFile);
         }
         state.isPathKnown = true;
     }
@@ -160,7 +164,7 @@ bool IsDebugMode()
     }
     bool isOn = false;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDebugKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProfile.debugKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD value = 0, size = sizeof value, type = 0;
         if (RegQueryValueExA(key, "debug", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) == ERROR_SUCCESS &&
             type == REG_DWORD && size == sizeof value)

@@ -1,7 +1,8 @@
 // OmnivellDiagnostics: the framework libraries' log file, debug switch, error
 // texts and error reports. Compiled into each framework library (each has its
-// own log state); the log is "Omnivell/Logs/Omnivell.log" below the local
-// application data, written only while that folder exists.
+// own log state) with the profile of that library (KV_DIAGNOSTICS_PROFILE,
+// the framework services' one by default); the log is written only while its
+// folder exists.
 //
 // Choices for this system:
 // - The log sub-folders are never created here: making "Omnivell/Logs" is how a
@@ -24,10 +25,25 @@
 
 class XmlDocument;
 
+// The values that tie a copy of these helpers to its library: the log file
+// below the local application data, the machine key of the DWORD "debug"
+// flag, and the caption of the error box.
+struct OmnivellDiagnosticsProfile {
+    const char* logFile;
+    const char* debugKey;
+    const char* caption;
+};
+inline constexpr OmnivellDiagnosticsProfile kFrameworkDiagnostics{
+    "Omnivell/Logs/Omnivell.log", "SOFTWARE\\Velmora\\Omnivell for Windows", "Omnivell"};
+inline constexpr OmnivellDiagnosticsProfile kHelpersDiagnostics{"Omnivell/Logs/Korvane.log",
+                                                                "SOFTWARE\\Velmora\\Korvane", "Omnivell"};
+// The profile this library was built with.
+const OmnivellDiagnosticsProfile& OmnivellDiagnosticsProfileOfLibrary();
+
 // Size of the report buffer; longer report texts are cut.
 inline constexpr std::size_t kReportBufferSize = 1024;
 
-// "<local application data>/Omnivell/Logs/Omnivell.log", worked out on first use and kept.
+// "<local application data>/" + the profile's log file, worked out on first use and kept.
 CString GetLogFilePath();
 // The local time as "Mon Jan 12 14:03:09 2009" (English names), or "invalid time".
 CString GetLogTimeText();
@@ -37,8 +53,7 @@ void AppendLogLine(const CString& path, const char* format, ...) __attribute__((
 void AppendLogLineV(const CString& path, const char* format, va_list arguments);
 // One line in the framework log, whatever the debug switch.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The DWORD "debug" under HKLM "SOFTWARE\Velmora\Omnivell for Windows" is not
-// 0; read once and kept.
+// The DWORD "debug" under the profile's HKLM key is not 0; read once and kept.
 bool IsDebugMode();
 // The system's text for a Win32 code or HRESULT; "Unknown error" when there is none.
 CString GetSystemErrorText(DWORD code);

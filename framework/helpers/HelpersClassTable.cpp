@@ -1,0 +1,28 @@
+// HelpersClassTable: the table of the library's classes. A class joins the
+// library with its header below and one row in kClasses.
+#include "HelpersClassTable.h"
+
+#include "CNobraClipboard.h"
+
+namespace {
+
+// clang-format off
+const KvHelpersClass kClasses[] = {
+    KV_HELPERS_CLASS(CNobraClipboard, nullptr),
+};
+// clang-format on
+
+} // namespace
+
+std::span<const KvHelpersClass> kvHelpersClasses() { return kClasses; }
+
+HRESULT kvHelpersCreateObject(REFCLSID clsid, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    for (const KvHelpersClass& entry : kClasses)
+        if (*entry.com.info().clsid == clsid)
+            return entry.com.create(nullptr, riid, object);
+    return REGDB_E_CLASSNOTREG;
+}
