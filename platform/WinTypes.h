@@ -27,3 +27,6 @@ typedef const char* LPCSTR;
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+// A window handle: a 32-bit token of the process-wide handle table (HandleTable.h).
+typedef std::uint32_t HWND;

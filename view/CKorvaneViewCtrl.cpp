@@ -1,0 +1,86 @@
+#include "CKorvaneViewCtrl.h"
+
+#include "CKorvaneViewAboutDlg.h"
+
+#include <HandleTable.h>
+
+#include <QVBoxLayout>
+
+KV_REGISTER_DISPATCH_TABLE(_DKorvaneViewEvents)
+
+const KvComClassInfo& CKorvaneViewCtrl::_getClassInfo()
+{
+    // a control has a versioned ProgID only
+    static const KvComClassInfo s_info{&CLSID_KorvaneView, kKorvaneViewProgId, nullptr, kKorvaneViewTypeName,
+                                       "Apartment", false};
+    return s_info;
+}
+
+CKorvaneViewCtrl::CKorvaneViewCtrl() = default;
+
+CKorvaneViewCtrl::~CKorvaneViewCtrl()
+{
+    DestroyControlWindow();
+}
+
+HRESULT CKorvaneViewCtrl::AboutBox()
+{
+    try {
+        CKorvaneViewAboutDlg dialog(m_window);
+        dialog.exec();
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CKorvaneViewCtrl::CreateControlWindow(HWND parent, HWND* window)
+{
+    if (!window)
+        return E_POINTER;
+    *window = 0;
+    try {
+        if (m_window) {
+            *window = CHandleTable::instance().windowHandle(m_window);
+            return S_OK;
+        }
+        QWidget* container = CHandleTable::instance().window(parent);
+        if (!container)
+            return E_INVALIDARG;
+        m_window = new QWidget(container); // owned by the host's container
+        m_window->setObjectName(QStringLiteral("KorvaneViewCtrl"));
+        auto* layout = new QVBoxLayout(m_window); // owned by the window
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        onCreate();
+        *window = CHandleTable::instance().windowHandle(m_window);
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CKorvaneViewCtrl::DestroyControlWindow()
+{
+    try {
+        if (!m_window)
+            return S_FALSE;
+        onDestroy();
+        delete m_window.data();
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CKorvaneViewCtrl::GetControlWindow(HWND* window)
+{
+    if (!window)
+        return E_POINTER;
+    *window = m_window ? CHandleTable::instance().windowHandle(m_window) : 0;
+    return *window ? S_OK : S_FALSE;
+}
+
+void CKorvaneViewCtrl::onCreate() {}
+
+void CKorvaneViewCtrl::onDestroy() {}

@@ -1,0 +1,30 @@
+#include "CKorvaneViewModule.h"
+
+#include <CConfiguration.h>
+#include <KnownFolders.h>
+
+namespace {
+CKorvaneViewModule* s_instance = nullptr; // the module object that lives now (owned by the server file)
+}
+
+CKorvaneViewModule::CKorvaneViewModule(const void* addressInModule)
+{
+    const std::string folder = libraryFolderOf(addressInModule);
+    if (!folder.empty())
+        m_moduleFolder = CString(folder.c_str()) + "/";
+    // the help lies beside the control library, whatever the current folder is
+    m_help.setHelpFile(m_moduleFolder + CConfiguration::s_getHelpFilename());
+    m_configuration = std::make_unique<CConfiguration>();
+    s_instance = this;
+}
+
+CKorvaneViewModule::~CKorvaneViewModule()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+CKorvaneViewModule* CKorvaneViewModule::instance()
+{
+    return s_instance;
+}
