@@ -1,0 +1,3 @@
+var s = "Ã©í ½í¸€í €";
+s.charCodeAt(2);
+var Ã©tÃ© = 1;
