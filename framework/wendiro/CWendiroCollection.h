@@ -1,0 +1,43 @@
+// CWendiroCollection: "Omnivell.Collection" of Wendiro, an ordered list of
+// variants for scripts and the framework's services (file searches, item
+// lists). Apartment-threaded, no locking; made through the object loader only.
+#pragma once
+
+#include "IWendiro.h"
+
+#include <vector>
+
+class CWendiroCollection : public CComObjectRoot,
+                           public CComCoClass<CWendiroCollection>,
+                           public IDispatchImpl<IWendiroCollection> {
+public:
+    BEGIN_COM_MAP(CWendiroCollection)
+    COM_INTERFACE_ENTRY(IWendiroCollection)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT get__NewEnum(IUnknown** enumerator) override;
+    HRESULT Clear() override;
+    HRESULT Remove(LONG index) override;
+    HRESULT Insert(LONG index, VARIANT value) override;
+    HRESULT IndexOf(VARIANT value, LONG* index) override;
+    HRESULT put_Item(LONG index, VARIANT value) override;
+    HRESULT ToArray(VARIANT* array) override;
+    HRESULT Join(BSTR separator, BSTR* text) override;
+    HRESULT get_Item(LONG index, VARIANT* value) override;
+    HRESULT Exists(VARIANT value, VARIANT_BOOL* exists) override;
+    HRESULT Copy(IDispatch** copy) override;
+    HRESULT get_Count(LONG* count) override;
+    HRESULT Add(VARIANT value) override;
+
+    std::vector<CComVariant> m_items; // in order; values, never references
+};
+
+// The stored form of a value: by-reference values are copied out, so the
+// collection never points into a caller's variables.
+HRESULT KvWendiroStoredValue(const VARIANT& value, CComVariant& stored);
+// Whether two stored values are equal: same type and value (strings exactly,
+// objects by identity); numbers of different types compare by value.
+bool KvWendiroSameValue(const VARIANT& a, const VARIANT& b);
+// A one-dimensional array of variants holding copies of values.
+HRESULT KvWendiroMakeArray(const std::vector<const VARIANT*>& values, VARIANT* array);
