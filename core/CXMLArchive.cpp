@@ -2,6 +2,9 @@
 #include "CXMLArchive.h"
 
 #include "CTQBOleStreamFile.h"
+#include "CXMLBlockIndex.h"
+
+#include <string_view>
 
 CXMLArchive::CXMLArchive(const CString& fileName, bool loading, CTQBOleStreamFile* stream)
     : m_stream(stream)
@@ -46,7 +49,14 @@ CXMLArchiveNode* CXMLArchive::openNode(const char* name)
         // iteration by index over the parent's children, whatever their names
         if (child->nodeType() == XmlNodeType::Element)
             element = *child;
+    } else if (std::string_view(name) != "*") {
+        // through the block's index: a walk of the whole subtree per opening made
+        // loading n blocks quadratic
+        const std::size_t start = top ? std::size_t(top->getIndex() < 0 ? 0 : top->getIndex()) : 0;
+        CXMLBlockIndex& index = top ? top->blockIndex() : _documentIndex();
+        element = index.subBlock(name, start);
     } else {
+        // "*" matches every element name
         const std::vector<XmlNode> named = parent.getElementsByTagName(name);
         const std::size_t start = top ? std::size_t(top->getIndex() < 0 ? 0 : top->getIndex()) : 0;
         if (start < named.size() && named[start].parentNode() == parent) {
@@ -61,6 +71,13 @@ CXMLArchiveNode* CXMLArchive::openNode(const char* name)
     }
     m_nodes.push_back(std::make_unique<CXMLArchiveNode>(this, element, parent));
     return m_nodes.back().get();
+}
+
+CXMLBlockIndex& CXMLArchive::_documentIndex()
+{
+    if (!m_documentIndex)
+        m_documentIndex = std::make_unique<CXMLBlockIndex>(m_document.asNode());
+    return *m_documentIndex;
 }
 
 void CXMLArchive::closeNode(CXMLArchiveNode* node)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class CTQBOleStreamFile;
+class CXMLBlockIndex;
 
 class KV_EXPORT CXMLArchive {
 public:
@@ -43,7 +44,10 @@ public:
     XmlDocument& document() { return m_document; }
 
 private:
+    CXMLBlockIndex& _documentIndex();
+
     XmlDocument m_document;
+    std::unique_ptr<CXMLBlockIndex> m_documentIndex;  // top-level blocks, made on first lookup while loading
     std::deque<std::unique_ptr<CXMLArchiveNode>> m_nodes;  // innermost open block at the back
     CTQBOleStreamFile* m_stream;  // not owned; may be null (then the file name is used)
     CString m_fileName;

@@ -4,6 +4,7 @@
 
 #include "Base64Coder.h"
 #include "CXMLArchive.h"
+#include "CXMLBlockIndex.h"
 
 #include <QtGlobal>
 
@@ -88,6 +89,13 @@ int CXMLArchiveNode::getChildCount()
     return int(m_children->size());
 }
 
+CXMLBlockIndex& CXMLArchiveNode::blockIndex()
+{
+    if (!m_blockIndex)
+        m_blockIndex = std::make_unique<CXMLBlockIndex>(m_element);
+    return *m_blockIndex;
+}
+
 std::optional<XmlNode> CXMLArchiveNode::cachedChild(int index) const
 {
     if (!m_children || m_children->empty() || index < 0 || std::size_t(index) >= m_children->size())
@@ -127,10 +135,13 @@ XmlNode CXMLArchiveNode::readText(const CString& name, CString& text)
     if (!m_element || m_index < 0)
         return XmlNode();
     // only the block's own children: a nested block may hold a value of the same name
-    const std::vector<XmlNode> values = m_element.childElements(name);
+    std::vector<XmlNode> listed;
+    if (_isStoring())
+        listed = m_element.childElements(name); // the block still grows: no index
+    const std::vector<XmlNode>& values = _isStoring() ? listed : blockIndex().childElements(name);
     if (std::size_t(m_index) >= values.size())
         return XmlNode();
-    const XmlNode& found = values[std::size_t(m_index)];
+    const XmlNode found = values[std::size_t(m_index)];
     std::string read = found.text().str();
     if (read.size() >= kTrailingSpaceMarker.size()
         && std::string_view(read).substr(read.size() - kTrailingSpaceMarker.size()) == kTrailingSpaceMarker)

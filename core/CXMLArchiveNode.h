@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CXMLArchive;
+class CXMLBlockIndex;
 
 class KV_EXPORT CXMLArchiveNode {
 public:
@@ -34,6 +36,8 @@ public:
     std::optional<XmlNode> cachedChild(int index) const;
     void setIndex(int index) { m_index = index; }
     int getIndex() const { return m_index; }
+    // Name lookups among the element's children, built once (loading only).
+    CXMLBlockIndex& blockIndex();
 
     // Appends a value element; a text ending in a space (or in the marker
     // itself) gets the marker "_TRSP#@" appended.
@@ -67,5 +71,6 @@ private:
     XmlNode m_element;                // null for a block that does not exist
     XmlNode m_parent;                 // where the element goes when the block closes
     std::optional<std::vector<XmlNode>> m_children;  // listed by getChildCount
+    std::unique_ptr<CXMLBlockIndex> m_blockIndex;     // made on first lookup while loading
     int m_index = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -37,6 +38,14 @@ struct MergedKey {
     std::uint64_t fileTimeTicks = 0;
 };
 
+// The merged key an open handle last read, with the generations of the hives
+// it came from: an enumeration step serves it as long as no hive changed, so
+// walking n sub-keys merges the key once instead of n times.
+struct Snapshot {
+    std::vector<std::uint64_t> generations; // one per layer, in layer order
+    std::shared_ptr<const MergedKey> merged;
+};
+
 class HandleTable {
 public:
     // The process's open registry keys; handles are never reused.
@@ -66,12 +75,36 @@ public:
     bool remove(HKEY key)
     {
         const std::lock_guard lock(m_mutex);
+        m_snapshots.erase(reinterpret_cast<std::uintptr_t>(key));
         return m_keys.erase(reinterpret_cast<std::uintptr_t>(key)) != 0;
+    }
+    // The handle's (or predefined key's) snapshot when it was taken at exactly these generations.
+    std::shared_ptr<const MergedKey> snapshot(HKEY key, const std::vector<std::uint64_t>& generations)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_snapshots.find(reinterpret_cast<std::uintptr_t>(key));
+        if (it == m_snapshots.end() || it->second.generations != generations)
+            return nullptr;
+        return it->second.merged;
+    }
+    void keepSnapshot(HKEY key, std::vector<std::uint64_t> generations, std::shared_ptr<const MergedKey> merged)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto id = reinterpret_cast<std::uintptr_t>(key);
+        if (!_isPredefined(key) && m_keys.find(id) == m_keys.end())
+            return; // closed meanwhile
+        m_snapshots[id] = Snapshot{std::move(generations), std::move(merged)};
     }
 
 private:
+    static bool _isPredefined(HKEY key)
+    {
+        return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE;
+    }
+
     std::mutex m_mutex;
     std::unordered_map<std::uintptr_t, KeyRef> m_keys;
+    std::unordered_map<std::uintptr_t, Snapshot> m_snapshots; // handles that read their key
     std::uintptr_t m_next = 0x1000;
 };
 
@@ -172,14 +205,30 @@ LONG _resolveFor(HKEY key, REGSAM access, KeyRef& ref)
     return LONG((ref.access & access) == access ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
 }
 
-// What a reading call sees of an open key, which must still exist.
-LONG _readKey(HKEY key, REGSAM access, MergedKey& merged)
+// What a reading call sees of an open key, which must still exist: the
+// handle's snapshot while none of the key's hives changed, else a new merge.
+// The generations are taken before the merge, so a change that slips in
+// between only makes the next call merge again.
+LONG _readKey(HKEY key, REGSAM access, std::shared_ptr<const MergedKey>& merged)
 {
     KeyRef ref;
     if (const LONG error = _resolveFor(key, access, ref))
         return error;
-    merged = _gather(ref);
-    return LONG(merged.exists ? ERROR_SUCCESS : ERROR_KEY_DELETED);
+    std::vector<std::uint64_t> generations;
+    bool isKnown = true;
+    for (const Layer& layer : _layers(ref)) {
+        std::uint64_t generation = 0;
+        isKnown = isKnown && layer.hive->generation(generation) == ERROR_SUCCESS;
+        generations.push_back(generation);
+    }
+    HandleTable& table = HandleTable::instance();
+    merged = isKnown ? table.snapshot(key, generations) : nullptr;
+    if (!merged) {
+        merged = std::make_shared<const MergedKey>(_gather(ref));
+        if (isKnown)
+            table.keepSnapshot(key, std::move(generations), merged);
+    }
+    return LONG(merged->exists ? ERROR_SUCCESS : ERROR_KEY_DELETED);
 }
 
 // The stored bytes for data handed to RegSetValueEx.
@@ -358,9 +407,10 @@ LONG RegCloseKey(HKEY key)
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
-    MergedKey merged;
-    if (const LONG error = _readKey(key, KEY_QUERY_VALUE, merged))
+    std::shared_ptr<const MergedKey> snapshot;
+    if (const LONG error = _readKey(key, KEY_QUERY_VALUE, snapshot))
         return error;
+    const MergedKey& merged = *snapshot;
     const std::string fold = registryFoldName(valueName ? valueName : "");
     for (const CRegValue& value : merged.values)
         if (value.fold == fold)
@@ -463,9 +513,10 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD /*reserved*/, LPSTR keyClass,
                    LPDWORD classSize, FILETIME* lastWriteTime)
 {
-    MergedKey merged;
-    if (const LONG error = _readKey(key, KEY_ENUMERATE_SUB_KEYS, merged))
+    std::shared_ptr<const MergedKey> snapshot;
+    if (const LONG error = _readKey(key, KEY_ENUMERATE_SUB_KEYS, snapshot))
         return error;
+    const MergedKey& merged = *snapshot;
     if (index >= merged.subKeys.size())
         return LONG(ERROR_NO_MORE_ITEMS);
     if (const LONG error = _copyName(merged.subKeys[index], name, nameSize))
@@ -482,9 +533,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize, LPDWORD /*reserved*/, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize)
 {
-    MergedKey merged;
-    if (const LONG error = _readKey(key, KEY_QUERY_VALUE, merged))
+    std::shared_ptr<const MergedKey> snapshot;
+    if (const LONG error = _readKey(key, KEY_QUERY_VALUE, snapshot))
         return error;
+    const MergedKey& merged = *snapshot;
     if (index >= merged.values.size())
         return LONG(ERROR_NO_MORE_ITEMS);
     const CRegValue& value = merged.values[index];
@@ -497,9 +549,10 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD /*res
                       LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
                       LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime)
 {
-    MergedKey merged;
-    if (const LONG error = _readKey(key, 0, merged))
+    std::shared_ptr<const MergedKey> snapshot;
+    if (const LONG error = _readKey(key, 0, snapshot))
         return error;
+    const MergedKey& merged = *snapshot;
     std::size_t longestKey = 0, longestName = 0, longestData = 0;
     for (const std::string& sub : merged.subKeys)
         longestKey = std::max(longestKey, sub.size());

@@ -334,6 +334,7 @@ DWORD CRegistryHive::_refresh(const std::string& path)
     if (m_valid && now == m_identity)
         return ERROR_SUCCESS;
     if (!now.exists) {
+        ++m_generation;
         m_root = std::make_unique<CRegKey>();
         m_corrupt = false;
         m_identity = now;
@@ -353,6 +354,7 @@ DWORD CRegistryHive::_load(const std::string& path)
     // identity of what was actually read: the name may point to a newer file already
     m_identity = Identity{true, st.st_dev, st.st_ino, st.st_size, _ns(st.st_mtim), _ns(st.st_ctim)};
     m_valid = true;
+    ++m_generation;
 
     auto root = std::make_unique<CRegKey>();
     if (bytes.empty()) {
@@ -433,12 +435,25 @@ DWORD CRegistryHive::write(const std::function<DWORD(CRegKey& root, bool& change
     if (m_corrupt)
         return ERROR_BADDB; // not a hive we wrote: never overwrite it
     bool changed = false;
+    ++m_generation; // the change may touch the tree whatever it answers
     DWORD error = change(*m_root, changed);
     if (error == ERROR_SUCCESS && changed)
         error = _save(path);
     if (error != ERROR_SUCCESS)
         m_valid = false; // drop a half-made change: the next call reads the file again
     return error;
+}
+
+DWORD CRegistryHive::generation(std::uint64_t& out)
+{
+    const std::lock_guard lock(m_mutex);
+    const std::string path = filePath();
+    if (path.empty())
+        return ERROR_PATH_NOT_FOUND;
+    if (const DWORD error = _refresh(path))
+        return error;
+    out = m_generation;
+    return ERROR_SUCCESS;
 }
 
 bool CRegistryHive::isWritable() const

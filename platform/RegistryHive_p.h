@@ -7,6 +7,7 @@
 
 #include "WinTypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,11 @@ public:
     // when the file cannot be read as a hive.
     DWORD read(const std::function<void(const CRegKey& root)>& reader);
 
+    // After re-reading a changed file: a number that differs from every earlier
+    // one whenever the tree may have changed since (a re-read, another file, a
+    // write), so a copy taken from the tree stays good while it holds.
+    DWORD generation(std::uint64_t& out);
+
     // Locks the file, re-reads it, runs `change`; when that answers
     // ERROR_SUCCESS and sets `changed`, writes the new file. Answers the error.
     DWORD write(const std::function<DWORD(CRegKey& root, bool& changed)>& change);
@@ -89,6 +95,7 @@ private:
     bool m_corrupt = false;      // the file is no hive: readable as empty, never overwritten
     Identity m_identity;
     std::unique_ptr<CRegKey> m_root = std::make_unique<CRegKey>();
+    std::uint64_t m_generation = 1; // see generation(); raised with m_mutex held
 };
 
 CRegistryHive& currentUserHive();

@@ -369,6 +369,50 @@ TEST(Serializer, IndexIteratesChildrenWhateverTheirNames)
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
 }
 
+// A block is looked up by the block's index among every element of its name
+// below the block (nested ones counted, document order); when that one is not
+// a child of the block, the first child of the name is taken. The lookups are
+// answered from an index built once per block, so they must keep this rule.
+TEST(Serializer, BlockLookupByIndexCountsNestedNamesakes)
+{
+    // elements named "b" in document order: n1 (0), c1 (1), c2 (2), n2 (3), c3 (4)
+    const char* kDocument = "<r><a><b><id>n1</id></b></a><b><id>c1</id></b><b><id>c2</id><b><id>n2</id></b></b>"
+                            "<!-- note --><b><id>c3</id></b><v>x0</v><q><v>nested</v></q><v>x1</v></r>";
+    struct Case { int index; const char* want; };
+    const Case kCases[] = {{0, "c1"}, {1, "c1"}, {2, "c2"}, {3, "c1"}, {4, "c3"}, {5, "c1"}, {-1, "c1"}};
+    CTQBOleStreamFile stream;
+    stream.createMemoryStream();
+    stream.Write(kDocument);
+    stream.SeekToBegin();
+    CSerializeInterfaceXML in(&stream, CSerializeInterface::kModeLoad);
+    ASSERT_TRUE(in.openBlock("r"));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.index);
+        in.setIndex(c.index);
+        CString id = "none";
+        if (in.openBlock("b")) {
+            in.setName("id");
+            in.serializeString(id);
+        }
+        in.closeBlock();
+        EXPECT_EQ(id, c.want);
+    }
+    // values: the index-th child of the name, nested ones not counted
+    const struct { int index; const char* want; } kValues[] = {{0, "x0"}, {1, "x1"}, {2, "kept"}};
+    for (const auto& c : kValues) {
+        SCOPED_TRACE(c.index);
+        in.setIndex(c.index);
+        CString v = "kept";
+        in.setName("v");
+        in.serializeString(v);
+        EXPECT_EQ(v, c.want);
+    }
+    in.setIndex(0);
+    EXPECT_FALSE(in.openBlock("q2"));
+    in.closeBlock();
+    in.closeBlock();
+}
+
 TEST(Base64Coder, EncodesAndDecodesTable)
 {
     struct Case { std::string bytes; const char* text; };

@@ -496,3 +496,69 @@ TEST_F(RegistryTest, RegistrationsGoToTheUserWhenTheMachineHiveIsNotWritable)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> enumKeys(HKEY key)
+{
+    std::vector<std::string> names;
+    char name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0)
+            break;
+        names.emplace_back(name, size);
+    }
+    return names;
+}
+
+} // namespace
+
+// An open key serves its enumeration from one copy of the merged key; every
+// change of either hive behind it, made here or by another process, must show
+// at the next step, and a deleted key must answer "deleted".
+TEST_F(RegistryTest, EnumerationFollowsEveryChangeOfItsHives)
+{
+    RegCloseKey(create(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\{1}"));
+    RegCloseKey(create(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{2}"));
+    HKEY clsid = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &clsid), 0);
+    EXPECT_EQ(enumKeys(clsid), (std::vector<std::string>{"{2}", "{1}"}));
+
+    RegCloseKey(create(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\{3}")); // the lower layer, other handle
+    EXPECT_EQ(enumKeys(clsid), (std::vector<std::string>{"{2}", "{1}", "{3}"}));
+    HKEY one = create(HKEY_CLASSES_ROOT, "CLSID\\{1}");
+    ASSERT_EQ(setString(one, "", "value"), 0); // a value below changes no name
+    RegCloseKey(one);
+    EXPECT_EQ(enumKeys(clsid), (std::vector<std::string>{"{2}", "{1}", "{3}"}));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY k = nullptr;
+        const bool ok = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{4}", 0, nullptr, 0,
+                                        KEY_ALL_ACCESS, nullptr, &k, nullptr) == 0
+            && RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\{3}") == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(enumKeys(clsid), (std::vector<std::string>{"{2}", "{4}", "{1}"}));
+    EXPECT_EQ(enumKeys(HKEY_CLASSES_ROOT), (std::vector<std::string>{"CLSID"})); // a predefined key too
+
+    // values are served from the same copy
+    HKEY user = create(HKEY_CURRENT_USER, "Software\\Classes\\CLSID");
+    ASSERT_EQ(setDword(user, "Count", 3), 0);
+    char valueName[16];
+    DWORD nameSize = sizeof valueName;
+    EXPECT_EQ(RegEnumValueA(clsid, 0, valueName, &nameSize, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(valueName, nameSize), "Count");
+
+    ASSERT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID"), 0);
+    char name[64];
+    DWORD size = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(clsid, 0, name, &size, nullptr, nullptr, nullptr, nullptr), LONG(ERROR_KEY_DELETED));
+    RegCloseKey(user);
+    RegCloseKey(clsid);
+}
