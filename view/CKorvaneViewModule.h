@@ -6,6 +6,8 @@
 #pragma once
 
 #include <CContextHelpHelper.h>
+#include <COmnivellLocalization.h>
+#include <CSharedTranslation.h>
 #include <CString.h>
 
 #include <memory>
@@ -27,9 +29,13 @@ public:
     const CString& getModuleFolder() const { return m_moduleFolder; }
     CContextHelpHelper& getHelp() { return m_help; }
     CConfiguration& getConfiguration() { return *m_configuration; }
+    // The control's own translation object: published for the process unless
+    // the host published one first (then the host's serves the control's clients).
+    CSharedTranslation<COmnivellLocalization>& getTranslation() { return m_translation; }
 
 private:
     CString m_moduleFolder;
     CContextHelpHelper m_help;
+    CSharedTranslation<COmnivellLocalization> m_translation;
     std::unique_ptr<CConfiguration> m_configuration; // the control's own, until a host hands over its own
 };

@@ -5,6 +5,8 @@
 #include <KorvaneViewIds.h>
 #include <KorvaneViewRegistration.h>
 
+#include <CBaseTranslateInterface.h>
+#include <CSharedTranslation.h>
 #include <HandleTable.h>
 #include <core/tests/GuiTestSupport.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
@@ -75,6 +77,9 @@ TEST_F(KorvaneViewServerTest, UnregisteringWithoutTheTypeLibraryFailsAndKeepsThe
 TEST_F(KorvaneViewServerTest, HostCreatesTheControlByProgIdAndEmbedsItsWindow)
 {
     ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_KORVANEVIEW_MODULE}), 0);
+    // the host publishes its translation object before it creates the control
+    CSharedTranslation<CBaseTranslateInterface> hostTranslation;
+    ASSERT_TRUE(hostTranslation.isPublished());
     QWidget frame;
     frame.resize(640, 480);
     auto* host = new CAxControlHost(&frame); // owned by the frame
@@ -82,6 +87,8 @@ TEST_F(KorvaneViewServerTest, HostCreatesTheControlByProgIdAndEmbedsItsWindow)
     frame.show();
 
     ASSERT_EQ(host->createControl(kKorvaneViewProgIdW), S_OK);
+    // loading the library made the control's own translation object, which stays unpublished
+    EXPECT_EQ(lookupSharedTranslation(), static_cast<ITranslateInterface*>(&hostTranslation));
     QWidget* window = host->controlWidget();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->parentWidget(), host);
