@@ -3,7 +3,6 @@
 // in a few stateful and multi-byte pages. Built into the tests (the corpus in
 // fuzz_corpus/text runs as a regression test); with KV_FUZZ_STANDALONE it is
 // a libFuzzer target of its own.
-#include <CI18N.h>
 #include <CodePageConvert.h>
 #include <CodePageDetect.h>
 
