@@ -122,7 +122,7 @@ HRESULT CI18N::_conversionError(DWORD error, LONG codePage)
     return Error(text.c_str(), IID_II18N, error == ERROR_INVALID_PARAMETER ? E_ABORT : HRESULT_FROM_WIN32(error));
 }
 
-HRESULT CI18N::ConvertToUnicode(EConversionDataType, LONG codePage, const BYTE* source, LONG sourceSize,
+HRESULT CI18N::ConvertToUnicode(tagEConversionDataType, LONG codePage, const BYTE* source, LONG sourceSize,
                                 BSTR* destination)
 {
     if (!destination)
@@ -145,7 +145,7 @@ HRESULT CI18N::ConvertToUnicode(EConversionDataType, LONG codePage, const BYTE* 
     }
 }
 
-HRESULT CI18N::ConvertFromUnicode(EConversionDataType destinationType, LONG codePage, BSTR source, LONG sourceSize,
+HRESULT CI18N::ConvertFromUnicode(tagEConversionDataType destinationType, LONG codePage, BSTR source, LONG sourceSize,
                                   BYTE* destination, LONG* destinationSize)
 {
     if (!destinationSize)
@@ -286,7 +286,7 @@ HRESULT CI18N::GetPMString(BSTR* text) { return copyText(QLocale::system().pmTex
 
 // ---------------------------------------------------------------- script forms
 
-HRESULT II18N::_ConvertToUnicodeDisp(EConversionDataType sourceType, LONG codePage, VARIANT source, LONG sourceSize,
+HRESULT II18N::_ConvertToUnicodeDisp(tagEConversionDataType sourceType, LONG codePage, VARIANT source, LONG sourceSize,
                                      BSTR* destination)
 {
     if (!destination)
@@ -308,7 +308,7 @@ HRESULT II18N::_ConvertToUnicodeDisp(EConversionDataType sourceType, LONG codePa
     return hr;
 }
 
-HRESULT II18N::_ConvertFromUnicodeDisp(EConversionDataType destinationType, LONG codePage, BSTR source,
+HRESULT II18N::_ConvertFromUnicodeDisp(tagEConversionDataType destinationType, LONG codePage, BSTR source,
                                        LONG sourceSize, VARIANT* destination)
 {
     if (!destination)

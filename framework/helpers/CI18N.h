@@ -17,9 +17,9 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT ConvertToUnicode(EConversionDataType sourceType, LONG codePage, const BYTE* source, LONG sourceSize,
+    HRESULT ConvertToUnicode(tagEConversionDataType sourceType, LONG codePage, const BYTE* source, LONG sourceSize,
                              BSTR* destination) override;
-    HRESULT ConvertFromUnicode(EConversionDataType destinationType, LONG codePage, BSTR source, LONG sourceSize,
+    HRESULT ConvertFromUnicode(tagEConversionDataType destinationType, LONG codePage, BSTR source, LONG sourceSize,
                                BYTE* destination, LONG* destinationSize) override;
     HRESULT get_codePages(ICodePages** list) override;
     HRESULT get_activeCodePage(ULONG* codePage) override;

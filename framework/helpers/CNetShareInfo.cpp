@@ -79,7 +79,7 @@ HRESULT CNetShareInfo::get_types(IDispatch** table)
     *table = nullptr;
     IDispatch*& names = s_typeNames();
     if (!names) {
-        CComPtr<IDispatch> made;
+        CComPtr<IWendiroHashTable> made;
         if (!m_loader || FAILED(createHashTable(m_loader, &made)))
             return E_FAIL; // the next call tries again
         const struct {
@@ -91,10 +91,11 @@ HRESULT CNetShareInfo::get_types(IDispatch** table)
                       {u"ipc", LONG(kShareTypeIpc)}};
         for (const auto& entry : kTypes) {
             CComVariant value(entry.type);
-            if (FAILED(addToHashTable(made, entry.name, value)))
+            if (FAILED(made->Add(CComBSTR(entry.name), value)))
                 return E_FAIL;
         }
-        names = made.Detach();
+        if (FAILED(made.QueryInterface(&names)))
+            return E_FAIL;
     }
     *table = names;
     names->AddRef();

@@ -3,14 +3,11 @@
 // content; any thread. Used by the code-page service and the file-system service.
 #pragma once
 
-#include <WinTypes.h>
+#include "HelpersIds.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-// tagEConversionDataType
-enum EConversionDataType : LONG { CDT_TEXT = 1, CDT_HTML = 2, CDT_XML = 3 };
 
 struct CodePageGuess {
     UINT codePage = 1252; // always set

@@ -2,6 +2,10 @@
 // library with its header below and one row in kClasses.
 #include "HelpersClassTable.h"
 
+#include "CCharsetInfo.h"
+#include "CCodePageInfo.h"
+#include "CCodePages.h"
+#include "CI18N.h"
 #include "CNobraClipboard.h"
 
 namespace {
@@ -9,6 +13,10 @@ namespace {
 // clang-format off
 const KvHelpersClass kClasses[] = {
     KV_HELPERS_CLASS(CNobraClipboard, nullptr),
+    KV_HELPERS_CLASS(CI18N, u"Omnivell.I18N"),
+    KV_HELPERS_CLASS(CCodePages, nullptr),
+    KV_HELPERS_CLASS(CCodePageInfo, nullptr),
+    KV_HELPERS_CLASS(CCharsetInfo, nullptr),
 };
 // clang-format on
 

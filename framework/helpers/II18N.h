@@ -5,13 +5,10 @@
 #pragma once
 
 #include "CodePageDetect.h"
+#include "HelpersIds.h"
 
 #include <com/Com.h>
 
-inline constexpr CLSID CLSID_I18N = KvGuid("{9B616102-7418-48E8-9423-BA98241AB572}");
-inline constexpr CLSID CLSID_codePages = KvGuid("{62A7991D-1A64-4941-8051-B60288EECB2D}");
-inline constexpr CLSID CLSID_codePageInfo = KvGuid("{85646CA7-983A-48A6-9275-709A9980CFE0}");
-inline constexpr CLSID CLSID_charsetInfo = KvGuid("{4EA959C2-D2E9-4942-9B8E-022AAB2DB9F8}");
 
 KV_DEFINE_IID(ICodePageInfo, "EA47DBBE-6819-4DC3-9823-654C25659CF0")
 struct ICodePageInfo : IDispatch {
@@ -64,17 +61,17 @@ protected:
 
 KV_BEGIN_DISPATCH_TABLE(ICodePages)
     KV_DISP_PROPGET(1, "count", get_count)
-    KV_DISP_PROPGET(2, "item", get_item)
+    KV_DISP_METHOD(2, "item", get_item) // a method, so "list.item(i)" reaches it with its index
 KV_END_DISPATCH_TABLE()
 
 KV_DEFINE_IID(II18N, "E974D659-93F7-4831-9313-8254080EB1AD")
 struct II18N : IDispatch {
     // source: sourceSize bytes; destination: a new string (left null when the bytes give no text).
-    virtual HRESULT ConvertToUnicode(EConversionDataType sourceType, LONG codePage, const BYTE* source,
+    virtual HRESULT ConvertToUnicode(tagEConversionDataType sourceType, LONG codePage, const BYTE* source,
                                      LONG sourceSize, BSTR* destination) = 0;
     // destination: capacity *destinationSize bytes, or null to ask for the size;
     // *destinationSize receives the bytes written (or needed).
-    virtual HRESULT ConvertFromUnicode(EConversionDataType destinationType, LONG codePage, BSTR source,
+    virtual HRESULT ConvertFromUnicode(tagEConversionDataType destinationType, LONG codePage, BSTR source,
                                        LONG sourceSize, BYTE* destination, LONG* destinationSize) = 0;
     virtual HRESULT get_codePages(ICodePages** list) = 0;
     virtual HRESULT get_activeCodePage(ULONG* codePage) = 0;
@@ -91,9 +88,9 @@ struct II18N : IDispatch {
     // The two conversions as scripts call them: bytes as a byte array, a
     // script array of numbers or a string of byte values (sourceSize < 0: all
     // of them); the encoded bytes come back as a byte array.
-    HRESULT _ConvertToUnicodeDisp(EConversionDataType sourceType, LONG codePage, VARIANT source, LONG sourceSize,
+    HRESULT _ConvertToUnicodeDisp(tagEConversionDataType sourceType, LONG codePage, VARIANT source, LONG sourceSize,
                                   BSTR* destination);
-    HRESULT _ConvertFromUnicodeDisp(EConversionDataType destinationType, LONG codePage, BSTR source,
+    HRESULT _ConvertFromUnicodeDisp(tagEConversionDataType destinationType, LONG codePage, BSTR source,
                                     LONG sourceSize, VARIANT* destination);
 
 protected:

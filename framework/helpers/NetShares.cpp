@@ -165,7 +165,7 @@ std::unique_ptr<INetShareSource> makeSystemNetShareSource(std::string userShareF
     return std::make_unique<CSystemNetShareSource>(std::move(userShareFolder));
 }
 
-HRESULT createHashTable(IObjectLoader* loader, IDispatch** table)
+HRESULT createHashTable(IObjectLoader* loader, IWendiroHashTable** table)
 {
     if (!table)
         return E_POINTER;
@@ -175,24 +175,7 @@ HRESULT createHashTable(IObjectLoader* loader, IDispatch** table)
     CComPtr<IDispatch> made;
     if (FAILED(loader->CreateObject(CComBSTR(u"Wendiro"), CComBSTR(u"Omnivell.HashTable"), &made)) || !made)
         return E_FAIL;
-    *table = made.Detach();
-    return S_OK;
-}
-
-HRESULT addToHashTable(IDispatch* table, const char16_t* key, const VARIANT& value)
-{
-    if (!table)
-        return E_POINTER;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(u"Add")};
-    DISPID id = 0;
-    HRESULT hr = table->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    if (FAILED(hr))
-        return hr;
-    CComVariant arguments[2];
-    arguments[0] = value;          // reversed: the value is the last argument
-    arguments[1] = CComVariant(key);
-    DISPPARAMS params{arguments, nullptr, 2, 0};
-    return table->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    return FAILED(made.QueryInterface(table)) ? E_FAIL : S_OK;
 }
 
 HRESULT GetNetSharesInfo(IObjectLoader* loader, BSTR computer, IDispatch** shares, INetShareSource& source)
@@ -205,7 +188,7 @@ HRESULT GetNetSharesInfo(IObjectLoader* loader, BSTR computer, IDispatch** share
         const DWORD error = source.list(utf16ToUtf8(KvBstrView(computer)), records);
         if (error)
             return ReportWin32Error(error);
-        CComPtr<IDispatch> table;
+        CComPtr<IWendiroHashTable> table;
         if (FAILED(createHashTable(loader, &table)))
             return E_FAIL;
         for (const NetShareRecord& record : records) {
@@ -214,11 +197,11 @@ HRESULT GetNetSharesInfo(IObjectLoader* loader, BSTR computer, IDispatch** share
                 return E_FAIL;
             CComVariant value(static_cast<IDispatch*>(info));
             const std::u16string key = utf8ToUtf16(record.name);
-            const HRESULT hr = addToHashTable(table, key.c_str(), value);
+            const HRESULT hr = table->Add(CComBSTR(key), value);
             if (FAILED(hr))
                 return hr;
         }
-        *shares = table.Detach();
+        return table.QueryInterface(shares);
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

@@ -8,6 +8,7 @@
 #include "INetShareInfo.h"
 
 #include <framework/loader/IObjectLoader.h>
+#include <framework/wendiro/IWendiro.h>
 
 #include <memory>
 
@@ -17,7 +18,5 @@ HRESULT GetNetSharesInfo(IObjectLoader* loader, BSTR computer, IDispatch** share
 // The system's shares. userShareFolder is Samba's user-share folder.
 std::unique_ptr<INetShareSource> makeSystemNetShareSource(std::string userShareFolder = "/var/lib/samba/usershares");
 
-// Adds value under key to a Wendiro hash table; its failure.
-HRESULT addToHashTable(IDispatch* table, const char16_t* key, const VARIANT& value);
 // A new Wendiro hash table through the loader; E_FAIL when it cannot be had.
-HRESULT createHashTable(IObjectLoader* loader, IDispatch** table);
+HRESULT createHashTable(IObjectLoader* loader, IWendiroHashTable** table);

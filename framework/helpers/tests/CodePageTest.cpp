@@ -1,9 +1,9 @@
 // The code-page service: round trips through the pages files use, detection
 // of unmarked and marked content, the markup scanners, references in markup
 // and the refusal of characters a page cannot carry.
-#include <CI18N.h>
-#include <CodePageConvert.h>
-#include <CodePageDetect.h>
+#include <framework/helpers/CI18N.h>
+#include <framework/helpers/CodePageConvert.h>
+#include <framework/helpers/CodePageDetect.h>
 
 #include <TextConv.h>
 
@@ -19,7 +19,7 @@ protected:
     void SetUp() override { ASSERT_EQ(CI18N::CreateInstance(&m_i18n), S_OK); }
 
     // ConvertFromUnicode as a caller does it: the size first, then the bytes.
-    HRESULT encode(EConversionDataType kind, LONG codePage, std::u16string_view text, std::string& bytes)
+    HRESULT encode(tagEConversionDataType kind, LONG codePage, std::u16string_view text, std::string& bytes)
     {
         CComBSTR source(text);
         LONG size = 0;

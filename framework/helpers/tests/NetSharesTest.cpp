@@ -1,8 +1,10 @@
 // Network shares: the listing into a hash table from an injected source (no
 // network), share records and their flag bits, the one table of type names,
 // errors with their text, and Samba user shares read from a fixture folder.
-#include <CNetShareInfo.h>
-#include <NetShares.h>
+#include <framework/helpers/CNetShareInfo.h>
+#include <framework/helpers/NetShares.h>
+
+#include "HelpersTestSupport.h"
 
 #include <platform/tests/ScratchFolder.h>
 
@@ -11,57 +13,20 @@
 #include <filesystem>
 #include <map>
 
-// A stand-in for the outside hash table: "Add"(key, value) in call order.
-KV_DEFINE_IID(ITestHashTable, "6A1F0C52-9E0B-4C8B-9C35-2C1D8B0E7A11")
-struct ITestHashTable : IDispatch {
-    virtual HRESULT Add(BSTR key, VARIANT value) = 0;
-
-protected:
-    ~ITestHashTable() = default;
-};
-
-KV_BEGIN_DISPATCH_TABLE(ITestHashTable)
-    KV_DISP_METHOD(21, "Add", Add)
-KV_END_DISPATCH_TABLE()
-
 namespace {
 
-class CTestHashTable : public CComObjectRoot, public IDispatchImpl<ITestHashTable> {
+// A loader that has nothing to give.
+class CRefusingLoader : public CComObjectRoot, public IDispatchImpl<IObjectLoader> {
 public:
-    BEGIN_COM_MAP(CTestHashTable)
-    COM_INTERFACE_ENTRY(ITestHashTable)
-    COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-    HRESULT Add(BSTR key, VARIANT value) override
-    {
-        keys.emplace_back(KvBstrToUtf8(key));
-        values.emplace_back(value);
-        return S_OK;
-    }
-    std::vector<std::string> keys;
-    std::vector<CComVariant> values;
-};
-
-class CTestLoader : public CComObjectRoot, public IDispatchImpl<IObjectLoader> {
-public:
-    BEGIN_COM_MAP(CTestLoader)
+    BEGIN_COM_MAP(CRefusingLoader)
     COM_INTERFACE_ENTRY(IObjectLoader)
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
-    HRESULT CreateObject(BSTR module, BSTR object, IDispatch** out) override
+    HRESULT CreateObject(BSTR, BSTR, IDispatch** out) override
     {
         *out = nullptr;
-        requests.push_back(KvBstrToUtf8(module) + "|" + KvBstrToUtf8(object));
-        if (refuse)
-            return E_INVALIDARG;
-        CComObject<CTestHashTable>* table = nullptr;
-        CComObject<CTestHashTable>::CreateInstance(&table);
-        tables.push_back(table);
-        return table->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
+        return E_INVALIDARG;
     }
-    std::vector<std::string> requests;
-    std::vector<CComObject<CTestHashTable>*> tables; // owned by whoever asked (shares hold this loader)
-    bool refuse = false;
 };
 
 class CFakeShareSource : public INetShareSource {
@@ -84,15 +49,27 @@ std::string textOf(HRESULT (INetShareInfo::*get)(BSTR*), INetShareInfo* info)
     return KvBstrToUtf8(text);
 }
 
-class NetShares : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CComObject<CTestLoader>::CreateInstance(&m_rawLoader);
-        m_loader = m_rawLoader;
+// The keys and values of a Wendiro table, in its order.
+std::vector<std::pair<std::string, CComVariant>> entriesOf(IDispatch* table)
+{
+    std::vector<std::pair<std::string, CComVariant>> entries;
+    CComQIPtr<IWendiroHashTable> hash(table);
+    EXPECT_TRUE(hash);
+    LONG count = 0;
+    if (!hash || FAILED(hash->get_Count(&count)))
+        return entries;
+    for (LONG i = 0; i < count; ++i) {
+        CComBSTR key;
+        CComVariant value;
+        EXPECT_EQ(hash->KeyAt(i, &key), S_OK);
+        EXPECT_EQ(hash->ItemAt(i, &value), S_OK);
+        entries.emplace_back(KvBstrToUtf8(key), value);
     }
-    CComObject<CTestLoader>* m_rawLoader = nullptr;
-    CComPtr<CComObject<CTestLoader>> m_loader;
+    return entries;
+}
+
+class NetShares : public HelpersTest {
+protected:
     CFakeShareSource m_source;
 };
 
@@ -105,11 +82,10 @@ TEST_F(NetShares, ListingFillsAHashTableByNameInTheSystemsOrder)
                         {"laser", kShareTypePrinter | kShareTemporaryBit, "", ""},
                         {"IPC$", kShareTypeIpc | kShareSpecialBit, "", ""}};
     CComPtr<IDispatch> shares;
-    ASSERT_EQ(GetNetSharesInfo(m_rawLoader, CComBSTR(u"fileserver"), &shares, m_source), S_OK);
+    ASSERT_EQ(GetNetSharesInfo(loader(), CComBSTR(u"fileserver"), &shares, m_source), S_OK);
     EXPECT_EQ(m_source.asked, std::vector<std::string>{"fileserver"});
-    ASSERT_EQ(m_rawLoader->requests, std::vector<std::string>{"Wendiro|Omnivell.HashTable"});
-    CTestHashTable& table = *m_rawLoader->tables.at(0);
-    EXPECT_EQ(table.keys, (std::vector<std::string>{"C$", "docs", "laser", "IPC$"}));
+    const auto entries = entriesOf(shares);
+    ASSERT_EQ(entries.size(), 4u);
 
     struct Expect {
         ULONG type;
@@ -117,12 +93,14 @@ TEST_F(NetShares, ListingFillsAHashTableByNameInTheSystemsOrder)
         const char* path;
     };
     const Expect expected[] = {{0, true, false, "/"}, {0, false, false, "/srv/docs"}, {1, false, true, ""}, {3, true, false, ""}};
-    for (std::size_t i = 0; i < table.values.size(); ++i) {
-        SCOPED_TRACE(table.keys[i]);
-        ASSERT_EQ(table.values[i].vt, VT_DISPATCH);
-        CComQIPtr<INetShareInfo> info(table.values[i].pdispVal);
+    const char* names[] = {"C$", "docs", "laser", "IPC$"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(entries[i].first, names[i]);
+        ASSERT_EQ(entries[i].second.vt, VT_DISPATCH);
+        CComQIPtr<INetShareInfo> info(entries[i].second.pdispVal);
         ASSERT_TRUE(info);
-        EXPECT_EQ(textOf(&INetShareInfo::get_name, info), table.keys[i]);
+        EXPECT_EQ(textOf(&INetShareInfo::get_name, info), names[i]);
         EXPECT_EQ(textOf(&INetShareInfo::get_localPath, info), expected[i].path);
         ULONG type = 99;
         VARIANT_BOOL special = 0, temporary = 0;
@@ -143,20 +121,18 @@ TEST_F(NetShares, TypeNamesAreOneTableForTheProcess)
 {
     m_source.records = {{"a", 0, "/a", ""}, {"b", 1, "", ""}};
     CComPtr<IDispatch> shares;
-    ASSERT_EQ(GetNetSharesInfo(m_rawLoader, CComBSTR(u""), &shares, m_source), S_OK);
-    CTestHashTable& list = *m_rawLoader->tables.at(0);
-    CComQIPtr<INetShareInfo> first(list.values.at(0).pdispVal), second(list.values.at(1).pdispVal);
+    ASSERT_EQ(GetNetSharesInfo(loader(), CComBSTR(u""), &shares, m_source), S_OK);
+    const auto list = entriesOf(shares);
+    ASSERT_EQ(list.size(), 2u);
+    CComQIPtr<INetShareInfo> first(list[0].second.pdispVal), second(list[1].second.pdispVal);
     CComPtr<IDispatch> types1, types2;
     ASSERT_EQ(first->get_types(&types1), S_OK);
     ASSERT_EQ(second->get_types(&types2), S_OK);
     EXPECT_EQ(types1.p, types2.p);
-    CComQIPtr<ITestHashTable> typed(types1);
-    ASSERT_TRUE(typed);
-    auto* names = static_cast<CComObject<CTestHashTable>*>(typed.p);
     std::map<std::string, LONG> byName;
-    for (std::size_t i = 0; i < names->keys.size(); ++i) {
-        EXPECT_EQ(names->values[i].vt, VT_I4);
-        byName[names->keys[i]] = names->values[i].lVal;
+    for (const auto& [name, value] : entriesOf(types1)) {
+        EXPECT_EQ(value.vt, VT_I4);
+        byName[name] = value.lVal;
     }
     EXPECT_EQ(byName, (std::map<std::string, LONG>{{"folder", 0}, {"printer", 1}, {"device", 2}, {"ipc", 3}}));
 }
@@ -165,7 +141,7 @@ TEST_F(NetShares, FailuresReturnTheSystemsErrorWithItsText)
 {
     m_source.error = 53;
     CComPtr<IDispatch> shares;
-    EXPECT_EQ(GetNetSharesInfo(m_rawLoader, CComBSTR(u"nowhere"), &shares, m_source), HRESULT_FROM_WIN32(53));
+    EXPECT_EQ(GetNetSharesInfo(loader(), CComBSTR(u"nowhere"), &shares, m_source), HRESULT_FROM_WIN32(53));
     EXPECT_FALSE(shares);
     CComPtr<IErrorInfo> info;
     ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
@@ -174,11 +150,12 @@ TEST_F(NetShares, FailuresReturnTheSystemsErrorWithItsText)
     info->GetDescription(&description);
     EXPECT_FALSE(KvBstrView(description).empty());
 
-    EXPECT_EQ(GetNetSharesInfo(m_rawLoader, nullptr, &shares, m_source), E_POINTER);
-    EXPECT_EQ(GetNetSharesInfo(m_rawLoader, CComBSTR(u""), nullptr, m_source), E_POINTER);
+    EXPECT_EQ(GetNetSharesInfo(loader(), nullptr, &shares, m_source), E_POINTER);
+    EXPECT_EQ(GetNetSharesInfo(loader(), CComBSTR(u""), nullptr, m_source), E_POINTER);
     m_source.error = 0;
-    m_rawLoader->refuse = true; // no hash table to be had
-    EXPECT_EQ(GetNetSharesInfo(m_rawLoader, CComBSTR(u""), &shares, m_source), E_FAIL);
+    CComPtr<IObjectLoader> refusing; // no hash table to be had
+    ASSERT_EQ(CComCoClass<CRefusingLoader>::CreateInstance(&refusing), S_OK);
+    EXPECT_EQ(GetNetSharesInfo(refusing, CComBSTR(u""), &shares, m_source), E_FAIL);
 }
 
 TEST(NetShareSource, UserSharesOfThisComputerAndRefusedNames)

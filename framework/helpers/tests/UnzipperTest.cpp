@@ -3,7 +3,7 @@
 // entries, each of which fails without leaving a file behind.
 #include "ZipFixture.h"
 
-#include <CUnzipper.h>
+#include <framework/helpers/CUnzipper.h>
 
 #include <platform/tests/ScratchFolder.h>
 

@@ -1,15 +1,13 @@
-// Fuzz entry for text read in a code page: detection of every kind, the
+// Fuzz entry point of text read in a code page: detection of every kind, the
 // markup scanners and decoding (then encoding back) in the detected page and
-// in a few stateful and multi-byte pages. Built into the tests (the corpus in
-// fuzz_corpus/text runs as a regression test); with KV_FUZZ_STANDALONE it is
-// a libFuzzer target of its own.
-#include <CodePageConvert.h>
-#include <CodePageDetect.h>
+// in a few stateful and multi-byte pages.
+#include <framework/helpers/CodePageConvert.h>
+#include <framework/helpers/CodePageDetect.h>
 
 #include <cstdint>
 #include <string>
 
-int kvFuzzCodePage(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     findMetaCharset(bytes);
@@ -32,7 +30,3 @@ int kvFuzzCodePage(const std::uint8_t* data, std::size_t size)
     }
     return 0;
 }
-
-#ifdef KV_FUZZ_STANDALONE
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return kvFuzzCodePage(data, size); }
-#endif

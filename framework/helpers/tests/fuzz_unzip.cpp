@@ -1,8 +1,8 @@
-// Fuzz entry for the ZIP reader: any bytes as an archive, walked and extracted
-// into a scratch folder that is removed afterwards. Built into the tests (the
-// corpus in fuzz_corpus/zip runs as a regression test); with
-// KV_FUZZ_STANDALONE it is a libFuzzer target of its own.
-#include <CUnzipper.h>
+// Fuzz entry point of the ZIP reader: any bytes as an archive, walked and
+// extracted into a folder of the fuzzing sandbox that is removed afterwards.
+#include <framework/helpers/CUnzipper.h>
+
+#include <fuzz/FuzzSupport.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,10 +10,9 @@
 #include <fstream>
 #include <string>
 
-int kvFuzzUnzip(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvfuzz-unzip-XXXXXX";
+    std::string folder = KvFuzzScratch() + "/tmp/unzip-XXXXXX";
     if (!::mkdtemp(folder.data()))
         return 0;
     const std::string archive = folder + "/input.zip";
@@ -31,7 +30,3 @@ int kvFuzzUnzip(const std::uint8_t* data, std::size_t size)
     std::filesystem::remove_all(folder, ignored);
     return 0;
 }
-
-#ifdef KV_FUZZ_STANDALONE
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return kvFuzzUnzip(data, size); }
-#endif
