@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +68,59 @@ bool _writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Whether entry is a temporary name the writer of `name` makes: "." name "." and
+// the six letters or digits mkostemp puts in place of "XXXXXX".
+bool _isTemporaryOf(std::string_view entry, std::string_view name)
+{
+    constexpr std::size_t kSuffix = 6;
+    if (entry.size() != name.size() + 2 + kSuffix || entry.front() != '.' || entry.substr(1, name.size()) != name
+        || entry[name.size() + 1] != '.')
+        return false;
+    for (const char c : entry.substr(name.size() + 2))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+bool _isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+struct DirClose {
+    void operator()(DIR* d) const noexcept
+    {
+        if (d)
+            ::closedir(d);
+    }
+};
+
+// Removes the temporaries of `name` in `folder` that killed writers left: those
+// nobody holds locked (see the header). Best effort: what cannot be examined stays.
+void _removeLeftoverTemporaries(const std::string& folder, const std::string& name)
+{
+    const std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir.get());
+    const uid_t self = ::geteuid();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!_isTemporaryOf(entry->d_name, name))
+            continue;
+        // O_NONBLOCK: a fifo of that name must not hang the write
+        const CUniqueFd candidate(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held {};
+        if (!candidate || ::fstat(candidate.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != self
+            || held.st_nlink != 1)
+            continue;
+        if (::flock(candidate.get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // a live writer's
+        struct stat named {};
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && _isSameFile(named, held))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    } // each candidate's lock ends with its close
+}
+
 mode_t _currentUmask()
 {
     // Read, not set-and-restore: umask() is process-wide and other threads create files.
@@ -115,18 +172,41 @@ bool writeFileAtomicallyWith(const std::string& path, const AtomicWriter& writer
 
     const auto slash = target.find_last_of('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = _folderOf(target) + "/." + name + ".XXXXXX";
-    CUniqueFd file(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!file) {
-        setLastErrorFromErrno(errno, target.c_str());
-        return false;
+    _removeLeftoverTemporaries(_folderOf(target), name);
+    std::string temp;
+    CUniqueFd file;
+    // A few rounds at most: each lost one means another writer of the same file
+    // cleaned up in the moment between our create and our lock.
+    for (int round = 0; !file; ++round) {
+        temp = _folderOf(target) + "/." + name + ".XXXXXX";
+        file.reset(::mkostemp(temp.data(), O_CLOEXEC));
+        if (!file || ::flock(file.get(), LOCK_EX) != 0) {
+            const int err = errno;
+            if (file)
+                ::unlink(temp.c_str());
+            setLastErrorFromErrno(err, target.c_str());
+            return false;
+        }
+        struct stat mine {}, named {};
+        if (::fstat(file.get(), &mine) == 0 && mine.st_nlink > 0 && ::lstat(temp.c_str(), &named) == 0
+            && _isSameFile(mine, named))
+            break;
+        file.reset();
+        if (round >= 8) {
+            setLastErrorFromErrno(EAGAIN, target.c_str());
+            return false;
+        }
     }
+    // carries the lock past the close below, which must come before the rename
+    const CUniqueFd lockHolder(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
 
     const auto fail = [&](int err) {
         ::unlink(temp.c_str());
         setLastErrorFromErrno(err, target.c_str());
         return false;
     };
+    if (!lockHolder)
+        return fail(errno);
     if (::fchmod(file.get(), fileMode) != 0)
         return fail(errno);
     errno = 0;

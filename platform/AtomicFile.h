@@ -2,6 +2,24 @@
 // registry hives, text for scripts): temporary file beside it, fsync, rename.
 // A failure leaves the old file untouched and no temporary file behind, and
 // sets the Win32 last error. Any thread; callers serialise writers of one file.
+//
+// Leftovers of killed writers: the temporary of "<folder>/<name>" is
+// "<folder>/.<name>.XXXXXX" (mkostemp: six letters or digits), and its writer
+// holds an exclusive flock on it from just after creating it until the rename
+// is done. Before it creates its own, a writer removes every temporary of the
+// same file that no one holds locked: a regular file (not a link), of the
+// writer's own user, with one link, named exactly that way. The lock is what
+// makes this safe against a live writer in another process or thread (flock
+// conflicts between separate opens): a writer whose temporary was removed in
+// the moment between creating and locking it notices (it is unlinked, or its
+// name names another file) and starts over with a new one; a remover unlinks
+// only while it holds the lock and only when the name still names the file it
+// locked. The descriptor that carries the lock stays open across the rename,
+// because the lock ends with the last close. A process that dies loses its
+// locks, so its temporary goes with the next write of that file. Only that
+// file's temporaries are touched, never those of other names in the folder.
+// (On NFS, flock is emulated by whole-file POSIX locks, which do not conflict
+// within one process: there the callers' rule of one writer per file holds.)
 #pragma once
 
 #include "KvExport.h"

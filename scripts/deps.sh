@@ -8,6 +8,7 @@ packages=(
   duktape-dev libxml2-dev libxslt1-dev libboost-dev
   zlib1g-dev libminizip-dev libuchardet-dev libsmbclient-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  locales # locale sources: a test makes a decimal-comma locale with localedef
 )
 
 missing=()

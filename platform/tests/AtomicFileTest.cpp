@@ -2,13 +2,20 @@
 #include <Win32Error.h>
 
 #include "ScratchFolder.h"
+#include "UnprivilegedChild.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,17 +134,124 @@ TEST(AtomicFile, StreamedWriteReplacesOnlyWhenTheWriterFinishes)
     EXPECT_EQ(countEntries(dir.path()), 1);
 }
 
+// Names in folder that a writer of `name` could have made.
+std::vector<std::string> temporariesOf(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string entry = e->d_name;
+            if (entry.size() == name.size() + 8 && entry.rfind("." + name + ".", 0) == 0)
+                found.push_back(entry);
+        }
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A writer killed mid-write leaves its temporary; the next write of that file
+// removes it, but never the temporary of a writer that is still alive, nor
+// anything that only looks similar.
+TEST(AtomicFile, NextWriteRemovesWhatAKilledWriterLeft)
+{
+    ScratchFolder dir;
+    const std::string path = dir / "keep.xml";
+    ScratchFolder::writeFile(path, "precious");
+    int ready[2], gate[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(gate[1]);
+        writeFileAtomicallyWith(path, [&](int fd) {
+            char byte = 0;
+            // half written, then held until the parent kills this process
+            return ::write(fd, "half", 4) == 4 && ::write(ready[1], "r", 1) == 1 && ::read(gate[0], &byte, 1) == 1;
+        });
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(gate[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child never got to write";
+    const std::vector<std::string> live = temporariesOf(dir.path(), "keep.xml");
+    ASSERT_EQ(live.size(), 1u);
+
+    // while the child is alive its temporary is its own
+    EXPECT_TRUE(writeFileAtomically(path, "while it writes"));
+    EXPECT_EQ(temporariesOf(dir.path(), "keep.xml"), live);
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ::close(ready[0]);
+    ::close(gate[1]);
+    EXPECT_EQ(temporariesOf(dir.path(), "keep.xml"), live) << "killed: the temporary stays behind";
+
+    // look-alikes that are not temporaries of this file, or not ours to remove
+    const std::vector<std::string> kDecoys = {".keep.xml.abc", ".keep.xml.ab-cde", ".keep.xml2.abcdef",
+                                              "keep.xml.abcdef", ".other.xml.Zz9876"};
+    for (const std::string& decoy : kDecoys)
+        ScratchFolder::writeFile(dir / decoy, "not a temporary");
+    ASSERT_EQ(::symlink(path.c_str(), (dir / ".keep.xml.Lnk123").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / ".keep.xml.Dir123").c_str(), 0700), 0);
+
+    ASSERT_TRUE(writeFileAtomically(path, "final"));
+    EXPECT_EQ(ScratchFolder::readFile(path), "final");
+    EXPECT_EQ(temporariesOf(dir.path(), "keep.xml"), (std::vector<std::string>{".keep.xml.Dir123", ".keep.xml.Lnk123", ".keep.xml.ab-cde"}));
+    for (const std::string& decoy : kDecoys)
+        EXPECT_EQ(ScratchFolder::readFile(dir / decoy), "not a temporary") << decoy;
+}
+
+// Writers of one file that clean up while others create their temporaries
+// never remove a live one: every write succeeds and nothing is left.
+TEST(AtomicFile, ConcurrentWritersNeverRemoveEachOthersTemporaries)
+{
+    ScratchFolder dir;
+    const std::string path = dir / "shared.xml";
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                if (!writeFileAtomically(path, "writer " + std::to_string(t)))
+                    ++failures;
+        });
+    for (std::thread& w : writers)
+        w.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(ScratchFolder::readFile(path).rfind("writer ", 0), 0u);
+    EXPECT_EQ(countEntries(dir.path()), 1);
+}
+
 TEST(AtomicFile, UnwritableFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
     ScratchFolder dir;
     const std::string folder = dir / "locked";
-    ::mkdir(folder.c_str(), 0700);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     ScratchFolder::writeFile(folder + "/keep.xml", "precious");
+    if (::geteuid() == 0) { // the check runs as "nobody": the folder is that user's own
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown((folder + "/keep.xml").c_str(), 65534, 65534), 0);
+    }
     ::chmod(folder.c_str(), 0500); // no temporary file can be created beside it
-    EXPECT_FALSE(writeFileAtomically(folder + "/keep.xml", "lost?"));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // 0 = refused with access denied, the old file kept; other values name what went wrong
+    const int result = runUnprivileged(dir.path(), [](const std::string& root) {
+        const std::string file = root + "/locked/keep.xml";
+        if (writeFileAtomically(file, "lost?"))
+            return 1;
+        if (GetLastError() != ERROR_ACCESS_DENIED)
+            return 2;
+        if (ScratchFolder::readFile(file) != "precious")
+            return 3;
+        return countEntries(root + "/locked") == 1 ? 0 : 4;
+    });
+    ASSERT_GE(result, 0) << "running as root and cannot give it up";
+    EXPECT_EQ(result, 0);
     ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(ScratchFolder::readFile(folder + "/keep.xml"), "precious");
     EXPECT_EQ(countEntries(folder), 1);

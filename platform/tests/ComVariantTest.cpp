@@ -1,16 +1,31 @@
 #include <com/ComPtr.h>
 
+#include "ScratchFolder.h"
+
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
+
+// printf's "%.<precision>g", but the same under every locale.
+std::string general(double value, int precision)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision).ptr;
+    return std::string(text, end);
+}
 
 // "I4:42", "BSTR:text", "BOOL:-1", ... for readable expectations.
 std::string describe(const VARIANT& v)
 {
-    char number[64];
     switch (v.vt) {
     case VT_EMPTY: return "EMPTY";
     case VT_NULL: return "NULL";
@@ -21,9 +36,9 @@ std::string describe(const VARIANT& v)
     case VT_UI4: return "UI4:" + std::to_string(v.ulVal);
     case VT_UI8: return "UI8:" + std::to_string(v.ullVal);
     case VT_BOOL: return "BOOL:" + std::to_string(short(v.boolVal));
-    case VT_R4: std::snprintf(number, sizeof number, "R4:%.9g", double(v.fltVal)); return number;
-    case VT_R8: std::snprintf(number, sizeof number, "R8:%.17g", v.dblVal); return number;
-    case VT_DATE: std::snprintf(number, sizeof number, "DATE:%.17g", double(v.date)); return number;
+    case VT_R4: return "R4:" + general(double(v.fltVal), 9);
+    case VT_R8: return "R8:" + general(v.dblVal, 17);
+    case VT_DATE: return "DATE:" + general(double(v.date), 17);
     case VT_CY: return "CY:" + std::to_string(v.cyVal.int64);
     case VT_BSTR: return "BSTR:" + KvBstrToUtf8(v.bstrVal);
     default: return "vt" + std::to_string(v.vt);
@@ -238,12 +253,46 @@ TEST(ComVariant, DateParts)
     EXPECT_DOUBLE_EQ(double(KvDateFromUnixMs((-25570.0 + 0.25) * 86400000.0)), -1.25);
 }
 
+// Sets LC_NUMERIC to a locale with a decimal comma: an installed one, else one
+// made at run time from the system's locale sources into folder (LOCPATH).
+// False when neither is possible.
+bool useDecimalCommaLocale(const std::string& folder)
+{
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE"))
+        return true;
+    std::string target = folder + "/de_DE.UTF-8";
+    std::string program = "localedef", input = "-i", source = "de_DE", charmapFlag = "-f", charmap = "UTF-8";
+    char* argv[] = {program.data(), input.data(), source.data(), charmapFlag.data(), charmap.data(), target.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int status = 0;
+    // 1: warnings only, the locale was written all the same
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return false;
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(ComVariant, ConversionIgnoresTheLocale)
 {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    runCases({{CComVariant(1.5), VT_BSTR, S_OK, "BSTR:1.5"}, {CComVariant("2.25"), VT_R8, S_OK, "R8:2.25"}});
+    ScratchFolder folder;
+    ASSERT_TRUE(useDecimalCommaLocale(folder.path())) << "no decimal-comma locale, and localedef could not make one";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    struct Case { CComVariant from; VARTYPE to; const char* want; };
+    const Case kCases[] = {{CComVariant(1.5), VT_BSTR, "BSTR:1.5"}, {CComVariant(-1234.25), VT_BSTR, "BSTR:-1234.25"},
+                           {CComVariant("2.25"), VT_R8, "R8:2.25"}, {CComVariant("0.5"), VT_R4, "R4:0.5"}};
+    std::vector<CComVariant> converted(std::size(kCases));
+    std::vector<HRESULT> results;
+    for (std::size_t i = 0; i < std::size(kCases); ++i)
+        results.push_back(VariantChangeType(&converted[i], &kCases[i].from, 0, kCases[i].to));
     std::setlocale(LC_NUMERIC, "C");
+    ::unsetenv("LOCPATH");
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        SCOPED_TRACE(kCases[i].want);
+        EXPECT_EQ(results[i], S_OK);
+        EXPECT_EQ(describe(converted[i]), kCases[i].want);
+    }
 }
 
 TEST(ComVariant, InPlaceByRefAndCopies)

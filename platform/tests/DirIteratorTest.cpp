@@ -2,6 +2,8 @@
 // odd names, unreadable folders and large folders, on a fixture built at run time.
 #include <DirIterator.h>
 
+#include "UnprivilegedChild.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,35 +249,13 @@ TEST_F(DirIteratorTest, OpenErrorsAreWin32Codes)
     }
 }
 
-// Runs check as the caller, or, for root (who reads every folder), in a child
-// that has given up root. Returns check's result, or -1 when that is impossible.
-int s_runUnprivileged(const std::string& root, int (*check)(const std::string&))
-{
-    if (::geteuid() != 0)
-        return check(root);
-    if (::chmod(root.c_str(), 0755) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::geteuid() == 0)
-            ::_exit(255);
-        ::_exit(check(root));
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 TEST_F(DirIteratorTest, UnreadableFolderIsAccessDenied)
 {
     ASSERT_EQ(::mkdir(path("locked").c_str(), 0755), 0);
     makeFile("locked/secret");
     ASSERT_EQ(::chmod(path("locked").c_str(), 0), 0);
     // 0 = refused with access denied; other values name what went wrong.
-    const int result = s_runUnprivileged(m_root, [](const std::string& root) {
+    const int result = runUnprivileged(m_root, [](const std::string& root) {
         CDirReader reader;
         if (reader.open(root + "/locked"))
             return 1;
@@ -299,7 +279,7 @@ TEST_F(DirIteratorTest, ListableButUnsearchableFolderStillListsNames)
     makeFile("listonly/one", "12345");
     ASSERT_EQ(::mkdir(path("listonly/sub").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path("listonly").c_str(), 0444), 0);
-    const int result = s_runUnprivileged(m_root, [](const std::string& root) {
+    const int result = runUnprivileged(m_root, [](const std::string& root) {
         std::vector<CDirEntry> entries;
         if (!CDirReader::readAll(root + "/listonly", entries))
             return 1;
