@@ -202,8 +202,9 @@ void CConfiguration::CImp::serializeSummaryColor(CSerializeInterface& s, int ind
         // Starts from the held component, so a missing element keeps it.
         std::uint32_t component = std::uint32_t(*part.component);
         s.serializeDword(component);
-        // A colour component never leaves 0..255.
-        *part.component = float(component > 255 ? 255 : component);
+        // The packing keeps a component's low eight bits; taken here already, as
+        // a float could not hold every 32-bit value exactly.
+        *part.component = float(component & 0xFFu);
     }
     if (s.getMode() == CSerializeInterface::kModeLoad)
         packed = color.toColorRef();

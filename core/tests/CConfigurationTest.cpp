@@ -292,6 +292,30 @@ TEST_F(CConfigurationTest, MissingElementsKeepTheirValues)
     expectSameSettings(expected, cfg);
 }
 
+// A component read from the file keeps its low eight bits (the packing's rule),
+// whatever number the element holds.
+TEST_F(CConfigurationTest, SummaryColourComponentsKeepTheirLowEightBits)
+{
+    struct Case { const char* text; std::uint32_t component; };
+    const Case kCases[] = {
+        {"0", 0x00}, {"255", 0xFF}, {"256", 0x00}, {"300", 0x2C}, {"511", 0xFF}, {"4660", 0x34},
+        {"-1", 0xFF}, {"-256", 0x00}, {"2147483647", 0xFF}, {"99999999999", 0xFF}, {"junk", 0x00},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        CConfiguration cfg;
+        const std::string v = c.text;
+        // the same text for red, green and blue of colour 1; alpha 255 (0 in the top byte)
+        cfg.loadConfiguration(CString("<KORVANE_CFG><SUMMARY_COLORS><A1>255</A1><R1>" + v + "</R1><G1>" + v + "</G1><B1>" + v
+                                      + "</B1></SUMMARY_COLORS></KORVANE_CFG>"));
+        EXPECT_EQ(cfg.getSummaryColor(CConfiguration::SUM_COLOR_1),
+                  c.component | (c.component << 8) | (c.component << 16));
+        // alpha follows the same rule (stored as 255 minus alpha)
+        cfg.loadConfiguration(CString("<KORVANE_CFG><SUMMARY_COLORS><A2>" + v + "</A2></SUMMARY_COLORS></KORVANE_CFG>"));
+        EXPECT_EQ(cfg.getSummaryColor(CConfiguration::SUM_COLOR_2) >> 24, 255u - c.component);
+    }
+}
+
 TEST_F(CConfigurationTest, DamagedFileLoadsNothingAndStaysUntilTheNextStore)
 {
     const std::string kDamaged[] = {
