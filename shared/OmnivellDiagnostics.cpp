@@ -113,12 +113,13 @@ void AppendLogLineV(const CString& path, const char* format, va_list arguments)
         DiagnosticsState& state = s_state();
         std::lock_guard guard(state.lock);
         const DWORD now = currentTick(state);
+        // unsigned 32-bit difference: right across the counter's wrap as well
         if (state.previousTick != 0)
-            elapsed = now >= state.previousTick ? now - state.previousTick : state.previousTick - now;
+            elapsed = DWORD(now - state.previousTick);
         state.previousTick = now;
     }
     CString line;
-    line.Format("[%s][%4d] ", GetLogTimeText().GetString(), int(elapsed));
+    line.Format("[%s][%4u] ", GetLogTimeText().GetString(), unsigned(elapsed));
     line += message;
     line += "\n";
     const int fd = ::open(path.GetString(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -255,4 +256,62 @@ void _ResetDiagnosticsState(std::function<DWORD()> tickSource)
     state.debugState = -1;
     state.previousTick = 0;
     state.tickSource = std::move(tickSource);
+}
+
+void DebugLog(const char* format, ...)
+{
+    if (!IsDebugMode())
+        return;
+    const CString path = GetLogFilePath();
+    va_list arguments;
+    va_start(arguments, format);
+    AppendLogLineV(path, format, arguments);
+    va_end(arguments);
+}
+
+void FormatErrorMessage(CString& buffer, DWORD code, const char* format, va_list arguments)
+{
+    buffer.Empty();
+    if (format)
+        buffer.FormatV(format, arguments);
+    cutToBuffer(buffer);
+    if (code != 0)
+        AppendErrorCode(code, buffer);
+}
+
+void ShowOrLogError(const CString& text) { showOrLog(text); }
+
+void SendErrorToSink(const CString& text)
+{
+    CComPtr<IUnknown> sink;
+    if (SUCCEEDED(CoCreateInstance(kErrorReportClsid, nullptr, CLSCTX_ALL, kErrorReportIid,
+                                   reinterpret_cast<void**>(&sink))) &&
+        sink) {
+        // the report method is the fifth after IUnknown's and IDispatch's: (0, "", text)
+        using ReportFn = HRESULT (*)(IUnknown*, LONG, BSTR, BSTR);
+        void** table = *reinterpret_cast<void***>(sink.p);
+        CComBSTR empty(u""), description(text.str());
+        reinterpret_cast<ReportFn>(table[7])(sink.p, 0, empty.m_str, description.m_str);
+        return;
+    }
+    if (KvIsUserInterfaceThread())
+        KvMessageBox(text.GetString(), "Omnivell Engine", MB_OK | MB_ICONERROR);
+    else
+        LogMessage("%s", text.GetString());
+}
+
+void ReportErrorToSinkV(DWORD code, const char* format, va_list arguments)
+{
+    CString text;
+    FormatErrorMessage(text, code, format, arguments);
+    showOrLog(text);
+    SendErrorToSink(text);
+}
+
+void ReportErrorToSink(DWORD code, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    ReportErrorToSinkV(code, format, arguments);
+    va_end(arguments);
 }

@@ -47,8 +47,9 @@ inline constexpr std::size_t kReportBufferSize = 1024;
 CString GetLogFilePath();
 // The local time as "Mon Jan 12 14:03:09 2009" (English names), or "invalid time".
 CString GetLogTimeText();
-// Appends "[time][%4d] message\n" to the file at path; the line is dropped when
-// the file cannot be opened.
+// Appends "[time][%4u] message\n" to the file at path, the number being the
+// milliseconds since the previous line (unsigned 32-bit current - previous, 0
+// for the first); the line is dropped when the file cannot be opened.
 void AppendLogLine(const CString& path, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendLogLineV(const CString& path, const char* format, va_list arguments);
 // One line in the framework log, whatever the debug switch.
@@ -72,6 +73,24 @@ void SetComErrorInfo(LPCOLESTR source, LPCOLESTR description);
 // Sets the code's system text as COM error information and answers its
 // HRESULT: the code itself when it is 0 or negative, else 0x8007xxxx.
 HRESULT ReportWin32Error(DWORD code);
+
+// One line in the log only while the debug switch is on.
+void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The report text: the formatted message cut to the buffer size, then for a
+// non-zero code the code and its text (AppendErrorCode).
+void FormatErrorMessage(CString& buffer, DWORD code, const char* format, va_list arguments);
+// A box with the text (debug mode, user-interface thread) or a log line.
+void ShowOrLogError(const CString& text);
+// The outside error-report object {A152BBB2-46F1-4DD0-AB65-D66B6E1A0CD4},
+// when one is registered, receives the text; otherwise a box captioned
+// "Omnivell Engine" shows it (a log line off the user-interface thread).
+inline constexpr CLSID kErrorReportClsid = KvGuid("{A152BBB2-46F1-4DD0-AB65-D66B6E1A0CD4}");
+inline constexpr IID kErrorReportIid = KvGuid("{808D77C2-0D4A-4A36-A604-6D7896A149A7}");
+void SendErrorToSink(const CString& text);
+// ReportErrorV, then SendErrorToSink with the same text. Nothing here ends the
+// process: a caller that cannot go on fails with its HRESULT.
+void ReportErrorToSinkV(DWORD code, const char* format, va_list arguments);
+void ReportErrorToSink(DWORD code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Forgets the kept log path, debug state and previous line time, and sets the
 // tick source (empty: GetTickCount); for tests of this module only.
