@@ -79,8 +79,12 @@ void kvDukPushComError(duk_context* ctx, std::int32_t number, std::u16string_vie
 {
     const std::string text = kvCesu8FromUtf16(description);
     duk_push_error_object(ctx, DUK_ERR_ERROR, "%s", text.c_str());
+    // defined, not assigned: an assignment would run setters script put on
+    // Error.prototype or Object.prototype, here where no error may be thrown
+    duk_push_string(ctx, "number");
     duk_push_int(ctx, number);
-    duk_put_prop_string(ctx, -2, "number");
+    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
+    duk_push_string(ctx, "description");
     duk_push_lstring(ctx, text.data(), text.size());
-    duk_put_prop_string(ctx, -2, "description");
+    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
 }

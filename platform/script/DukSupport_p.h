@@ -4,6 +4,8 @@
 // out of the way of Duktape's error jumps. Private to platform/script.
 #pragma once
 
+#include <Win32Error.h>
+
 #include <duktape.h>
 
 #include <cassert>
@@ -64,6 +66,20 @@ void kvDukPushString16(duk_context* ctx, std::u16string_view text);
 // Pushes an Error whose `message` and `description` are `description` and
 // whose `number` is the HRESULT as a signed 32-bit value, as JScript has it.
 void kvDukPushComError(duk_context* ctx, std::int32_t number, std::u16string_view description);
+
+// Runs a call into host code (the site, a named item, any COM object the
+// script reached) that must not throw: COM forbids it, but a C++ exception
+// that escaped would unwind past the engine's value-stack and depth
+// bookkeeping. An exception answers `failure` instead.
+template <class Call>
+HRESULT kvHostCall(Call&& call, HRESULT failure = E_UNEXPECTED) noexcept
+{
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
 
 // Runs `work` (returning the count of results it pushed, or -1 after pushing
 // an error value) with every C++ exception caught; then, outside every C++

@@ -61,7 +61,7 @@ public:
         *site = nullptr;
         if (!m_site)
             return S_FALSE;
-        return m_site->QueryInterface(riid, site);
+        return kvHostCall([&] { return m_site->QueryInterface(riid, site); });
     }
     HRESULT SetScriptState(SCRIPTSTATE state) override
     {
@@ -205,7 +205,7 @@ private:
             return;
         m_state = state;
         if (m_site)
-            m_site->OnStateChange(state);
+            kvHostCall([&] { return m_site->OnStateChange(state); }); // a notice: its failure changes nothing
     }
     void _close(bool notify)
     {

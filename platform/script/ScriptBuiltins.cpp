@@ -410,22 +410,42 @@ duk_ret_t s_finalizer(duk_context* ctx)
     });
 }
 
+// [level] -> [line fileName] of that call stack entry (undefined past the
+// stack's end). Under duk_safe_call: a native function has no own fileName, so
+// the read reaches the prototypes, where script may have put a getter.
+duk_ret_t s_callStackPosition(duk_context* ctx, void*)
+{
+    const duk_int_t level = duk_get_int(ctx, -1);
+    duk_inspect_callstack_entry(ctx, level);
+    if (!duk_is_object(ctx, -1)) {
+        duk_push_undefined(ctx);
+        return 2;
+    }
+    duk_get_prop_string(ctx, -1, "lineNumber");
+    duk_get_prop_string(ctx, -2, "function");
+    duk_get_prop_string(ctx, -1, "fileName");
+    duk_remove(ctx, -2);
+    return 2;
+}
+
 // Duktape calls this for every value thrown: remember the innermost script position.
 duk_ret_t s_errThrow(duk_context* ctx)
 {
     duk_ret_t n = kvDukGuarded(ctx, [&]() -> duk_ret_t {
+        // the entry of this hook itself is -1; -2 is where the value was thrown
         for (duk_int_t level = -2; level > -64; --level) {
-            duk_inspect_callstack_entry(ctx, level);
-            if (!duk_is_object(ctx, -1)) {
-                duk_pop(ctx);
+            duk_push_int(ctx, level); // a safe call adds no call stack entry of its own
+            if (duk_safe_call(ctx, s_callStackPosition, nullptr, 1, 2) != DUK_EXEC_SUCCESS) {
+                duk_pop_2(ctx);
+                continue; // an entry whose position cannot be read is not a script position
+            }
+            if (duk_is_undefined(ctx, -2)) {
+                duk_pop_2(ctx);
                 break;
             }
-            duk_get_prop_string(ctx, -1, "lineNumber");
-            const int line = duk_get_int(ctx, -1);
-            duk_get_prop_string(ctx, -2, "function");
-            duk_get_prop_string(ctx, -1, "fileName");
+            const int line = duk_get_int(ctx, -2);
             const std::u16string file = kvDukGetString16(ctx, -1);
-            duk_pop_n(ctx, 4);
+            duk_pop_2(ctx);
             if (line > 0 && file.rfind(u"kvscript:", 0) == 0) {
                 CScriptRuntime::from(ctx).recordThrow(0, line, file);
                 break;
@@ -560,9 +580,12 @@ void CScriptRuntime::_installGlobals()
     duk_context* ctx = m_heap.get();
     DukStackGuard guard(ctx);
     duk_push_global_stash(ctx);
-    duk_push_object(ctx);
+    // the engine's own stores have no prototype: they are read and written
+    // outside protected calls, where an accessor script defined on
+    // Object.prototype or Array.prototype must never run
+    duk_push_bare_object(ctx);
     duk_put_prop_string(ctx, -2, "kvRefs");
-    duk_push_array(ctx);
+    duk_push_bare_array(ctx);
     duk_put_prop_string(ctx, -2, "kvPending");
     duk_push_c_function(ctx, s_finalizer, 2);
     duk_put_prop_string(ctx, -2, "kvFinalizer");
@@ -630,9 +653,11 @@ void CScriptRuntime::_defineItemGlobals(NamedItem& item)
             return nullptr;
         };
         // the static member table first: it tells methods from properties
-        CComQIPtr<IDispatchMembers> members(object);
+        // (the item is host code: each call is guarded, a throw counts as a failure)
+        CComPtr<IDispatchMembers> members;
         const DispInterface* table = nullptr;
-        if (members && SUCCEEDED(members->GetDispInterface(&table)) && table) {
+        if (SUCCEEDED(kvHostCall([&] { return object->QueryInterface(&members.p); })) && members &&
+            SUCCEEDED(kvHostCall([&] { return members->GetDispInterface(&table); })) && table) {
             for (unsigned i = 0; i < table->count; ++i) {
                 const DispMember& m = table->members[i];
                 const std::u16string name = utf8ToUtf16(m.name);
@@ -650,22 +675,24 @@ void CScriptRuntime::_defineItemGlobals(NamedItem& item)
             }
         }
         // then the dynamic names an IDispatchEx lists (the controls of a dialog's engine)
-        CComQIPtr<IDispatchEx> ex(object);
+        CComPtr<IDispatchEx> ex;
+        kvHostCall([&] { return object->QueryInterface(&ex.p); });
         DISPID id = DISPID_STARTENUM;
         for (int guardCount = 0; ex && guardCount < 100000; ++guardCount) {
             DISPID next = DISPID_UNKNOWN;
-            if (ex->GetNextDispID(fdexEnumAll, id, &next) != S_OK)
+            if (kvHostCall([&] { return ex->GetNextDispID(fdexEnumAll, id, &next); }) != S_OK)
                 break;
             id = next;
             CComBSTR name;
-            if (FAILED(ex->GetMemberName(id, &name)))
+            if (FAILED(kvHostCall([&] { return ex->GetMemberName(id, &name); })))
                 continue;
             const std::u16string text(KvBstrView(name));
             if (text.empty() || find(text))
                 continue;
             Def d{text, id};
             DWORD props = 0;
-            if (SUCCEEDED(ex->GetMemberProperties(id, fdexPropCanGet | fdexPropCanPut | fdexPropCanCall, &props))) {
+            if (SUCCEEDED(kvHostCall(
+                    [&] { return ex->GetMemberProperties(id, fdexPropCanGet | fdexPropCanPut | fdexPropCanCall, &props); }))) {
                 d.method = (props & fdexPropCanCall) && !(props & fdexPropCanGet);
                 d.get = !d.method;
                 d.put = props & fdexPropCanPut;

@@ -242,9 +242,11 @@ duk_ret_t s_vbToArray(duk_context* ctx)
         SafeArrayGetUBound(a->array, 1, &upper);
         duk_push_array(ctx);
         for (LONG i = lower; i <= upper; ++i) {
+            // defined, not assigned: a setter script put on Array.prototype must not run (or throw) here
+            duk_push_uint(ctx, duk_uint_t(i - lower));
             if (FAILED(s_pushElement(rt, a->array, i)))
                 duk_push_undefined(ctx);
-            duk_put_prop_index(ctx, -2, duk_uarridx_t(i - lower));
+            duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
         }
         return 1;
     });

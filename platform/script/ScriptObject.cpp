@@ -32,7 +32,7 @@ duk_ret_t s_hasProp(duk_context* ctx, void*)
 duk_ret_t s_ownKeys(duk_context* ctx, void*)
 {
     const duk_idx_t object = duk_get_top_index(ctx);
-    duk_push_array(ctx);
+    duk_push_bare_array(ctx); // read back outside the safe call: no Array.prototype accessor may run there
     duk_enum(ctx, object, DUK_ENUM_OWN_PROPERTIES_ONLY);
     duk_uarridx_t n = 0;
     while (duk_next(ctx, -1, 0))

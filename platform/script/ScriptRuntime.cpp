@@ -297,13 +297,13 @@ CScriptRuntime::~CScriptRuntime()
 void CScriptRuntime::enter()
 {
     if (m_depth++ == 0 && m_site)
-        m_site->OnEnterScript();
+        kvHostCall([&] { return m_site->OnEnterScript(); }); // a notice: its failure stops nothing
 }
 
 void CScriptRuntime::leave()
 {
     if (--m_depth == 0 && m_site)
-        m_site->OnLeaveScript();
+        kvHostCall([&] { return m_site->OnLeaveScript(); });
 }
 
 HRESULT CScriptRuntime::callScript(duk_idx_t argCount, VARIANT* result, EXCEPINFO* exception, bool alwaysReport)
@@ -396,7 +396,7 @@ ScriptErrorReport CScriptRuntime::describeError(bool compile, std::size_t block)
 
     duk_dup_top(ctx);
     if (duk_safe_call(ctx, s_errorFields, nullptr, 1, 5) != DUK_EXEC_SUCCESS) {
-        duk_pop(ctx);
+        duk_pop_n(ctx, 5); // a failed safe call leaves its error and fills up to the 5 results too
         report.description = u"script error";
         return report;
     }
@@ -460,7 +460,7 @@ void CScriptRuntime::reportError(const ScriptErrorReport& report)
         return;
     CComPtr<IActiveScriptError> hold(error);
     error->set(report);
-    m_site->OnScriptError(error);
+    kvHostCall([&] { return m_site->OnScriptError(error); });
 }
 
 // ---- named items
@@ -476,9 +476,11 @@ const CScriptRuntime::NamedItem* CScriptRuntime::findItem(std::u16string_view na
 IDispatch* CScriptRuntime::itemObject(NamedItem& item)
 {
     if (!item.object && m_site) {
+        // a site that fails here, or throws, leaves the item without object (as if it were unknown)
         CComPtr<IUnknown> unknown;
-        if (SUCCEEDED(m_site->GetItemInfo(item.name.c_str(), SCRIPTINFO_IUNKNOWN, &unknown, nullptr)) && unknown)
-            unknown.QueryInterface(&item.object);
+        if (SUCCEEDED(kvHostCall([&] { return m_site->GetItemInfo(item.name.c_str(), SCRIPTINFO_IUNKNOWN, &unknown, nullptr); })) &&
+            unknown)
+            kvHostCall([&] { return unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&item.object)); });
     }
     return item.object;
 }
@@ -528,19 +530,21 @@ void CScriptRuntime::connectEvents()
             if (!object)
                 continue;
             // the default source interface names the events; its table maps names to DISPIDs
-            CComQIPtr<IProvideClassInfo2> classInfo(object);
-            CComQIPtr<IConnectionPointContainer> container(object);
+            CComPtr<IProvideClassInfo2> classInfo;
+            CComPtr<IConnectionPointContainer> container;
             IID source{};
-            if (!classInfo || !container || FAILED(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source)))
+            if (FAILED(kvHostCall([&] { return object->QueryInterface(&classInfo.p); })) ||
+                FAILED(kvHostCall([&] { return object->QueryInterface(&container.p); })) || !classInfo || !container ||
+                FAILED(kvHostCall([&] { return classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source); })))
                 continue;
             const DispInterface* table = KvFindDispInterface(source);
             const DispMember* member = table ? KvDispFindMember(*table, handler.event) : nullptr;
             CComPtr<IConnectionPoint> point;
-            if (!member || FAILED(container->FindConnectionPoint(source, &point)))
+            if (!member || FAILED(kvHostCall([&] { return container->FindConnectionPoint(source, &point); })) || !point)
                 continue;
             CComPtr<IDispatch> sink(new CEventSinkObject(weak_from_this(), object, source, member->id, handler.function));
             DWORD cookie = 0;
-            if (FAILED(point->Advise(sink, &cookie)))
+            if (FAILED(kvHostCall([&] { return point->Advise(sink, &cookie); })))
                 continue;
             m_connections.push_back({point, cookie});
             m_connectedFunctions.push_back(handler.function);
@@ -554,5 +558,5 @@ void CScriptRuntime::disconnectEvents()
     m_connections.clear();
     m_connectedFunctions.clear();
     for (EventConnection& c : connections)
-        c.point->Unadvise(c.cookie);
+        kvHostCall([&] { return c.point->Unadvise(c.cookie); }); // also reached from the destructor
 }

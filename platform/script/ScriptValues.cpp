@@ -127,7 +127,7 @@ void CScriptRuntime::pushVariant(const VARIANT& value)
     case VT_UNKNOWN: {
         CComPtr<IDispatch> dispatch;
         if (value.punkVal)
-            value.punkVal->QueryInterface(&dispatch.p);
+            kvHostCall([&] { return value.punkVal->QueryInterface(&dispatch.p); });
         if (dispatch)
             pushDispatch(dispatch);
         else
@@ -153,7 +153,9 @@ void CScriptRuntime::pushDispatch(IDispatch* dispatch)
         return;
     }
     CScriptObject* own = nullptr;
-    if (SUCCEEDED(dispatch->QueryInterface(IID_KvScriptObject, reinterpret_cast<void**>(&own))) && own) {
+    // host objects answer these: one that throws is taken as answering no
+    if (SUCCEEDED(kvHostCall([&] { return dispatch->QueryInterface(IID_KvScriptObject, reinterpret_cast<void**>(&own)); })) &&
+        own) {
         const bool ours = own->belongsTo(this);
         const std::uint32_t ref = own->ref();
         own->Release();
@@ -163,7 +165,8 @@ void CScriptRuntime::pushDispatch(IDispatch* dispatch)
         }
     }
     CComPtr<IUnknown> identity;
-    if (FAILED(dispatch->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity)
+    if (FAILED(kvHostCall([&] { return dispatch->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)); })) ||
+        !identity)
         identity = dispatch;
     if (const auto it = m_proxyByIdentity.find(identity.p); it != m_proxyByIdentity.end()) {
         duk_push_heapptr(ctx, m_holders.at(it->second)->scriptObject); // one Proxy per object, so === holds
@@ -171,7 +174,7 @@ void CScriptRuntime::pushDispatch(IDispatch* dispatch)
     }
     auto holder = std::make_unique<CDispatchHolder>();
     holder->dispatch = dispatch;
-    dispatch->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&holder->dispatchEx));
+    kvHostCall([&] { return dispatch->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&holder->dispatchEx)); });
     holder->identity = identity.p;
 
     duk_push_object(ctx); // the Proxy's target: carries the id and the finalizer, never seen by script

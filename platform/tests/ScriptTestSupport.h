@@ -59,6 +59,8 @@ public:
             *typeInfo = nullptr;
         if (item)
             *item = nullptr;
+        if (throwInItemInfo)
+            throw std::runtime_error("a site that breaks the COM rule in GetItemInfo");
         const auto it = items.find(name);
         if (it == items.end())
             return TYPE_E_ELEMENTNOTFOUND;
@@ -93,6 +95,8 @@ public:
     HRESULT OnEnterScript() override
     {
         ++entered;
+        if (throwInEnter)
+            throw std::runtime_error("a site that breaks the COM rule in OnEnterScript");
         return S_OK;
     }
     HRESULT OnLeaveScript() override
@@ -106,6 +110,8 @@ public:
     std::vector<SCRIPTSTATE> states;
     int entered = 0;
     int left = 0;
+    bool throwInEnter = false;    // break the COM rule on purpose: a C++ exception
+    bool throwInItemInfo = false;
 
 private:
     ULONG m_refs = 0;

@@ -1,0 +1,1 @@
+throw { get description() { throw 1; } };

@@ -1,0 +1,2 @@
+function f(n) { return n ? host.Call(function (m) { return f(m); }, n - 1) : 0; }
+f(1000);

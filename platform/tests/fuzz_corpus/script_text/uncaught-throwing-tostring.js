@@ -1,0 +1,2 @@
+var o = { toString: function () { throw "inner"; } };
+throw o;
