@@ -180,7 +180,10 @@ bool writeFileAtomicallyWith(const std::string& path, const AtomicWriter& writer
     for (int round = 0; !file; ++round) {
         temp = _folderOf(target) + "/." + name + ".XXXXXX";
         file.reset(::mkostemp(temp.data(), O_CLOEXEC));
-        if (!file || ::flock(file.get(), LOCK_EX) != 0) {
+        int locked = -1;
+        while (file && (locked = ::flock(file.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (!file || locked != 0) {
             const int err = errno;
             if (file)
                 ::unlink(temp.c_str());
