@@ -7,6 +7,7 @@
 #include "CCodePages.h"
 #include "CI18N.h"
 #include "CNobraClipboard.h"
+#include "COmnivellAbout.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const KvHelpersClass kClasses[] = {
     KV_HELPERS_CLASS(CCodePages, nullptr),
     KV_HELPERS_CLASS(CCodePageInfo, nullptr),
     KV_HELPERS_CLASS(CCharsetInfo, nullptr),
+    KV_HELPERS_CLASS(COmnivellAbout, u"Omnivell.OmnivellAbout"),
 };
 // clang-format on
 
