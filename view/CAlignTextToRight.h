@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class KV_EXPORT CAlignTextToRight : public CViewWindow::CSimpleUIElement {
+class CAlignTextToRight : public CViewWindow::CSimpleUIElement {
 public:
     // Elements are not owned; both lists are copied.
     CAlignTextToRight(const std::vector<CTextElement*>& columns, const std::vector<CTextElement*>& references,

@@ -7,7 +7,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "ScratchEvents.h"
+#include "CConnectable.h"
 
 #include <KvExport.h>
 #include <WinGeometry.h>
@@ -46,7 +46,7 @@ enum : UINT {
 };
 
 // What a scroll bar sends its owner window (WM_HSCROLL / WM_VSCROLL).
-class KV_EXPORT CScrollMessage : public QEvent {
+class CScrollMessage : public QEvent {
 public:
     CScrollMessage(bool horizontal, UINT code, UINT position, QScrollBar* bar);
     static QEvent::Type eventType();
@@ -57,7 +57,7 @@ public:
     QScrollBar* m_bar;
 };
 
-class KV_EXPORT IAutoBar {
+class IAutoBar {
 public:
     using Callback = std::function<void(IAutoBar&)>;
     using NeededFunction = std::function<bool()>;
@@ -95,7 +95,7 @@ public:
     virtual void onScroll(UINT code, UINT position, QScrollBar* control) = 0;
 };
 
-class KV_EXPORT CAutoBar : public IAutoBar, public CConnectable {
+class CAutoBar : public IAutoBar, public CConnectable {
 public:
     static constexpr int kRangeMax = 2000;
 

@@ -4,7 +4,7 @@
 
 #include "CViewWindow.h"
 
-class KV_EXPORT CBoxElement : public CViewWindow::CSimpleUIElement {
+class CBoxElement : public CViewWindow::CSimpleUIElement {
 public:
     CBoxElement(const QPoint& topLeft, COLORREF color, int width, int height);
 
@@ -20,5 +20,5 @@ private:
 };
 
 // The colour with its HLS luminance set to / moved by a value (0..1, clamped).
-KV_EXPORT COLORREF colorWithLuminance(COLORREF color, float luminance);
-KV_EXPORT COLORREF colorAddLuminance(COLORREF color, float delta);
+COLORREF colorWithLuminance(COLORREF color, float luminance);
+COLORREF colorAddLuminance(COLORREF color, float delta);

@@ -7,7 +7,7 @@
 
 #include "CTextElement.h"
 
-class KV_EXPORT CExtTextElement : public CTextElement {
+class CExtTextElement : public CTextElement {
 public:
     // References are not owned; they must outlive this element (one page holds both).
     CExtTextElement(CTextElement* reference1, CTextElement* reference2, CTextElement* reference3, const CString& text,
@@ -24,13 +24,13 @@ protected:
     int m_columnWidth; // the width of "9999.9 MM" in this element's font
 };
 
-class KV_EXPORT CExtTextElement2 : public CExtTextElement {
+class CExtTextElement2 : public CExtTextElement {
 public:
     using CExtTextElement::CExtTextElement;
     CRect getTextRect(CDC* dc) override;
 };
 
-class KV_EXPORT CExtTextElement3 : public CTextElement {
+class CExtTextElement3 : public CTextElement {
 public:
     CExtTextElement3(CExtTextElement2* reference, const CString& text, const QPoint& offset, bool rightAligned);
     CRect getTextRect(CDC* dc) override;

@@ -5,7 +5,7 @@
 
 #include "CViewWindow.h"
 
-class KV_EXPORT CHorizontalBar : public CViewWindow::CSimpleUIElement {
+class CHorizontalBar : public CViewWindow::CSimpleUIElement {
 public:
     CHorizontalBar(float fraction, const CRect& rect, COLORREF color);
 
@@ -26,7 +26,7 @@ private:
     COLORREF m_color;
 };
 
-class KV_EXPORT CHorizontalBarEx : public CHorizontalBar {
+class CHorizontalBarEx : public CHorizontalBar {
 public:
     using CHorizontalBar::CHorizontalBar;
     void paint(CDC* dc) override;

@@ -7,7 +7,7 @@
 
 #include <QIcon>
 
-class KV_EXPORT CIconElementForDrive : public CViewWindow::CSimpleUIElement {
+class CIconElementForDrive : public CViewWindow::CSimpleUIElement {
 public:
     // Shows the icon of "/" until setPath.
     explicit CIconElementForDrive(const QPoint& topLeft);
@@ -27,4 +27,4 @@ private:
 };
 
 // The small icon of a drive root (or any path on a volume); null when none.
-KV_EXPORT QIcon driveIconOf(const CString& root);
+QIcon driveIconOf(const CString& root);

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class KV_EXPORT CLinkElement : public CTextElement {
+class CLinkElement : public CTextElement {
 public:
     CLinkElement(const CString& text, const CRect& rect);
 

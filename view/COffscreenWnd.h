@@ -15,10 +15,10 @@
 
 class QWidget;
 
-class KV_EXPORT IOffscreenWnd {
+class IOffscreenWnd {
 public:
     // Fills (0, 0, size) of the DC with the background.
-    class KV_EXPORT IClear {
+    class IClear {
     public:
         virtual ~IClear() = default;
         virtual void clear(CDC* dc, const QSize& size) = 0;
@@ -38,9 +38,9 @@ public:
     virtual void setMinSize(const QSize& size) = 0;
 };
 
-class KV_EXPORT COffscreenWnd : public IOffscreenWnd {
+class COffscreenWnd : public IOffscreenWnd {
 public:
-    class KV_EXPORT CClearSolid : public IClear {
+    class CClearSolid : public IClear {
     public:
         explicit CClearSolid(COLORREF color) : m_color(color) {}
         void clear(CDC* dc, const QSize& size) override;
@@ -50,7 +50,7 @@ public:
     };
 
     // A two-colour linear gradient; equal colours fill solid.
-    class KV_EXPORT CClearGradient : public CClearSolid {
+    class CClearGradient : public CClearSolid {
     public:
         CClearGradient(COLORREF from, COLORREF to, bool horizontal) : CClearSolid(from), m_to(to), m_horizontal(horizontal) {}
         void clear(CDC* dc, const QSize& size) override;

@@ -16,7 +16,7 @@
 class QPainter;
 class QPen;
 
-class KV_EXPORT CPieElement : public CViewWindow::CSimpleUIElement {
+class CPieElement : public CViewWindow::CSimpleUIElement {
 public:
     using CColor = NChartSystem::NUtils::CColor;
     static constexpr double kStartDegrees = 10.0;

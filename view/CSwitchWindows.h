@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-class KV_EXPORT CSwitchWindows : public QWidget {
+class CSwitchWindows : public QWidget {
 public:
     // One child; an owned child is deleted with the entry.
-    struct KV_EXPORT SWnd {
+    struct SWnd {
         SWnd(QWidget* window, bool owned) : m_window(window), m_isOwned(owned) {}
         SWnd(const SWnd&) = delete;
         SWnd& operator=(const SWnd&) = delete;

@@ -8,7 +8,7 @@
 
 #include <QFont>
 
-class KV_EXPORT CTextElement : public CViewWindow::CSimpleUIElement {
+class CTextElement : public CViewWindow::CSimpleUIElement {
 public:
     CTextElement(bool rightAligned, const CString& text, const CRect& rect, bool underline, bool bold);
 

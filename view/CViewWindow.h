@@ -22,10 +22,10 @@
 
 class IAutoBar;
 
-class KV_EXPORT CViewWindow : public QWidget {
+class CViewWindow : public QWidget {
 public:
     // One drawing element; points are content coordinates (client + scroll offset).
-    class KV_EXPORT IUIElement {
+    class IUIElement {
     public:
         virtual ~IUIElement() = default;
         virtual void paint(CDC* dc) = 0;
@@ -48,7 +48,7 @@ public:
     };
 
     // Name, changed flag, and no reaction to the mouse.
-    class KV_EXPORT CUIElement : public IUIElement {
+    class CUIElement : public IUIElement {
     public:
         void setName(const CString& name) override { m_name = name; }
         CString getName() override { return m_name; }
@@ -68,7 +68,7 @@ public:
     };
 
     // An element without a window of its own, always visible.
-    class KV_EXPORT CSimpleUIElement : public CUIElement {
+    class CSimpleUIElement : public CUIElement {
     public:
         void attach(QWidget*) override {}
         QWidget* getWindow() override { return nullptr; }
@@ -80,7 +80,7 @@ public:
     };
 
     // The element list: owns its elements, keeps insertion order.
-    class KV_EXPORT IUIElements {
+    class IUIElements {
     public:
         virtual ~IUIElements() = default;
         // Names and appends the element; returns it.
@@ -148,4 +148,4 @@ private:
 };
 
 // MK_ key-state flags of a Qt input event.
-KV_EXPORT UINT mouseKeyFlags(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+UINT mouseKeyFlags(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);

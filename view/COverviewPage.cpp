@@ -1,0 +1,126 @@
+// COverviewPage and the helpers both overview pages use; also the lookup of
+// a page's public events (IPublicEvents.h).
+#include "COverviewPage.h"
+
+#include "IPublicEvents.h"
+
+#include <CKVUtils.h>
+#include <CShrCfg.h>
+#include <ITranslateInterface.h>
+
+#include <QKeyEvent>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr const char* kPublicEventsProperty = "kvPublicEvents";
+} // namespace
+
+void setWindowPublicEvents(QWidget* frame, IPublicEvents* events) {
+    if (!frame)
+        return;
+    frame->setProperty(kPublicEventsProperty,
+                       events ? QVariant::fromValue(static_cast<void*>(events)) : QVariant());
+}
+
+IPublicEvents* findPublicEvents(const QWidget* window) {
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        const QVariant mark = w->property(kPublicEventsProperty);
+        if (mark.isValid())
+            return static_cast<IPublicEvents*>(mark.value<void*>());
+    }
+    return static_cast<IPublicEvents*>(FindSharedObject(kPublicEventsName));
+}
+
+CString overviewLabelKey(const char* id) {
+    return CString("Korvane.[") + id + "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+}
+
+std::optional<CString> translateOverviewLabel(const char* id) {
+    ITranslateInterface* translator = getSharedTranslation();
+    if (!translator)
+        return std::nullopt;
+    return translator->translate(overviewLabelKey(id));
+}
+
+UINT virtualKeyOf(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return UINT('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return UINT('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return UINT(0x70 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09; // Shift+Tab is Tab with Shift held
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+    }
+}
+
+double clampedShare(double part, double whole) {
+    if (!(whole > 0) || !std::isfinite(whole) || std::isnan(part))
+        return 0.0;
+    return std::clamp(part / whole, 0.0, 1.0);
+}
+
+CString formatShare(double share) {
+    const double clamped = std::isnan(share) ? 0.0 : std::clamp(share, 0.0, 1.0);
+    return "(" + CKVUtils::formatDouble(clamped * 100.0, 1) + "%)";
+}
+
+COverviewPage::COverviewPage(QWidget* parent)
+    : CViewWindow(parent), m_backgroundTop(makeColorRef(255, 255, 255)), m_backgroundBottom(makeColorRef(230, 230, 230)) {
+    setContentSize(QSize(kContentWidth, kContentHeight));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void COverviewPage::paintContent(CDC* paintDC) {
+    setBackgroundColors(m_backgroundTop, m_backgroundBottom);
+    CViewWindow::paintContent(paintDC);
+}
+
+void COverviewPage::onBeforeElementsPaint(CDC*) {
+    if (m_isRegistered)
+        refresh();
+}
+
+void COverviewPage::setPageBackground(COLORREF top, COLORREF bottom) {
+    m_backgroundTop = top;
+    m_backgroundBottom = bottom;
+}
+
+void COverviewPage::finishRegistration() {
+    m_isRegistered = true;
+    refresh();
+}
+
+void COverviewPage::valuesChanged() {
+    if (isCreated())
+        update();
+}
+
+void COverviewPage::keyPressEvent(QKeyEvent* event) {
+    // the frame's keyboard map decides; the key goes on to the default handling either way
+    const UINT key = virtualKeyOf(*event);
+    if (IPublicEvents* events = key ? findPublicEvents(this) : nullptr)
+        events->onKeyDown(key);
+    CViewWindow::keyPressEvent(event);
+}

@@ -1,0 +1,52 @@
+// COverviewPage: what the drive and folder overview pages share: a 540 x 140
+// content area, a gradient background in the page's two colours, label texts
+// translated once when the elements are registered, keys handed to the
+// public events of the page's own control frame, and a value refresh before
+// every paint. User-interface thread only.
+#pragma once
+
+#include "CViewWindow.h"
+
+#include <optional>
+
+class QKeyEvent;
+
+class COverviewPage : public CViewWindow {
+public:
+    static constexpr int kContentWidth = 540;
+    static constexpr int kContentHeight = 140;
+
+    explicit COverviewPage(QWidget* parent = nullptr);
+
+    void paintContent(CDC* paintDC) override;
+    void onBeforeElementsPaint(CDC* dc) override;
+
+    bool isRegistered() const { return m_isRegistered; }
+    // The elements' values from the stored figures; nothing before registration.
+    virtual void refresh() = 0;
+
+protected:
+    void setPageBackground(COLORREF top, COLORREF bottom);
+    // Call at the end of registerAllElements: marks the page registered, refreshes once.
+    void finishRegistration();
+    // Repaints with the new values, when the page exists.
+    void valuesChanged();
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    COLORREF m_backgroundTop;
+    COLORREF m_backgroundBottom;
+    bool m_isRegistered = false;
+};
+
+// "Korvane.[<id>][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"
+CString overviewLabelKey(const char* id);
+// The published translator's text of a label, or nullopt when the process
+// has no translator (the label then keeps its placeholder).
+std::optional<CString> translateOverviewLabel(const char* id);
+// The virtual-key code of a key event; 0 for a key without one.
+UINT virtualKeyOf(const QKeyEvent& event);
+// "(12.3%)" of a share, clamped to 0..1, one decimal in the user's format.
+CString formatShare(double share);
+// A share of a whole, in floating point and clamped to 0..1 (0 for no whole).
+double clampedShare(double part, double whole);
