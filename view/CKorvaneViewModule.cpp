@@ -2,6 +2,7 @@
 
 #include <CConfiguration.h>
 #include <KnownFolders.h>
+#include <kit/CXTPFrameWnd.h>
 
 namespace {
 CKorvaneViewModule* s_instance = nullptr; // the module object that lives now (owned by the server file)
@@ -27,4 +28,15 @@ CKorvaneViewModule::~CKorvaneViewModule()
 CKorvaneViewModule* CKorvaneViewModule::instance()
 {
     return s_instance;
+}
+
+void CKorvaneViewModule::setLastFrame(CXTPFrameWnd* frame)
+{
+    m_lastFrame = frame;
+}
+
+CXTPFrameWnd* CKorvaneViewModule::getLastFrame() const
+{
+    // a frame being destroyed is no longer a frame: qobject_cast answers null then
+    return qobject_cast<CXTPFrameWnd*>(m_lastFrame.data());
 }

@@ -5,14 +5,19 @@
 // instance per library (the server's; a test may make its own). UI thread.
 #pragma once
 
+#include "CAprman.h"
+
 #include <CContextHelpHelper.h>
 #include <COmnivellLocalization.h>
 #include <CSharedTranslation.h>
 #include <CString.h>
 
+#include <QPointer>
+
 #include <memory>
 
 class CConfiguration;
+class CXTPFrameWnd;
 
 class CKorvaneViewModule {
 public:
@@ -32,10 +37,23 @@ public:
     // The control's own translation object: published for the process unless
     // the host published one first (then the host's serves the control's clients).
     CSharedTranslation<COmnivellLocalization>& getTranslation() { return m_translation; }
+    // Every progress display of the control's panes.
+    CAprman& getProgressDisplays() { return m_progressDisplays; }
+
+    // Standalone: no host called SetConfiguration; pane toolbars then show progress.
+    bool isStandalone() const { return m_isStandalone; }
+    void setStandalone(bool standalone) { m_isStandalone = standalone; }
+    // The control frame made last, while it lives (null once it is gone), so a
+    // toolbar made later never takes a dead frame as its command owner.
+    void setLastFrame(CXTPFrameWnd* frame);
+    CXTPFrameWnd* getLastFrame() const;
 
 private:
     CString m_moduleFolder;
     CContextHelpHelper m_help;
+    CAprman m_progressDisplays;
     CSharedTranslation<COmnivellLocalization> m_translation;
     std::unique_ptr<CConfiguration> m_configuration; // the control's own, until a host hands over its own
+    bool m_isStandalone = true;
+    QPointer<QWidget> m_lastFrame; // cleared by Qt when the frame goes
 };

@@ -48,7 +48,7 @@ struct DispMember {
     int retval;        // index of the [out, retval] parameter, -1: none
     VARTYPE resultVt;  // VT_EMPTY when there is no result
     KvOptional optional;
-    HRESULT (*invoke)(void* self, VARIANT* slots); // null for members of event interfaces
+    HRESULT (*invoke)(void* self, VARIANT* argSlots); // null for members of event interfaces
 
     // The default text of parameter `index`, null when it has none or is required.
     constexpr bool isOptional(unsigned index) const
@@ -278,24 +278,24 @@ struct KvDispSig<F> {
     static constexpr std::array<DispParam, sizeof...(A)> params{DispParam{KvDispArg<A>::vt, KvDispArg<A>::flags}...};
 
     template <std::size_t... I>
-    static HRESULT call(C* object, [[maybe_unused]] VARIANT* slots, std::index_sequence<I...>)
+    static HRESULT call(C* object, [[maybe_unused]] VARIANT* argSlots, std::index_sequence<I...>)
     {
-        [[maybe_unused]] std::tuple<KvDispArg<A>...> args(slots[I]...);
+        [[maybe_unused]] std::tuple<KvDispArg<A>...> args(argSlots[I]...);
         if (!(std::get<I>(args).ok() && ...))
             return DISP_E_TYPEMISMATCH;
         const HRESULT hr = (object->*F)(std::get<I>(args).arg()...);
-        (std::get<I>(args).finish(slots[I]), ...);
+        (std::get<I>(args).finish(argSlots[I]), ...);
         return hr;
     }
 };
 
 template <class Interface, auto F>
 struct KvDispThunk {
-    static HRESULT invoke(void* self, VARIANT* slots)
+    static HRESULT invoke(void* self, VARIANT* argSlots)
     {
         using Sig = KvDispSig<F>;
         auto* object = static_cast<typename Sig::Class*>(static_cast<Interface*>(self));
-        return Sig::call(object, slots, std::make_index_sequence<Sig::params.size()>{});
+        return Sig::call(object, argSlots, std::make_index_sequence<Sig::params.size()>{});
     }
 };
 

@@ -152,9 +152,24 @@ void CXTPControl::SetCustomWidget(std::unique_ptr<QWidget> widget)
 {
     if (m_type != xtpControlCustom || !widget)
         return;
+    // a window asks an action for its widget when the action is inserted: put it in again
+    QWidget* window = m_parent ? m_parent->GetWidget() : nullptr;
+    QAction* next = nullptr;
+    if (window) {
+        const QList<QAction*> actions = window->actions();
+        const qsizetype at = actions.indexOf(m_action.get());
+        if (at >= 0) {
+            next = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+            window->removeAction(m_action.get());
+        } else {
+            window = nullptr;
+        }
+    }
     static_cast<QWidgetAction*>(m_action.get())->setDefaultWidget(widget.release()); // the action owns it now
     if (m_width > 0)
         GetCustomWidget()->setFixedWidth(m_width);
+    if (window)
+        window->insertAction(next, m_action.get());
 }
 
 QWidget* CXTPControl::GetCustomWidget() const

@@ -12,6 +12,7 @@
 #include <memory>
 
 class KV_EXPORT CXTPFrameWnd : public QMainWindow, public IXTPCommandTarget {
+    Q_OBJECT
 public:
     using CommandBarsFactory = std::function<std::unique_ptr<CXTPCommandBars>()>;
 
