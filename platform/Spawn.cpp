@@ -1,0 +1,121 @@
+#include "Spawn.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Owns posix_spawn_file_actions_t.
+class CFileActions {
+public:
+    CFileActions() { m_isValid = ::posix_spawn_file_actions_init(&m_actions) == 0; }
+    ~CFileActions()
+    {
+        if (m_isValid)
+            ::posix_spawn_file_actions_destroy(&m_actions);
+    }
+    CFileActions(const CFileActions&) = delete;
+    CFileActions& operator=(const CFileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return m_isValid ? &m_actions : nullptr; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+    bool m_isValid = false;
+};
+
+// One pipe: the child's end goes to its stream, ours stays with the caller.
+struct PipeEnds {
+    CUniqueFd ours;
+    CUniqueFd theirs;
+};
+
+bool s_makePipe(bool childReads, PipeEnds& ends)
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    ends.ours.reset(childReads ? fds[1] : fds[0]);
+    ends.theirs.reset(childReads ? fds[0] : fds[1]);
+    return true;
+}
+
+} // namespace
+
+std::optional<KvChild> spawnProgram(const std::vector<std::string>& argv, const KvSpawnOptions& options)
+{
+    if (argv.empty() || argv[0].empty()) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    CFileActions actions;
+    if (!actions.get()) {
+        errno = ENOMEM;
+        return std::nullopt;
+    }
+    PipeEnds in, out, err;
+    const struct {
+        bool wanted;
+        bool childReads;
+        PipeEnds* ends;
+        int stream;
+    } pipes[] = {{options.pipeStdin, true, &in, STDIN_FILENO},
+                 {options.pipeStdout, false, &out, STDOUT_FILENO},
+                 {options.pipeStderr, false, &err, STDERR_FILENO}};
+    for (const auto& p : pipes) {
+        if (!p.wanted)
+            continue;
+        // dup2 clears close-on-exec on the child's copy; both originals close at exec
+        if (!s_makePipe(p.childReads, *p.ends) ||
+            ::posix_spawn_file_actions_adddup2(actions.get(), p.ends->theirs.get(), p.stream) != 0)
+            return std::nullopt;
+    }
+    if (!options.workingFolder.empty() &&
+        ::posix_spawn_file_actions_addchdir_np(actions.get(), options.workingFolder.c_str()) != 0)
+        return std::nullopt;
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int result = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+    if (result != 0) {
+        errno = result;
+        return std::nullopt;
+    }
+    KvChild child;
+    child.pid = pid;
+    child.stdinFd = std::move(in.ours);
+    child.stdoutFd = std::move(out.ours);
+    child.stderrFd = std::move(err.ours);
+    return child;
+}
+
+int waitForChild(pid_t pid)
+{
+    int status = 0;
+    pid_t result = -1;
+    do {
+        result = ::waitpid(pid, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result != pid)
+        return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+void reapInBackground(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    // detached on purpose: it holds nothing but the number and ends with the child
+    std::thread([pid] { waitForChild(pid); }).detach();
+}
