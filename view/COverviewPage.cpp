@@ -2,6 +2,8 @@
 // a page's public events (IPublicEvents.h).
 #include "COverviewPage.h"
 
+#include "CHorizontalBar.h"
+#include "CTextElement.h"
 #include "IPublicEvents.h"
 
 #include <CKVUtils.h>
@@ -100,6 +102,30 @@ void COverviewPage::paintContent(CDC* paintDC) {
 void COverviewPage::onBeforeElementsPaint(CDC*) {
     if (m_isRegistered)
         refresh();
+}
+
+void COverviewPage::onAfterElementsPaint(CDC* dc) {
+    constexpr int kMargin = 20; // as the left margin of the page
+    int right = kContentWidth;
+    int bottom = kContentHeight;
+    IUIElements* list = getUIElements();
+    for (unsigned i = 0; i < list->getCount(); ++i) {
+        CRect extent;
+        if (auto* text = dynamic_cast<CTextElement*>(list->getAt(i)); text && !text->getText().IsEmpty())
+            extent = text->getTextRect(dc);
+        else if (auto* bar = dynamic_cast<CHorizontalBar*>(list->getAt(i)))
+            extent = bar->getRect();
+        else
+            continue;
+        right = std::max<int>(right, extent.right + kMargin);
+        bottom = std::max<int>(bottom, extent.bottom + kMargin);
+    }
+    if (right != getContentSize().width() || bottom != getContentSize().height()) {
+        // takes effect at the next paint, with the bars decided again
+        setContentSize(QSize(right, bottom));
+        updateScrollBars();
+        update();
+    }
 }
 
 void COverviewPage::setPageBackground(COLORREF top, COLORREF bottom) {

@@ -2,7 +2,9 @@
 // content area, a gradient background in the page's two colours, label texts
 // translated once when the elements are registered, keys handed to the
 // public events of the page's own control frame, and a value refresh before
-// every paint. User-interface thread only.
+// every paint. The content area grows past 540 x 140 when the system font's
+// texts need more room, so nothing is ever out of the bars' reach.
+// User-interface thread only.
 #pragma once
 
 #include "CViewWindow.h"
@@ -20,6 +22,8 @@ public:
 
     void paintContent(CDC* paintDC) override;
     void onBeforeElementsPaint(CDC* dc) override;
+    // Grows the content area to what the texts really take.
+    void onAfterElementsPaint(CDC* dc) override;
 
     bool isRegistered() const { return m_isRegistered; }
     // The elements' values from the stored figures; nothing before registration.

@@ -226,6 +226,11 @@ void CViewWindow::pollChanges() {
     m_imp->m_elements.collectChanges(true);
 }
 
+void CViewWindow::updateScrollBars() {
+    if (m_imp->m_isCreated)
+        m_imp->onSize();
+}
+
 QSize CViewWindow::getContentSize() const { return m_imp->m_contentSize; }
 IAutoBar* CViewWindow::getHorzBar() { return &m_imp->m_horzBar; }
 IAutoBar* CViewWindow::getVertBar() { return &m_imp->m_vertBar; }

@@ -123,6 +123,8 @@ public:
 
     // What the 100 ms timer does: onTimerTick, then the change poll.
     void pollChanges();
+    // Lets the bars decide again now (after the content size changed).
+    void updateScrollBars();
     QSize getContentSize() const;
     IAutoBar* getHorzBar();
     IAutoBar* getVertBar();
