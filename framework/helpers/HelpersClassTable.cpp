@@ -8,6 +8,7 @@
 #include "CI18N.h"
 #include "CNobraClipboard.h"
 #include "COmnivellAbout.h"
+#include "CShellService.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const KvHelpersClass kClasses[] = {
     KV_HELPERS_CLASS(CCodePageInfo, nullptr),
     KV_HELPERS_CLASS(CCharsetInfo, nullptr),
     KV_HELPERS_CLASS(COmnivellAbout, u"Omnivell.OmnivellAbout"),
+    KV_HELPERS_CLASS(CShellService, u"Omnivell.ShellService"),
 };
 // clang-format on
 

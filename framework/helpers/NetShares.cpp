@@ -13,6 +13,7 @@
 
 #include "CNetShareInfo.h"
 
+#include <FileRead.h>
 #include <TextConv.h>
 #include <Win32Error.h>
 #include <shared/OmnivellDiagnostics.h>
@@ -23,7 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <sstream>
 #include <memory>
 
 namespace {
@@ -103,7 +104,8 @@ private:
                 names.emplace_back(entry->d_name);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            std::ifstream in(m_userShareFolder + "/" + name);
+            // a definition is a few lines; a bigger file is none
+            std::istringstream in(readFileBytes(m_userShareFolder + "/" + name, 64 * 1024).value_or(std::string()));
             NetShareRecord record;
             record.name = name;
             std::string line;

@@ -26,3 +26,22 @@ TEST_F(HelpersTest, ScriptConvertsTextThroughTheCodePageService)
     EXPECT_EQ(scriptText(u"roundTrip", {CComVariant(u"中文 \U0001F600"), CComVariant(1201)}), "中文 \U0001F600");
     EXPECT_EQ(scriptText(u"facts"), "true|true|windows-1251|20866|false|refused|65001|café");
 }
+
+TEST_F(HelpersTest, ScriptUsesTheShellService)
+{
+    const std::string out = m_scratch / "child.out";
+    setEnv("KV_TEST_CHILD_OUT", out);
+    ASSERT_EQ(runScript(u"var loader = new ActiveXObject('Korvane.ObjectLoader');\n"
+                        u"var shell = loader.CreateObject('Helpers', 'Omnivell.ShellService');\n"
+                        u"function run(child) {\n"
+                        u"    var code = shell.ExecuteEx(0, '', child, '3 \"two words\"', '', true);\n"
+                        u"    var host = shell.GetUrlPart('http://me:pw@example.org:81/', 1);\n"
+                        u"    var refused = 'accepted';\n"
+                        u"    try { shell.SendChangeNotify(1, '/a', ''); } catch (e) { refused = 'refused'; }\n"
+                        u"    return [code, host, refused, shell.errorLookup(2).length > 0].join('|');\n"
+                        u"}\n"),
+              S_OK)
+        << scriptErrors();
+    EXPECT_EQ(scriptText(u"run", {CComVariant(KV_TEST_CHILD)}), "3|example.org|refused|true");
+    EXPECT_EQ(ScratchFolder::readFile(out).substr(ScratchFolder::readFile(out).find('\n') + 1), "3\ntwo words\n");
+}

@@ -1,0 +1,226 @@
+// The shell service made through the object loader: the clipboard offscreen,
+// URL parts, change notifications, archives, COM registration and
+// categories, printers, system values, the folder picker driven by events,
+// properties of collections, and a script starting a program that exits with 3.
+#include "HelpersTestSupport.h"
+#include "ZipFixture.h"
+
+#include <framework/helpers/CShellService.h>
+#include <framework/helpers/IShellService.h>
+#include <framework/wendiro/IWendiro.h>
+
+#include <HandleTable.h>
+#include <Registry.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+void ensureApplication()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "HelpersTests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* s_app = new QApplication(argc, argv); // the tests' one application, kept to the end
+    (void)s_app;
+}
+
+std::string text(const CComBSTR& value) { return KvBstrToUtf8(value); }
+
+class ShellService : public HelpersTest {
+protected:
+    void SetUp() override
+    {
+        HelpersTest::SetUp();
+        ensureApplication();
+        CComPtr<IDispatch> object = createThroughLoader(u"Omnivell.ShellService");
+        m_shell = object;
+        ASSERT_TRUE(m_shell);
+    }
+    void TearDown() override
+    {
+        m_shell = nullptr;
+        HelpersTest::TearDown();
+    }
+    CComQIPtr<IShellService> m_shell;
+};
+
+} // namespace
+
+TEST_F(ShellService, ClipboardTakesTheTextAsUnicodeAndAnsi)
+{
+    ASSERT_EQ(m_shell->CopyToClipboard(CComBSTR(u"é")), S_OK);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->text(), QStringLiteral("é"));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=utf-16")), QByteArray("\xE9\x00", 2));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), QByteArray("\xC3\xA9"));
+
+    ASSERT_EQ(m_shell->CopyToClipboard(CComBSTR(u"")), S_OK);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    EXPECT_EQ(m_shell->CopyToClipboard(nullptr), S_OK);
+}
+
+TEST_F(ShellService, UrlPartsAndEnvironmentAndSystemValues)
+{
+    CComBSTR part;
+    ASSERT_EQ(m_shell->GetUrlPart(CComBSTR(u"ftp://user:pw@host.example:21/x"), UP_USER, &part), S_OK);
+    EXPECT_EQ(text(part), "user");
+    part.Empty();
+    ASSERT_EQ(m_shell->GetUrlPart(CComBSTR(u"ftp://user:pw@host.example:21/x"), UP_PWD, &part), S_OK);
+    EXPECT_EQ(text(part), "pw");
+    part.Empty();
+    ASSERT_EQ(m_shell->GetUrlPart(CComBSTR(u"ftp://user:pw@host.example:21/x"), tagEUrlPart(0), &part), S_OK);
+    EXPECT_EQ(text(part), "host.example");
+    EXPECT_EQ(m_shell->GetUrlPart(nullptr, UP_HOST, &part), E_POINTER);
+
+    setEnv("KV_SHELL_SERVICE_TEST", "value");
+    CComBSTR expanded;
+    ASSERT_EQ(m_shell->ExpandEnvironmentStrings(CComBSTR(u"[%KV_SHELL_SERVICE_TEST%]"), &expanded), S_OK);
+    EXPECT_EQ(text(expanded), "[value]");
+
+    CComBSTR message, computer, user;
+    ASSERT_EQ(m_shell->get_errorLookup(2, &message), S_OK);
+    EXPECT_FALSE(text(message).empty());
+    ASSERT_EQ(m_shell->get_computerName(&computer), S_OK);
+    EXPECT_FALSE(text(computer).empty());
+    ASSERT_EQ(m_shell->GetUserName(&user), S_OK);
+    EXPECT_FALSE(text(user).empty());
+    CComPtr<IDispatch> holder;
+    EXPECT_EQ(m_shell->get_mb(&holder), S_OK);
+    EXPECT_FALSE(holder);
+}
+
+TEST_F(ShellService, ChangeNotificationsCheckTheirItems)
+{
+    constexpr LONG kCreate = 0x2, kRenameItem = 0x1, kRenameFolder = 0x20000, kAssociation = 0x08000000;
+    EXPECT_EQ(m_shell->SendChangeNotify(kRenameItem, CComBSTR(u"/a"), CComBSTR(u"")), E_INVALIDARG);
+    EXPECT_EQ(m_shell->SendChangeNotify(kRenameFolder, CComBSTR(u"/a"), CComBSTR(u"")), E_INVALIDARG);
+    EXPECT_EQ(m_shell->SendChangeNotify(kCreate, CComBSTR(u"/a"), CComBSTR(u"/b")), E_INVALIDARG);
+    EXPECT_EQ(m_shell->SendChangeNotify(kAssociation, CComBSTR(u""), CComBSTR(u"")), E_INVALIDARG);
+    EXPECT_EQ(m_shell->SendChangeNotify(kCreate, nullptr, CComBSTR(u"")), E_POINTER);
+    EXPECT_EQ(m_shell->SendChangeNotify(kRenameItem, CComBSTR(u"/a"), CComBSTR(u"/b")), S_OK);
+    EXPECT_EQ(m_shell->SendChangeNotify(kCreate, CComBSTR(u"/a"), CComBSTR(u"")), S_OK);
+}
+
+TEST_F(ShellService, ArchivesExtractIntoTheFolderAndRefusalsFail)
+{
+    const std::string archive = m_scratch / "in.zip";
+    ASSERT_TRUE(buildZip(archive, {{"docs/a.txt", "alpha"}}));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(m_shell->UncompressArchive(CComBSTR(archive.c_str()), CComBSTR((m_scratch / "out/").c_str()), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(ScratchFolder::readFile(m_scratch / "out/docs/a.txt"), "alpha");
+
+    ASSERT_TRUE(buildZip(m_scratch / "bad.zip", {{"../escape.txt", "x"}}));
+    ASSERT_EQ(m_shell->UncompressArchive(CComBSTR((m_scratch / "bad.zip").c_str()), CComBSTR((m_scratch / "bad").c_str()), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_FALSE(std::filesystem::exists(m_scratch / "escape.txt"));
+    ASSERT_EQ(m_shell->UncompressArchive(CComBSTR((m_scratch / "missing.zip").c_str()), CComBSTR(m_scratch.path().c_str()), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    ASSERT_EQ(m_shell->UncompressArchive(nullptr, CComBSTR(u"/tmp"), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+}
+
+TEST_F(ShellService, RegistrationRunsTheToolAndCategoriesAreKeys)
+{
+    const std::string vocabra = binFolder() + "/Vocabra.so";
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(m_shell->RegisterCOMLibrary(CComBSTR(vocabra.c_str()), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_TRUE(classesKeyExists("Omnivell.Vocabra"));
+    ASSERT_EQ(m_shell->UnregisterCOMLibrary(CComBSTR(vocabra.c_str()), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_FALSE(classesKeyExists("Omnivell.Vocabra"));
+    ASSERT_EQ(m_shell->RegisterCOMLibrary(CComBSTR((m_scratch / "none.so").c_str()), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    ASSERT_EQ(m_shell->RegisterCOMLibrary(CComBSTR(u"-u"), &ok), S_OK) << "an option is never passed as a path";
+    EXPECT_EQ(ok, VARIANT_FALSE);
+
+    const CComBSTR clsid(u"{01234567-89AB-CDEF-0123-456789ABCDEF}"), catid(u"{40FC6ED5-2438-11CF-A3DB-080036F12502}");
+    const std::string key = "CLSID\\{01234567-89AB-CDEF-0123-456789ABCDEF}\\Implemented Categories\\{40FC6ED5-2438-11CF-A3DB-080036F12502}";
+    ASSERT_EQ(m_shell->RegisterClassImplCategory(clsid, catid, VARIANT_TRUE), S_OK);
+    EXPECT_TRUE(classesKeyExists(key));
+    ASSERT_EQ(m_shell->RegisterClassImplCategory(clsid, catid, VARIANT_FALSE), S_OK);
+    EXPECT_FALSE(classesKeyExists(key));
+    EXPECT_EQ(m_shell->RegisterClassImplCategory(CComBSTR(u"not a guid"), catid, VARIANT_TRUE), E_FAIL);
+}
+
+TEST_F(ShellService, PrinterNamesWithBlanksOrControlsAreRefused)
+{
+    EXPECT_EQ(m_shell->SetDefaultPrinter(CComBSTR(u"Office Laser")), E_INVALIDARG);
+    EXPECT_EQ(m_shell->SetDefaultPrinter(CComBSTR(u"ctl\x01name")), E_INVALIDARG);
+    EXPECT_EQ(m_shell->SetDefaultPrinter(nullptr), E_POINTER);
+    EXPECT_EQ(m_shell->SetDefaultPrinter(CComBSTR(u"no_such_printer_here")), HRESULT_FROM_WIN32(1801));
+    EXPECT_FALSE(std::filesystem::exists(CShellService::s_lpoptionsPath()));
+}
+
+TEST_F(ShellService, FolderPickerAnswersTheChosenFolderWithASeparator)
+{
+    std::filesystem::create_directories(m_scratch / "pick/inner");
+    QWidget owner;
+    owner.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose"));
+        EXPECT_EQ(dialog->directory().absolutePath(), QString::fromStdString(m_scratch / "pick"));
+        dialog->selectFile(QString::fromStdString(m_scratch / "pick/inner"));
+        static_cast<QDialog*>(dialog)->accept(); // as the OK button does
+    });
+    CComBSTR folder;
+    const LONG handle = LONG(CHandleTable::instance().windowHandle(&owner));
+    ASSERT_EQ(m_shell->BrowseForFolder(handle, CComBSTR(u"Choose"), CComBSTR((m_scratch / "pick").c_str()), &folder), S_OK);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(text(folder), m_scratch / "pick/inner/");
+
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    CComBSTR none;
+    ASSERT_EQ(m_shell->BrowseForFolder(0, CComBSTR(u"Cancel me"), nullptr, &none), S_OK);
+    EXPECT_EQ(none.m_str, nullptr);
+}
+
+TEST_F(ShellService, PropertiesOfACollectionKeepTheFirstItemsFolder)
+{
+    std::filesystem::create_directories(m_scratch / "here");
+    std::filesystem::create_directories(m_scratch / "elsewhere");
+    for (const char* name : {"here/a.txt", "here/b.txt", "elsewhere/c.txt", "here/c.txt"})
+        ScratchFolder::writeFile(m_scratch / name, name);
+    CComQIPtr<IWendiroCollection> collection(createThroughLoader(u"Omnivell.Collection", nullptr, u"Wendiro"));
+    ASSERT_TRUE(collection);
+    for (const char* name : {"here/a.txt", "here/b.txt", "elsewhere/c.txt"})
+        ASSERT_EQ(collection->Add(CComVariant((m_scratch / name).c_str())), S_OK);
+    ASSERT_EQ(collection->Add(CComVariant(LONG(5))), S_OK);
+    CComVariant files(static_cast<IDispatch*>(collection));
+    const auto items = CShellService::s_propertyItems(files);
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(*items, (std::vector<std::string>{m_scratch / "here/a.txt", m_scratch / "here/b.txt"}))
+        << "c.txt lies elsewhere; the here/c.txt of the same name is not it";
+
+    EXPECT_FALSE(CShellService::s_propertyItems(CComVariant(u"")).has_value());
+    EXPECT_FALSE(CShellService::s_propertyItems(CComVariant((m_scratch / "missing").c_str())).has_value());
+    EXPECT_FALSE(CShellService::s_propertyItems(CComVariant(LONG(1))).has_value());
+    EXPECT_EQ(m_shell->ShowProperties(CComVariant(u"")), E_INVALIDARG);
+    ASSERT_EQ(m_shell->ShowProperties(files), S_OK);
+    QWidget* sheet = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("OmnivellPropertySheet") && window->isVisible())
+            sheet = window;
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->property("items").toLongLong(), 2);
+    sheet->close();
+}
