@@ -1,0 +1,114 @@
+// CXTPReportControl: the report control, a QTreeView over CXTPReportModel with
+// one delegate that lets each cell draw itself: columns, records of cells,
+// rows in sort order (Populate), sorting by header clicks, icons, single or
+// multiple selection, the focused row, grid lines, and the notifications the
+// lists act on (double click, right click, hyperlink click, key preview).
+// CXTPReportView is the window hosting one. User-interface thread.
+#pragma once
+
+#include "CXTPReportColumn.h"
+#include "CXTPReportModel.h"
+#include "CXTPReportRecord.h"
+#include "CXTPReportRow.h"
+
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+// Grid line styles.
+enum XTPReportGridStyle { xtpReportGridNoLines = 0, xtpReportGridSolid = 1 };
+
+class KV_EXPORT CXTPReportControl : public QTreeView {
+    Q_OBJECT
+public:
+    explicit CXTPReportControl(QWidget* parent = nullptr);
+    ~CXTPReportControl() override;
+
+    CXTPReportColumns* GetColumns() { return &m_columns; }
+    CXTPReportColumn* AddColumn(std::unique_ptr<CXTPReportColumn> column);
+    CXTPReportRecords* GetRecords() { return &m_records; }
+    CXTPReportRecord* AddRecord(std::unique_ptr<CXTPReportRecord> record);
+    CXTPReportRows* GetRows() { return &m_rows; }
+    CXTPReportSelectedRows* GetSelectedRows() { return &m_selectedRows; }
+    const std::vector<CXTPReportColumn*>& GetShownColumns() const { return m_shownColumns; }
+    CXTPReportModel* GetModel() const { return m_model.get(); }
+
+    // Rebuilds the rows from the records in the sort order and shows them;
+    // the selection and focus are lost (callers restore them).
+    void Populate();
+    // Changes between Begin and End are shown once, at the end.
+    void BeginUpdate();
+    void EndUpdate();
+
+    CXTPReportRow* GetFocusedRow() const;
+    void SetFocusedRow(CXTPReportRow* row);
+    void EnsureVisible(CXTPReportRow* row);
+    // The row at a point of the viewport, and the cell there.
+    CXTPReportRow* HitTest(const QPoint& point, CXTPReportRecordItem** item = nullptr) const;
+    // The rectangle (viewport coordinates) of the row's cell in the shown column.
+    QRect GetItemRect(CXTPReportRow* row, CXTPReportColumn* column) const;
+
+    void SetMultipleSelection(bool multiple);
+    void SetGridStyle(bool vertical, XTPReportGridStyle style);
+    XTPReportGridStyle GetGridStyle(bool vertical) const { return vertical ? m_verticalGrid : m_horizontalGrid; }
+    void AllowColumnRemove(bool allow) { m_isColumnRemoveAllowed = allow; }
+    void AllowColumnReorder(bool allow);
+
+    // Notifications (the kit's NM_DBLCLK, NM_RCLICK, hyperlink click, preview key down).
+    void SetDoubleClickHandler(std::function<void(CXTPReportRow*, CXTPReportRecordItem*)> handler)
+    {
+        m_onDoubleClick = std::move(handler);
+    }
+    void SetRightClickHandler(std::function<void(CXTPReportRow*, CXTPReportRecordItem*, QPoint global)> handler)
+    {
+        m_onRightClick = std::move(handler);
+    }
+    void SetHyperlinkHandler(std::function<void(CXTPReportRow*, CXTPReportRecordItem*, int link)> handler)
+    {
+        m_onHyperlink = std::move(handler);
+    }
+    // Sees every key first; true cancels the control's own handling of it.
+    void SetPreviewKeyDownHandler(std::function<bool(QKeyEvent*)> handler) { m_onPreviewKey = std::move(handler); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void _onHeaderClicked(int section);
+    void _applyColumnWidths();
+
+    class CDelegate;
+    CXTPReportColumns m_columns;
+    CXTPReportRecords m_records;
+    CXTPReportRows m_rows;
+    CXTPReportSelectedRows m_selectedRows;
+    std::vector<CXTPReportColumn*> m_shownColumns;
+    std::unique_ptr<CXTPReportModel> m_model;
+    std::unique_ptr<CDelegate> m_delegate;
+    int m_updateDepth = 0;
+    bool m_isPopulatePending = false;
+    bool m_isColumnRemoveAllowed = true;
+    XTPReportGridStyle m_verticalGrid = xtpReportGridNoLines;
+    XTPReportGridStyle m_horizontalGrid = xtpReportGridNoLines;
+    std::function<void(CXTPReportRow*, CXTPReportRecordItem*)> m_onDoubleClick;
+    std::function<void(CXTPReportRow*, CXTPReportRecordItem*, QPoint)> m_onRightClick;
+    std::function<void(CXTPReportRow*, CXTPReportRecordItem*, int)> m_onHyperlink;
+    std::function<bool(QKeyEvent*)> m_onPreviewKey;
+};
+
+// The window that hosts a report control and fills itself with it.
+class KV_EXPORT CXTPReportView : public QWidget {
+public:
+    explicit CXTPReportView(QWidget* parent = nullptr);
+    // Hands the control over (the view becomes its parent).
+    void SetReportCtrl(CXTPReportControl* control);
+    CXTPReportControl* GetReportCtrl() const { return m_control; }
+
+private:
+    CXTPReportControl* m_control = nullptr; // a child of this view
+};

@@ -1,0 +1,59 @@
+#include "CXTPReportModel.h"
+
+#include "CXTPReportControl.h"
+
+#include <TextConv.h>
+
+CXTPReportModel::CXTPReportModel(CXTPReportControl* control) : m_control(control) {}
+
+int CXTPReportModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_control->GetRows()->GetCount();
+}
+
+int CXTPReportModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_control->GetShownColumns().size());
+}
+
+CXTPReportRecordItem* CXTPReportModel::itemAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= columnCount())
+        return nullptr;
+    CXTPReportRow* row = m_control->GetRows()->GetAt(index.row());
+    CXTPReportColumn* column = m_control->GetShownColumns()[std::size_t(index.column())];
+    return row && row->GetRecord() ? row->GetRecord()->GetItem(column->GetItemIndex()) : nullptr;
+}
+
+QVariant CXTPReportModel::data(const QModelIndex& index, int role) const
+{
+    CXTPReportRecordItem* item = itemAt(index);
+    if (!item)
+        return QVariant();
+    CXTPReportColumn* column = m_control->GetShownColumns()[std::size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return toQString(item->GetCaption(column).view());
+    case Qt::DecorationRole: {
+        const QIcon icon = item->GetIcon();
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
+    case Qt::TextAlignmentRole:
+        return column->GetAlignment();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant CXTPReportModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QVariant();
+    CXTPReportColumn* column = m_control->GetShownColumns()[std::size_t(section)];
+    if (role == Qt::DisplayRole)
+        return toQString(column->GetCaption().view());
+    if (role == Qt::TextAlignmentRole)
+        return column->GetAlignment();
+    return QVariant();
+}

@@ -1,0 +1,32 @@
+// CXTPReportModel: the item model behind a report control: one row per shown
+// row, one column per visible column; captions, icons and alignments come from
+// the cells. Only the control changes it (around its Populate). UI thread.
+#pragma once
+
+#include <KvExport.h>
+
+#include <QAbstractTableModel>
+
+class CXTPReportControl;
+class CXTPReportRecordItem;
+
+class KV_EXPORT CXTPReportModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit CXTPReportModel(CXTPReportControl* control);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The cell shown at the index, or null.
+    CXTPReportRecordItem* itemAt(const QModelIndex& index) const;
+
+    // Around a change of rows or columns (the control's Populate).
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+
+private:
+    CXTPReportControl* m_control; // owns this model
+};

@@ -1,0 +1,215 @@
+// The kit's report control: columns and records shown through its model
+// (checked by QAbstractItemModelTester), sorting by header clicks with the
+// cells' own comparison, icons, selection, focus, a self-drawn cell, and the
+// notifications driven by real mouse and key events.
+#include <kit/CXTPReportControl.h>
+
+#include <core/tests/GuiTestSupport.h>
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QPainter>
+
+#include <memory>
+
+namespace {
+
+// A size cell: sorts by its number, not by its text.
+class CSizeItem : public CXTPReportRecordItem {
+public:
+    explicit CSizeItem(long long bytes) : CXTPReportRecordItem(CString(std::to_string(bytes))), m_bytes(bytes) {}
+    int Compare(CXTPReportColumn*, CXTPReportRecordItem* other) override
+    {
+        const long long theirs = static_cast<CSizeItem*>(other)->m_bytes;
+        return m_bytes < theirs ? -1 : m_bytes > theirs ? 1 : 0;
+    }
+
+private:
+    long long m_bytes;
+};
+
+// A cell that paints itself and has one link in its left 30 pixels.
+class CBarItem : public CXTPReportRecordItem {
+public:
+    bool Draw(CXTPReportDrawArgs& args) override
+    {
+        args.painter->fillRect(args.rect, QColor(200, 20, 20));
+        return true;
+    }
+    int HitTestHyperlink(const QRect&, const QPoint& point) const override { return point.x() < 30 ? 0 : -1; }
+};
+
+QIcon s_icon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkGreen);
+    return QIcon(pixmap);
+}
+
+class ReportControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureGuiApplication();
+        m_control = std::make_unique<CXTPReportControl>();
+        m_control->resize(420, 220);
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_control->GetModel(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_control->AddColumn(std::make_unique<CXTPReportColumn>(0, "Name", 150));
+        m_control->AddColumn(std::make_unique<CXTPReportColumn>(1, "Size", 90));
+        m_control->AddColumn(std::make_unique<CXTPReportColumn>(2, "Hidden", 50, true, -1, true, false));
+        m_control->AddColumn(std::make_unique<CXTPReportColumn>(3, "Bar", 100));
+        const std::pair<const char*, long long> files[] = {
+            {"beta.txt", 900}, {"Alpha.txt", 10000}, {"gamma.txt", 20}, {"delta.txt", 5000}};
+        for (const auto& [name, size] : files) {
+            auto record = std::make_unique<CXTPReportRecord>();
+            record->AddItem(std::make_unique<CXTPReportRecordItemText>(name))->SetIcon(s_icon());
+            record->AddItem(std::make_unique<CSizeItem>(size));
+            record->AddItem(std::make_unique<CXTPReportRecordItemText>("x"));
+            record->AddItem(std::make_unique<CBarItem>());
+            m_control->AddRecord(std::move(record));
+        }
+        m_control->Populate();
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> shown;
+        for (int i = 0; i < m_control->GetRows()->GetCount(); ++i)
+            shown.push_back(m_control->GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr).str());
+        return shown;
+    }
+    void clickHeader(int section)
+    {
+        QHeaderView* header = m_control->header();
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+
+    std::unique_ptr<CXTPReportControl> m_control;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+} // namespace
+
+TEST_F(ReportControlTest, ShowsVisibleColumnsCaptionsAndIcons)
+{
+    CXTPReportModel* model = m_control->GetModel();
+    EXPECT_EQ(model->columnCount(), 3); // the hidden column is not shown
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Size"));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Bar"));
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), QStringLiteral("beta.txt")); // records order until sorted
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(model->data(model->index(0, 1), Qt::DecorationRole).isValid());
+    EXPECT_EQ(m_control->header()->sectionSize(0), 150);
+}
+
+TEST_F(ReportControlTest, HeaderClicksSortByTheCellsComparison)
+{
+    m_control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_control.get()));
+    clickHeader(0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha.txt", "beta.txt", "delta.txt", "gamma.txt"})); // no case
+    clickHeader(0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"gamma.txt", "delta.txt", "beta.txt", "Alpha.txt"}));
+    clickHeader(1); // a new column starts ascending, by number
+    EXPECT_EQ(names(), (std::vector<std::string>{"gamma.txt", "beta.txt", "delta.txt", "Alpha.txt"}));
+    EXPECT_EQ(m_control->GetColumns()->GetSortColumn()->GetItemIndex(), 1);
+
+    m_control->GetRecords()->SetCaseSensitive(true);
+    m_control->GetColumns()->SetSortColumn(m_control->GetColumns()->Find(0), true);
+    m_control->Populate();
+    EXPECT_EQ(names().front(), "Alpha.txt"); // "A" sorts before "b" byte-wise too
+    m_control->GetColumns()->Find(1)->SetSortable(false);
+    clickHeader(1);
+    EXPECT_EQ(m_control->GetColumns()->GetSortColumn()->GetItemIndex(), 0);
+}
+
+TEST_F(ReportControlTest, SelectionFocusAndDeferredPopulate)
+{
+    m_control->SetMultipleSelection(false);
+    CXTPReportSelectedRows* selected = m_control->GetSelectedRows();
+    selected->Add(m_control->GetRows()->GetAt(2));
+    selected->Add(m_control->GetRows()->GetAt(1));
+    ASSERT_EQ(selected->GetCount(), 1);
+    EXPECT_EQ(selected->GetFirstSelectedRow(), m_control->GetRows()->GetAt(1));
+    EXPECT_TRUE(m_control->GetRows()->GetAt(1)->IsSelected());
+    m_control->SetMultipleSelection(true);
+    selected->Add(m_control->GetRows()->GetAt(3));
+    EXPECT_EQ(selected->GetCount(), 2);
+    selected->Clear();
+    EXPECT_EQ(selected->GetFirstSelectedRow(), nullptr);
+
+    CXTPReportRow* third = m_control->GetRows()->GetAt(2);
+    m_control->SetFocusedRow(third);
+    EXPECT_EQ(m_control->GetFocusedRow(), third);
+    EXPECT_TRUE(third->IsFocused());
+    EXPECT_EQ(m_control->GetRows()->Find(third->GetRecord()), third);
+
+    m_control->BeginUpdate();
+    m_control->GetRecords()->RemoveAt(0);
+    m_control->Populate(); // deferred until the update ends
+    EXPECT_EQ(m_control->GetRows()->GetCount(), 4);
+    m_control->EndUpdate();
+    EXPECT_EQ(m_control->GetRows()->GetCount(), 3);
+    m_control->GetRecords()->RemoveAll();
+    m_control->Populate();
+    EXPECT_EQ(m_control->GetModel()->rowCount(), 0);
+}
+
+TEST_F(ReportControlTest, SelfDrawnCellsAndNotifications)
+{
+    m_control->SetGridStyle(true, xtpReportGridSolid);
+    m_control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_control.get()));
+    CXTPReportRow* first = m_control->GetRows()->GetAt(0);
+    const QRect bar = m_control->GetItemRect(first, m_control->GetColumns()->Find(3));
+    ASSERT_TRUE(bar.isValid());
+    const QImage image = m_control->viewport()->grab().toImage();
+    const QColor painted = image.pixelColor(bar.center());
+    EXPECT_GT(painted.red(), 150) << painted.name().toStdString(); // the cell's own red, not the list's look
+    EXPECT_LT(painted.green(), 60);
+    EXPECT_LT(painted.blue(), 60);
+    EXPECT_TRUE(saveScreenshot(*m_control, QStringLiteral("report_control")));
+
+    CXTPReportRow* clickedRow = nullptr;
+    CXTPReportRecordItem* clickedItem = nullptr;
+    int link = -1;
+    m_control->SetDoubleClickHandler([&](CXTPReportRow* row, CXTPReportRecordItem* item) {
+        clickedRow = row;
+        clickedItem = item;
+    });
+    m_control->SetHyperlinkHandler([&](CXTPReportRow*, CXTPReportRecordItem*, int index) { link = index; });
+    const QRect name = m_control->GetItemRect(m_control->GetRows()->GetAt(1), m_control->GetColumns()->Find(0));
+    QTest::mouseDClick(m_control->viewport(), Qt::LeftButton, {}, name.center());
+    EXPECT_EQ(clickedRow, m_control->GetRows()->GetAt(1));
+    EXPECT_EQ(clickedItem, clickedRow->GetRecord()->GetItem(0));
+    QTest::mouseClick(m_control->viewport(), Qt::LeftButton, {}, bar.topLeft() + QPoint(10, 3));
+    EXPECT_EQ(link, 0);
+    link = -1;
+    QTest::mouseClick(m_control->viewport(), Qt::LeftButton, {}, bar.topLeft() + QPoint(60, 3));
+    EXPECT_EQ(link, -1);
+
+    // the preview sees keys first and may keep them from the control
+    m_control->SetFocusedRow(first);
+    int previewed = 0;
+    m_control->SetPreviewKeyDownHandler([&](QKeyEvent* event) {
+        ++previewed;
+        return event->key() == Qt::Key_Down;
+    });
+    QTest::keyClick(m_control.get(), Qt::Key_Down);
+    EXPECT_EQ(m_control->GetFocusedRow(), first);
+    QTest::keyClick(m_control.get(), Qt::Key_End);
+    EXPECT_EQ(m_control->GetFocusedRow(), m_control->GetRows()->GetAt(3));
+    EXPECT_EQ(previewed, 2);
+}
+
+TEST_F(ReportControlTest, ViewHostsTheControl)
+{
+    CXTPReportView view;
+    auto* control = new CXTPReportControl; // handed to the view, its parent from then on
+    view.SetReportCtrl(control);
+    EXPECT_EQ(view.GetReportCtrl(), control);
+    EXPECT_EQ(control->parentWidget(), &view);
+}
