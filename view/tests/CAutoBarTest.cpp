@@ -3,6 +3,7 @@
 #include "CAutoBar.h"
 #include "ViewTestSupport.h"
 
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -292,10 +293,15 @@ TEST(CAutoBarTest, ThumbDragTracksThenReportsThePositionAndTheEnd) {
     const QRect thumb = control->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, control);
     ASSERT_FALSE(thumb.isEmpty());
     const QPoint start = thumb.center();
-    QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, start);
-    QTest::mouseMove(control, start + QPoint(40, 0));
-    QTest::mouseMove(control, start + QPoint(80, 0));
-    QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, start + QPoint(80, 0));
+    // plain events, so no click timing of earlier tests can make this a double click
+    auto send = [control](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), control->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(control, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(40, 0), Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(80, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(80, 0), Qt::NoButton);
     EXPECT_GT(bar.getPos(), 0);
     EXPECT_EQ(calls, "PPTE");
 }
