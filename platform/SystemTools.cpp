@@ -2,17 +2,12 @@
 #include "SystemTools.h"
 
 #include "Registry.h"
+#include "Spawn.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -47,20 +42,10 @@ public:
     bool run(const std::vector<std::string>& argv) override {
         if (argv.empty() || argv[0].empty())
             return false;
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& word : argv)
-            args.push_back(const_cast<char*>(word.c_str()));
-        args.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        const std::optional<KvChild> child = spawnProgram(argv);
+        if (!child)
             return false;
-        // the tool lives on after we return; reap it when it ends
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        reapInBackground(child->pid); // the tool lives on after we return
         return true;
     }
 };

@@ -29,8 +29,7 @@ public:
     virtual bool run(const std::vector<std::string>& argv) = 0;
 };
 
-// posix_spawnp with the environment of this process; the child is reaped by
-// a small waiter thread, never left as a zombie.
+// The platform's spawn (posix_spawnp); the child is reaped in the background.
 KV_EXPORT ISystemToolRunner& defaultSystemToolRunner();
 
 class KV_EXPORT CSystemTools {

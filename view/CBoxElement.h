@@ -18,7 +18,3 @@ private:
     CRect m_rect;
     COLORREF m_color;
 };
-
-// The colour with its HLS luminance set to / moved by a value (0..1, clamped).
-COLORREF colorWithLuminance(COLORREF color, float luminance);
-COLORREF colorAddLuminance(COLORREF color, float delta);

@@ -1,7 +1,7 @@
 // CHorizontalBar and CHorizontalBarEx: see CHorizontalBar.h.
 #include "CHorizontalBar.h"
 
-#include "CBoxElement.h"
+#include <ViewHelpers.h>
 
 #include <QPainter>
 
@@ -25,9 +25,9 @@ void CHorizontalBar::paint(CDC* dc) {
     const CRect shadow = offsetRect(r, 3, 3);
     QColor black(0, 0, 0, 128);
     dc->painter().fillRect(toQRect(shadow), black);
-    GradientFill(*dc, r, colorAddLuminance(0xffffff, 0.5f), colorAddLuminance(0xffffff, -0.5f), false);
-    GradientFill(*dc, CRect(r.left, r.top, r.left + filled, r.bottom), colorAddLuminance(m_color, 0.15f),
-                 colorAddLuminance(m_color, -0.15f), false);
+    GradientFill(*dc, r, addColorLuminance(0xffffff, 0.5), addColorLuminance(0xffffff, -0.5), false);
+    GradientFill(*dc, CRect(r.left, r.top, r.left + filled, r.bottom), addColorLuminance(m_color, 0.15),
+                 addColorLuminance(m_color, -0.15), false);
 }
 
 CRect CHorizontalBarEx::getFillRect() {
@@ -40,8 +40,8 @@ void CHorizontalBarEx::paint(CDC* dc) {
     if (!dc)
         return;
     dc->SetPen(getColor());
-    dc->SetBrush(colorWithLuminance(getColor(), 0.95f));
+    dc->SetBrush(setColorLuminance(getColor(), 0.95));
     dc->Rectangle(getRect());
     // an inverted fill rectangle (fraction 0) draws nothing
-    GradientFill(*dc, getFillRect(), colorWithLuminance(getColor(), 0.85f), getColor(), false);
+    GradientFill(*dc, getFillRect(), setColorLuminance(getColor(), 0.85), getColor(), false);
 }

@@ -150,18 +150,18 @@ double COverviewDrive::getUsageFraction() const {
 
 void COverviewDrive::registerAllElements() {
     CImp& d = *m_imp;
-    auto label = [](const char* placeholder, const CRect& rect, const char* id) {
+    auto label = [this](const char* placeholder, const CRect& rect, const char* id) {
         auto text = std::make_unique<CTextElement>(false, placeholder, rect, false, false);
-        if (const std::optional<CString> translated = translateOverviewLabel(id))
+        if (const std::optional<CString> translated = translateLabel(id))
             text->setText(*translated);
         return text;
     };
     auto value = [](const char* placeholder, const CRect& rect) {
         return std::make_unique<CTextElement>(true, placeholder, rect, false, false);
     };
-    auto link = [](const char* placeholder, const CRect& rect, const char* id) {
+    auto link = [this](const char* placeholder, const CRect& rect, const char* id) {
         auto text = std::make_unique<CLinkElement>(placeholder, rect);
-        if (const std::optional<CString> translated = translateOverviewLabel(id))
+        if (const std::optional<CString> translated = translateLabel(id))
             text->setText(*translated);
         return text;
     };

@@ -74,18 +74,18 @@ double COverviewFolder::getShare(int part) const {
 
 void COverviewFolder::registerAllElements() {
     CImp& d = *m_imp;
-    auto text = [](bool right, const char* placeholder, const CRect& rect, const char* id = nullptr) {
+    auto text = [this](bool right, const char* placeholder, const CRect& rect, const char* id = nullptr) {
         auto element = std::make_unique<CTextElement>(right, placeholder, rect, false, false);
         if (id)
-            if (const std::optional<CString> translated = translateOverviewLabel(id))
+            if (const std::optional<CString> translated = translateLabel(id))
                 element->setText(*translated);
         return element;
     };
-    auto relative = [](CTextElement* a, CTextElement* b, CTextElement* c, const char* placeholder, int dx,
+    auto relative = [this](CTextElement* a, CTextElement* b, CTextElement* c, const char* placeholder, int dx,
                        const char* id = nullptr) {
         auto element = std::make_unique<CExtTextElement2>(a, b, c, placeholder, QPoint(dx, 0), false);
         if (id)
-            if (const std::optional<CString> translated = translateOverviewLabel(id))
+            if (const std::optional<CString> translated = translateLabel(id))
                 element->setText(*translated);
         return element;
     };
@@ -108,7 +108,7 @@ void COverviewFolder::registerAllElements() {
     auto average = text(true, "1.32", CRect(0, 90, 0, 90));
     auto postfix = text(false, "MB", CRect(0, 90, 0, 90));
     auto summary = std::make_unique<CExtTextElement3>(subLabel.get(), "!Folder Summary", QPoint(0, -25), false);
-    if (const std::optional<CString> translated = translateOverviewLabel("ID_OVERVIEW_FOLDER_SUMMARY"))
+    if (const std::optional<CString> translated = translateLabel("ID_OVERVIEW_FOLDER_SUMMARY"))
         summary->setText(*translated);
 
     const std::vector<CTextElement*> labels{thisLabel.get(), otherLabel.get(), freeLabel.get()};

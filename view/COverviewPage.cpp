@@ -40,11 +40,10 @@ CString overviewLabelKey(const char* id) {
     return CString("Korvane.[") + id + "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
 }
 
-std::optional<CString> translateOverviewLabel(const char* id) {
-    ITranslateInterface* translator = getSharedTranslation();
-    if (!translator)
+std::optional<CString> COverviewPage::translateLabel(const char* id) {
+    if (!getSharedTranslation())
         return std::nullopt;
-    return translator->translate(overviewLabelKey(id));
+    return m_translator.translate(overviewLabelKey(id));
 }
 
 UINT virtualKeyOf(const QKeyEvent& event) {

@@ -9,6 +9,8 @@
 
 #include "CViewWindow.h"
 
+#include <CSharedTranslationClient.h>
+
 #include <optional>
 
 class QKeyEvent;
@@ -30,6 +32,9 @@ public:
     virtual void refresh() = 0;
 
 protected:
+    // The published translator's text of a label, or nullopt when the process
+    // has no translator (the label then keeps its placeholder).
+    std::optional<CString> translateLabel(const char* id);
     void setPageBackground(COLORREF top, COLORREF bottom);
     // Call at the end of registerAllElements: marks the page registered, refreshes once.
     void finishRegistration();
@@ -38,6 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    CSharedTranslationClient m_translator;
     COLORREF m_backgroundTop;
     COLORREF m_backgroundBottom;
     bool m_isRegistered = false;
@@ -45,9 +51,6 @@ private:
 
 // "Korvane.[<id>][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"
 CString overviewLabelKey(const char* id);
-// The published translator's text of a label, or nullopt when the process
-// has no translator (the label then keeps its placeholder).
-std::optional<CString> translateOverviewLabel(const char* id);
 // The virtual-key code of a key event; 0 for a key without one.
 UINT virtualKeyOf(const QKeyEvent& event);
 // "(12.3%)" of a share, clamped to 0..1, one decimal in the user's format.
