@@ -15,8 +15,6 @@ typedef std::uintptr_t UINT_PTR;
 typedef std::intptr_t LPARAM;
 typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LRESULT;
-// Window handles are tokens of the process-wide handle table (HandleTable.h).
-typedef std::uint32_t HWND;
 
 // One item of a list: its 2-byte size counts the whole item, size field included.
 // Our items hold a kind byte after the size, then the payload (ItemIdList.h).

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -78,7 +80,18 @@ private:
     std::shared_ptr<CVolumeTable> m_previous;
 };
 
-// Icons, menus and dialogs need a GUI application; other tests may have made one.
+// Icons, menus and dialogs need a GUI application; other tests may have made
+// one. It ends when the test program's tests are over, before static objects
+// (Qt's MIME database, font caches) would outlive it.
+class CShellTestApplication : public ::testing::Environment {
+public:
+    explicit CShellTestApplication(std::unique_ptr<QApplication> app) : m_app(std::move(app)) {}
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
 inline void kvEnsureShellTestApplication()
 {
     if (QApplication::instance())
@@ -87,10 +100,7 @@ inline void kvEnsureShellTestApplication()
     static int argc = 1;
     static char name[] = "KvPlatformTests";
     static char* argv[] = {name, nullptr};
-    // kept to the end of the process and never destroyed: Qt's own global state
-    // (the MIME database) is torn down before static destructors would run it
-    static QApplication* s_app = new QApplication(argc, argv);
-    (void)s_app;
+    ::testing::AddGlobalTestEnvironment(new CShellTestApplication(std::make_unique<QApplication>(argc, argv)));
 }
 
 // The bytes of a list, terminator included.
