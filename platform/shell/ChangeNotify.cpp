@@ -76,8 +76,15 @@ public:
     static CChangeHub* instance(bool create)
     {
         std::unique_ptr<CChangeHub>& hub = slot();
-        if (!hub && create)
+        if (!hub && create) {
             hub.reset(new CChangeHub());
+            // a program that ends with registrations left ends the hub while Qt still stands
+            static const bool s_isHooked = [] {
+                qAddPostRoutine([] { slot().reset(); });
+                return true;
+            }();
+            (void)s_isHooked;
+        }
         return hub.get();
     }
     // Ends the hub (its watches, notifier and mount watcher) once nobody is registered.

@@ -516,3 +516,48 @@ HRESULT KvBindFolder(PCIDLIST_ABSOLUTE pidl, IShellFolder** folder)
         return E_OUTOFMEMORY;
     }
 }
+
+int SHMapPIDLToSystemImageListIndex(IShellFolder* folder, PCUITEMID_CHILD child, int* openIndex)
+{
+    if (openIndex)
+        *openIndex = -1;
+    if (!folder || !child)
+        return -1;
+    IPersistFolder2* persist = nullptr;
+    if (FAILED(folder->QueryInterface(IID_IPersistFolder2, reinterpret_cast<void**>(&persist))))
+        return -1;
+    PIDLIST_ABSOLUTE parent = nullptr;
+    const HRESULT hr = persist->GetCurFolder(&parent);
+    persist->Release();
+    if (FAILED(hr))
+        return -1;
+    CPidl owned(parent);
+    CPidl absolute = combine(owned.get(), child);
+    const int index = KvIconIndexOf(absolute.get(), false);
+    if (openIndex && index >= 0)
+        *openIndex = KvIconIndexOf(absolute.get(), true);
+    return index;
+}
+
+HRESULT SHGetRealIDL(IShellFolder* folder, PCUITEMID_CHILD child, PITEMID_CHILD* real)
+{
+    if (!real)
+        return E_POINTER;
+    *real = nullptr;
+    if (!folder || !child)
+        return E_INVALIDARG;
+    *real = ILClone(child);
+    return *real ? S_OK : E_OUTOFMEMORY;
+}
+
+void SHGetSettings(SHELLFLAGSTATE* state, DWORD mask)
+{
+    if (state && (mask & SSF_SHOWALLOBJECTS))
+        state->fShowAllObjects = FALSE;
+}
+
+void SHGetSetSettings(SHELLSTATE* state, DWORD mask, BOOL set)
+{
+    if (state && !set && (mask & SSF_SHOWALLOBJECTS))
+        state->fShowAllObjects = FALSE;
+}

@@ -29,3 +29,22 @@ KV_EXPORT HRESULT SHGetDesktopFolder(IShellFolder** folder);
 // The folder of an absolute list (the desktop for the empty list); an error when
 // the list names no folder (a file, a missing entry, a list not of our shape).
 KV_EXPORT HRESULT KvBindFolder(PCIDLIST_ABSOLUTE pidl, IShellFolder** folder);
+
+// The system image list indexes of a child of a folder (the open form in *openIndex); -1 on failure.
+KV_EXPORT int SHMapPIDLToSystemImageListIndex(IShellFolder* folder, PCUITEMID_CHILD child, int* openIndex);
+// The full form of a child list as the folder would hand it out: here a copy, since
+// our lists carry nothing that a parsed list lacks.
+KV_EXPORT HRESULT SHGetRealIDL(IShellFolder* folder, PCUITEMID_CHILD child, PITEMID_CHILD* real);
+
+// The shell settings the callers read: whether hidden items are listed. Here
+// hidden (dot) names are not shown unless a caller asks for them, as file
+// managers do by default.
+inline constexpr DWORD SSF_SHOWALLOBJECTS = 0x1;
+struct SHELLFLAGSTATE {
+    BOOL fShowAllObjects;
+};
+struct SHELLSTATE {
+    BOOL fShowAllObjects;
+};
+KV_EXPORT void SHGetSettings(SHELLFLAGSTATE* state, DWORD mask);
+KV_EXPORT void SHGetSetSettings(SHELLSTATE* state, DWORD mask, BOOL set);

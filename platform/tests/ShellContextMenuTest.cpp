@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -107,6 +108,12 @@ TEST_F(ShellContextMenuTest, EntriesAndCommandRange)
     for (const auto& [id, text] : entriesOf(popup))
         hasRename = hasRename || id == 100 + kShellMenuRename;
     EXPECT_TRUE(hasRename);
+    // what the user sees: the menu as the tree and the lists show it
+    QMenu* shown = KvMenuOf(popup);
+    shown->adjustSize();
+    const QString folder = QStringLiteral(KV_TEST_BIN_DIR "/../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shown->grab().save(folder + QStringLiteral("/shell_context_menu_of_a_file.png")));
     DestroyMenu(popup);
 
     // a narrow range keeps only what fits in it

@@ -7,6 +7,7 @@
 #include <com/ComPtr.h>
 #include <shell/ShellFolder.h>
 #include <shell/ShellPaths.h>
+#include <shell/SystemImageList.h>
 #include <shell/StrRet.h>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,23 @@ TEST_F(ShellFolderTest, SetNameOfTakesOneComponent)
     KvSetMessageBoxHandler(previous);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts.front().find("\"/\""), std::string::npos);
+}
+
+TEST_F(ShellFolderTest, IconIndexesOfChildrenAndRealLists)
+{
+    ::mkdir((m_scratch / "sub").c_str(), 0755);
+    CComPtr<IShellFolder> folder = folderOf(m_scratch.path());
+    CPidl sub(KvMakeFileSystemItem("sub"));
+    int open = 0;
+    EXPECT_EQ(SHMapPIDLToSystemImageListIndex(folder, sub.get(), &open), kIconIndexFolder);
+    EXPECT_EQ(open, kIconIndexFolderOpen);
+    CPidl missing(KvMakeFileSystemItem("missing"));
+    EXPECT_EQ(SHMapPIDLToSystemImageListIndex(folder, missing.get(), &open), -1);
+    EXPECT_EQ(open, -1);
+    PITEMID_CHILD real = nullptr;
+    ASSERT_EQ(SHGetRealIDL(folder, sub.get(), &real), S_OK);
+    CPidl owned(real);
+    EXPECT_TRUE(ILIsEqual(real, sub.get()));
 }
 
 } // namespace
