@@ -288,9 +288,12 @@ CodePageGuess detectCodePage(LONG kind, std::string_view bytes)
     if (kind == CDT_HTML || kind == CDT_XML) {
         const std::optional<std::string> declared =
             kind == CDT_HTML ? findMetaCharset(bytes) : std::optional<std::string>(findXmlEncoding(bytes));
-        if (declared)
-            if (const UINT codePage = codePageOfCharset(*declared))
+        if (declared) {
+            const UINT codePage = codePageOfCharset(*declared);
+            // a declaration read as single bytes cannot be UTF-16, whatever it says
+            if (codePage && codePage != 1200 && codePage != 1201)
                 return {codePage, true};
+        }
     }
     if (utf8)
         return {65001, true};

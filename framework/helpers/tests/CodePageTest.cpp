@@ -191,6 +191,7 @@ TEST(CodePageDetection, Cases)
         {"HTML meta", CDT_HTML, "<html><meta http-equiv='Content-Type' content='text/html; charset=Windows-1251'>\xE0\xE1\xE2", 1251, true},
         {"HTML unknown charset", CDT_HTML, "<meta content=\"text/html; charset=x-nothing\">plain", 65001, true},
         {"empty", CDT_TEXT, "", 65001, true},
+        {"UTF-16 declared in single bytes", CDT_XML, "<?xml version='1.0' encoding='UTF-16'?><r/>", 65001, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
