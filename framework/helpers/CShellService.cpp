@@ -19,6 +19,8 @@
 // - Component categories are registry keys of the class: "Implemented
 //   Categories\{catid}" below HKCR "CLSID\{clsid}".
 // - The constants holders changeNotify, mb, id and dlg answer S_OK and null.
+// - Change notifications go to the shell layer's in-process bus as UTF-8
+//   paths (delivered on the user-interface thread after the call).
 // - Broadcast messages have no receivers outside this process here: the name
 //   is checked and the call answers S_OK.
 #include "CShellService.h"
@@ -36,6 +38,7 @@
 #include <TextConv.h>
 #include <Win32Error.h>
 #include <shared/OmnivellDiagnostics.h>
+#include <shell/ChangeNotify.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -330,7 +333,8 @@ HRESULT CShellService::SendChangeNotify(LONG eventID, BSTR path, BSTR newPath)
     const bool twoItems = (eventID & (kRenameItem | kRenameFolder)) != 0;
     if (twoItems == KvBstrView(newPath).empty())
         return E_INVALIDARG;
-    LogMessage("ShellService: change %ld of %s %s", long(eventID), utf8(path).c_str(), utf8(newPath).c_str());
+    const std::string first = utf8(path), second = utf8(newPath);
+    SHChangeNotify(eventID, SHCNF_PATHA, first.empty() ? nullptr : first.c_str(), second.empty() ? nullptr : second.c_str());
     return S_OK;
 }
 

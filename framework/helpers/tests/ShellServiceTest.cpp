@@ -11,11 +11,14 @@
 
 #include <HandleTable.h>
 #include <Registry.h>
+#include <shell/ChangeNotify.h>
+#include <shell/ShellPaths.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -108,8 +111,30 @@ TEST_F(ShellService, ChangeNotificationsCheckTheirItems)
     EXPECT_EQ(m_shell->SendChangeNotify(kCreate, CComBSTR(u"/a"), CComBSTR(u"/b")), E_INVALIDARG);
     EXPECT_EQ(m_shell->SendChangeNotify(kAssociation, CComBSTR(u""), CComBSTR(u"")), E_INVALIDARG);
     EXPECT_EQ(m_shell->SendChangeNotify(kCreate, nullptr, CComBSTR(u"")), E_POINTER);
-    EXPECT_EQ(m_shell->SendChangeNotify(kRenameItem, CComBSTR(u"/a"), CComBSTR(u"/b")), S_OK);
-    EXPECT_EQ(m_shell->SendChangeNotify(kCreate, CComBSTR(u"/a"), CComBSTR(u"")), S_OK);
+
+    // accepted ones reach the shell's receivers
+    struct Receiver : IShellChangeReceiver {
+        void onShellChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second) override
+        {
+            char a[4096] = {}, b[4096] = {};
+            if (first)
+                SHGetPathFromIDListA(first, a);
+            if (second)
+                SHGetPathFromIDListA(second, b);
+            seen.push_back(std::to_string(event) + " " + a + (second ? std::string(" ") + b : std::string()));
+        }
+        std::vector<std::string> seen;
+    } receiver;
+    const SHChangeNotifyEntry everything{nullptr, TRUE};
+    const ULONG registration = SHChangeNotifyRegister(&receiver, SHCNRF_ShellLevel, SHCNE_ALLEVENTS, 1, &everything);
+    ASSERT_NE(registration, 0u);
+    const std::string a = m_scratch / "a.txt", b = m_scratch / "b.txt";
+    ScratchFolder::writeFile(a, "a");
+    EXPECT_EQ(m_shell->SendChangeNotify(kCreate, CComBSTR(a.c_str()), CComBSTR(u"")), S_OK);
+    EXPECT_EQ(m_shell->SendChangeNotify(kRenameItem, CComBSTR(a.c_str()), CComBSTR(b.c_str())), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.seen.size() >= 2; }, 10000));
+    SHChangeNotifyDeregister(registration);
+    EXPECT_EQ(receiver.seen, (std::vector<std::string>{"2 " + a, "1 " + a + " " + b}));
 }
 
 TEST_F(ShellService, ArchivesExtractIntoTheFolderAndRefusalsFail)
