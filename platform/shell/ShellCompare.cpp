@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +52,8 @@ class CShellItemComparer::CImp {
 public:
     std::string m_folder;
     std::optional<QCollator> m_collator; // made on first use
+    // folder or not, by name: a sort asks about each entry many times
+    mutable std::unordered_map<std::string, bool> m_isFolder;
 
     QCollator& collator()
     {
@@ -69,10 +72,15 @@ public:
     {
         if (m_folder.empty())
             return false;
+        const auto known = m_isFolder.find(std::string(name));
+        if (known != m_isFolder.end())
+            return known->second;
         const std::string path = m_folder + (m_folder.back() == '/' ? "" : "/") + std::string(name);
         struct stat st {};
         // a link to a folder sorts with the folders, as it is listed with them
-        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool isFolder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        m_isFolder.emplace(std::string(name), isFolder);
+        return isFolder;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "ItemIdList.h"
 #include "ShellUi.h"
 
+#include <AtomicFile.h>
 #include <DirIterator.h>
 #include <FileRead.h>
 #include <KnownFolders.h>
@@ -255,7 +256,7 @@ CFileTreeResult KvMoveToTrash(const std::string& pathIn)
     }
     const bool isHome = trash == homeTrash();
     if (isHome)
-        ensureOwnFolder(PathRules::containingFolder(trash));
+        makeDataFolder(PathRules::containingFolder(trash)); // $XDG_DATA_HOME and the folders above it
     if (!ensureOwnFolder(trash) || !ensureOwnFolder(trash + "/files") || !ensureOwnFolder(trash + "/info")) {
         result.fail(ERROR_ACCESS_DENIED, trash);
         return result;

@@ -40,6 +40,16 @@ TEST_F(ShellTrashTest, HomeTrashKeepsNameAndInfo)
     EXPECT_EQ(ScratchFolder::modeOf(trash), mode_t(0700));
 }
 
+TEST_F(ShellTrashTest, MissingDataFolderIsMade)
+{
+    ScopedEnv fresh("XDG_DATA_HOME", m_scratch / "not/yet/there");
+    ScratchFolder::writeFile(m_scratch / "f", "x");
+    ASSERT_TRUE(KvMoveToTrash(m_scratch / "f").isOk());
+    EXPECT_EQ(ScratchFolder::readFile(m_scratch / "not/yet/there/Trash/files/f"), "x");
+    // the trash is never put into itself
+    EXPECT_EQ(KvMoveToTrash(m_scratch / "not/yet/there/Trash").error, ERROR_ACCESS_DENIED);
+}
+
 TEST_F(ShellTrashTest, OtherVolumesUseTheirOwnTrash)
 {
     const std::string file = m_volumes.data() + "/dir/photo.jpg";
