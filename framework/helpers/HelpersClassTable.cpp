@@ -9,12 +9,18 @@
 #include "CNobraClipboard.h"
 #include "COmnivellAbout.h"
 #include "CShellService.h"
+#include "CFileSystem.h"
+#include "CZibFile.h"
+#include "CZibFolder.h"
 
 namespace {
 
 // clang-format off
 const KvHelpersClass kClasses[] = {
     KV_HELPERS_CLASS(CNobraClipboard, nullptr),
+    KV_HELPERS_CLASS(CFileSystem, u"Omnivell.FileSystem"),
+    KV_HELPERS_CLASS(CZibFile, nullptr),
+    KV_HELPERS_CLASS(CZibFolder, nullptr),
     KV_HELPERS_CLASS(CI18N, u"Omnivell.I18N"),
     KV_HELPERS_CLASS(CCodePages, nullptr),
     KV_HELPERS_CLASS(CCodePageInfo, nullptr),

@@ -1,0 +1,84 @@
+// OmnivellPaths: the path and folder helpers the framework libraries carry
+// (AppendPath of the main program, and the folder chain, tree removal,
+// special and product folders). Compiled into each library that uses them;
+// no state; any thread.
+//
+// Choices for this system:
+// - Paths are "/" paths of any length: nothing is cut to 259 characters. A
+//   result longer than the system takes (PATH_MAX) is refused with error 206.
+// - Comparisons and canonical forms are byte-exact: no lower-casing (names
+//   are case-sensitive here), and "\" is an ordinary character of a name.
+// - The removal of a tree opens every folder relative to its parent with
+//   O_NOFOLLOW, so a symbolic link is removed as itself and never followed,
+//   and it does not enter a folder on another device (it fails there with
+//   error 17, ERROR_NOT_SAME_DEVICE).
+// - Special folders are the XDG folders (see GetShellFolderPath); a request
+//   for the default user's folder gets the current user's (there is no
+//   default-user profile to write into).
+#pragma once
+
+#include <CString.h>
+#include <WinTypes.h>
+#include <com/Com.h>
+
+#include <string>
+
+// CSIDL values the helpers map.
+enum : int {
+    CSIDL_PROGRAMS = 2,
+    CSIDL_PERSONAL = 5,
+    CSIDL_STARTUP = 7,
+    CSIDL_STARTMENU = 11,
+    CSIDL_MYMUSIC = 13,
+    CSIDL_MYVIDEO = 14,
+    CSIDL_DESKTOPDIRECTORY = 16,
+    CSIDL_COMMON_STARTMENU = 22,
+    CSIDL_COMMON_PROGRAMS = 23,
+    CSIDL_COMMON_STARTUP = 24,
+    CSIDL_APPDATA = 26,
+    CSIDL_LOCAL_APPDATA = 28,
+    CSIDL_COMMON_APPDATA = 35,
+    CSIDL_WINDOWS = 36,
+    CSIDL_SYSTEM = 37,
+    CSIDL_PROGRAM_FILES = 38,
+    CSIDL_MYPICTURES = 39,
+    CSIDL_PROFILE = 40,
+};
+
+// Appends part to path with exactly one "/" between them (one leading "/" of
+// part is skipped). False, with path unchanged and last error 206, when the
+// result would be longer than the system takes.
+bool AppendPath(std::string& path, std::string_view part);
+// Adds a trailing "/" when missing (an empty path stays empty).
+void AppendSeparator(std::string& path);
+// Removes the last "/" and what follows; the root "/" and "/name" keep "/".
+void StripFileName(std::string& path);
+// The name part: after the last "/" that is not the final character ("/a/b/"
+// gives "b/", as a folder given with its separator keeps it).
+std::string PathFileName(std::string_view path);
+// Whether prefix is path itself or a folder above it, by whole components.
+bool IsPathPrefix(std::string_view prefix, std::string_view path);
+// "." and ".." resolved and "//" folded, lexically; a trailing "/" is kept;
+// ".." never climbs above "/" (or above the start of a relative path).
+std::string CanonicalizePath(std::string_view path);
+
+// The special folder of csidl, created when missing; E_INVALIDARG for a
+// folder this system does not map, the creation error as an HRESULT.
+HRESULT GetShellFolderPath(int csidl, std::string& path, bool defaultUser);
+// The same as a new string at *out (E_POINTER for a null out).
+HRESULT GetShellFolderBstr(int csidl, BSTR* out, bool defaultUser);
+// The special folder + "/Korvane" (+ "/" + subFolder), each level made with
+// mode 0700; the path at *out.
+HRESULT GetProductDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, bool defaultUser);
+
+// Gives the owner the write bit again; the error as ReportWin32Error gives it.
+HRESULT ClearReadOnlyAttribute(const std::string& path);
+// Creates every missing folder of path; on failure the path is cut at the
+// part that failed and the error (ReportWin32Error) is returned.
+HRESULT CreateDirectoryTree(std::string& path);
+// CreateDirectoryTree on a copy.
+HRESULT EnsureDirectoryExists(const std::string& path);
+// Removes the folder and everything below it. With clearReadOnly, read-only
+// files and folders are made writable first; without it a read-only file
+// stops the removal with ERROR_ACCESS_DENIED and the rest stays.
+HRESULT DeleteDirectoryTree(const std::string& path, bool clearReadOnly);
