@@ -25,6 +25,13 @@ void writeBytes(const std::string& file, const std::string& bytes) { std::ofstre
 
 std::string text(const CComBSTR& s) { return KvBstrToUtf8(s.m_str); }
 
+// The out pointer of a string that is used again: out values are the caller's to free.
+BSTR* fresh(CComBSTR& s)
+{
+    s.Empty();
+    return &s;
+}
+
 } // namespace
 
 class FileSystemTest : public HelpersTest {
@@ -55,7 +62,7 @@ protected:
     {
         CComBSTR content;
         LONG used = 0;
-        const HRESULT answer = m_fs->ReadFileEx(CComBSTR(file), &used, &content);
+        const HRESULT answer = m_fs->ReadFileEx(CComBSTR(file), &used, fresh(content));
         if (hr)
             *hr = answer;
         else
@@ -130,10 +137,10 @@ TEST_F(FileSystemTest, ReadArgumentRules)
 {
     writeBytes(path("plain.txt"), "plain");
     CComBSTR content;
-    EXPECT_EQ(m_fs->ReadFileEnc(CComBSTR(path("plain.txt")), 0, &content), E_POINTER);
-    ASSERT_EQ(m_fs->ReadFileEnc(CComBSTR(path("plain.txt")), -5, &content), S_OK); // as ReadFile
+    EXPECT_EQ(m_fs->ReadFileEnc(CComBSTR(path("plain.txt")), 0, fresh(content)), E_POINTER);
+    ASSERT_EQ(m_fs->ReadFileEnc(CComBSTR(path("plain.txt")), -5, fresh(content)), S_OK); // as ReadFile
     EXPECT_EQ(text(content), "plain");
-    EXPECT_EQ(m_fs->ReadFile(CComBSTR(u""), &content), E_INVALIDARG);
+    EXPECT_EQ(m_fs->ReadFile(CComBSTR(u""), fresh(content)), E_INVALIDARG);
     HRESULT hr = S_OK;
     read(path("missing.txt"), nullptr, &hr);
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
@@ -304,11 +311,11 @@ TEST_F(FileSystemTest, PathTextFollowsTheSeparatorRules)
         EXPECT_EQ(order, c.order);
     }
     CComBSTR joined;
-    ASSERT_EQ(m_fs->PathAppend(CComBSTR(u"/data/"), CComBSTR(u"/x"), &joined), S_OK);
+    ASSERT_EQ(m_fs->PathAppend(CComBSTR(u"/data/"), CComBSTR(u"/x"), fresh(joined)), S_OK);
     EXPECT_EQ(text(joined), "/data/x");
     // far too long is refused, never cut
     const std::string longPart(PATH_MAX, 'n');
-    EXPECT_EQ(m_fs->PathAppend(CComBSTR(u"/data"), CComBSTR(longPart), &joined),
+    EXPECT_EQ(m_fs->PathAppend(CComBSTR(u"/data"), CComBSTR(longPart), fresh(joined)),
               HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     VARIANT_BOOL isRoot = VARIANT_FALSE;
     ASSERT_EQ(m_fs->PathIsRoot(CComBSTR(u"/"), &isRoot), S_OK);
@@ -328,25 +335,25 @@ TEST_F(FileSystemTest, TemporaryNamesAreCreatedFiles)
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     CComBSTR other;
-    ASSERT_EQ(m_fs->MakeTempFileName(CComBSTR(u"kvtmp"), &other), S_OK);
+    ASSERT_EQ(m_fs->MakeTempFileName(CComBSTR(u"kvtmp"), fresh(other)), S_OK);
     EXPECT_NE(text(other), file);
-    EXPECT_EQ(m_fs->MakeTempFileName(CComBSTR(u"../escape"), &other), E_INVALIDARG);
+    EXPECT_EQ(m_fs->MakeTempFileName(CComBSTR(u"../escape"), fresh(other)), E_INVALIDARG);
 }
 
 TEST_F(FileSystemTest, SpecialFoldersByName)
 {
     CComBSTR folder;
-    EXPECT_EQ(m_fs->GetSpecialFolder(CComBSTR(u"music"), &folder), E_INVALIDARG);
-    EXPECT_EQ(m_fs->GetSpecialFolder(CComBSTR(u""), &folder), E_INVALIDARG);
-    ASSERT_EQ(m_fs->GetSpecialFolder(CComBSTR(u"Local Data"), &folder), S_OK);
+    EXPECT_EQ(m_fs->GetSpecialFolder(CComBSTR(u"music"), fresh(folder)), E_INVALIDARG);
+    EXPECT_EQ(m_fs->GetSpecialFolder(CComBSTR(u""), fresh(folder)), E_INVALIDARG);
+    ASSERT_EQ(m_fs->GetSpecialFolder(CComBSTR(u"Local Data"), fresh(folder)), S_OK);
     EXPECT_EQ(text(folder), m_scratch / "data");
-    ASSERT_EQ(m_fs->GetSpecialFolder(CComBSTR(u"misic"), &folder), S_OK);
+    ASSERT_EQ(m_fs->GetSpecialFolder(CComBSTR(u"misic"), fresh(folder)), S_OK);
     EXPECT_TRUE(std::filesystem::is_directory(text(folder))); // made when missing
-    ASSERT_EQ(m_fs->GetDataFolder(CComBSTR(u"Ext"), &folder), S_OK);
+    ASSERT_EQ(m_fs->GetDataFolder(CComBSTR(u"Ext"), fresh(folder)), S_OK);
     EXPECT_EQ(text(folder), m_scratch / "data/Korvane/Ext");
-    ASSERT_EQ(m_fs->GetDataFolder(CComBSTR(u""), &folder), S_OK);
+    ASSERT_EQ(m_fs->GetDataFolder(CComBSTR(u""), fresh(folder)), S_OK);
     EXPECT_EQ(text(folder), m_scratch / "data/Korvane");
-    ASSERT_EQ(m_fs->get_tempFolder(&folder), S_OK);
+    ASSERT_EQ(m_fs->get_tempFolder(fresh(folder)), S_OK);
     EXPECT_EQ(text(folder), m_scratch / "tmp");
 }
 
@@ -380,10 +387,19 @@ class FileSystemWithoutLoader : public HelpersTest {};
 TEST_F(FileSystemWithoutLoader, MissingCoreObjectFailsTheCreationNotTheProcess)
 {
     ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", "-u", binFolder() + "/KVObjectLoader.so"}), 0);
+    std::filesystem::create_directories(m_scratch / "data/Omnivell/Logs");
     CComPtr<IDispatch> fs;
     const HRESULT hr = fs.CoCreateInstance(u"Omnivell.FileSystem");
-    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(hr, REGDB_E_CLASSNOTREG); // the loader's own failure, not an exit
     EXPECT_FALSE(fs);
+    // reported as a box (user-interface thread) or a log line (elsewhere)
+    bool isReported = false;
+    for (const KvMessageBoxRequest& box : m_boxes)
+        isReported |= box.text.find("Failed to create ObjectLoader core object.") != std::string::npos;
+    std::ifstream log(m_scratch / "data/Omnivell/Logs/Korvane.log");
+    for (std::string line; std::getline(log, line);)
+        isReported |= line.find("Failed to create ObjectLoader core object.") != std::string::npos;
+    EXPECT_TRUE(isReported);
     // the library goes on serving what it can
     CComPtr<IDispatch> clipboard;
     EXPECT_EQ(clipboard.CoCreateInstance(u"Omnivell.Clipboard"), S_OK);

@@ -6,6 +6,7 @@
 // Test code only; the user-interface (test) thread.
 #pragma once
 
+#include <MessageBoxService.h>
 #include <framework/loader/IObjectLoader.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 #include <platform/tests/ScriptTestSupport.h>
@@ -18,6 +19,11 @@ protected:
     void SetUp() override
     {
         KvFrameworkTest::SetUp();
+        // boxes are recorded and answered, never shown: a test must not wait for a person
+        m_previousBoxHandler = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
+            m_boxes.push_back(request);
+            return KvMessageBoxDefaultAnswer(request.type);
+        });
         for (const char* module : {"JScript.so", "KVObjectLoader.so", "Helpers.so"})
             ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", binFolder() + "/" + module}), 0) << module;
     }
@@ -25,6 +31,7 @@ protected:
     {
         closeScript();
         m_loader = nullptr;
+        KvSetMessageBoxHandler(m_previousBoxHandler);
         KvFrameworkTest::TearDown();
     }
 
@@ -115,6 +122,8 @@ protected:
         m_site = nullptr;
     }
 
+    std::vector<KvMessageBoxRequest> m_boxes; // the boxes the code under test asked for
+
 private:
     bool startScript()
     {
@@ -132,6 +141,7 @@ private:
     }
 
     CComPtr<IObjectLoader> m_loader;
+    KvMessageBoxHandler m_previousBoxHandler;
     CComPtr<CTestSite> m_site;
     CComPtr<IActiveScript> m_script;
     CComPtr<IActiveScriptParse> m_parse;
