@@ -11,8 +11,9 @@
 //   was given). It asks before replacing a file only with OFN_OVERWRITEPROMPT.
 // - Properties of several items show those that lie in the first item's
 //   folder; items elsewhere are skipped (a bare name is never looked up in
-//   another folder, which could name a different file). The sheet is our own
-//   modeless dialog: names, location, size and modification time.
+//   another folder, which could name a different file). One item shows the
+//   shell layer's properties; several share our own modeless sheet: names,
+//   location, total size and their number.
 #include "CShellService.h"
 
 #include "ShellServiceRules.h"
@@ -23,6 +24,7 @@
 #include <MessageBoxService.h>
 #include <PathRules.h>
 #include <TextConv.h>
+#include <shell/ShellUi.h>
 
 #if __has_include("CZibFile.h")
 #include "CZibFile.h"
@@ -30,7 +32,6 @@
 #endif
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -98,14 +99,10 @@ void showPropertySheet(const std::vector<std::string>& paths)
     const QLocale locale;
     qint64 bytes = 0;
     QString names;
-    QDateTime modified;
     for (const std::string& path : paths) {
         struct stat st{};
-        if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                bytes += st.st_size;
-            modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
-        }
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            bytes += st.st_size;
         if (!names.isEmpty())
             names += QStringLiteral(", ");
         names += toQString(PathRules::lastComponent(path));
@@ -113,10 +110,7 @@ void showPropertySheet(const std::vector<std::string>& paths)
     layout->addRow(QObject::tr("Name:"), new QLabel(names, sheet));
     layout->addRow(QObject::tr("Location:"), new QLabel(toQString(PathRules::parentPath(paths.front())), sheet));
     layout->addRow(QObject::tr("Size:"), new QLabel(locale.formattedDataSize(bytes), sheet));
-    if (paths.size() == 1)
-        layout->addRow(QObject::tr("Modified:"), new QLabel(locale.toString(modified, QLocale::LongFormat), sheet));
-    else
-        layout->addRow(QObject::tr("Items:"), new QLabel(locale.toString(qlonglong(paths.size())), sheet));
+    layout->addRow(QObject::tr("Items:"), new QLabel(locale.toString(qlonglong(paths.size())), sheet));
     sheet->setProperty("items", qlonglong(paths.size()));
     sheet->setWindowTitle(QObject::tr("Properties"));
     sheet->show(); // modeless, as property sheets are
@@ -269,7 +263,9 @@ HRESULT CShellService::ShowProperties(VARIANT files)
         const std::optional<std::vector<std::string>> items = s_propertyItems(files);
         if (!items)
             return E_INVALIDARG;
-        if (!items->empty() && hasUserInterface())
+        if (items->size() == 1)
+            KvShowProperties(items->front(), 0); // the shell's own sheet of one item
+        else if (!items->empty() && hasUserInterface())
             showPropertySheet(*items);
         return S_OK;
     } catch (const std::bad_alloc&) {

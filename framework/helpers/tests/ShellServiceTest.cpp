@@ -13,6 +13,7 @@
 #include <Registry.h>
 #include <shell/ChangeNotify.h>
 #include <shell/ShellPaths.h>
+#include <shell/ShellUi.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -240,6 +241,11 @@ TEST_F(ShellService, PropertiesOfACollectionKeepTheFirstItemsFolder)
     EXPECT_FALSE(CShellService::s_propertyItems(CComVariant((m_scratch / "missing").c_str())).has_value());
     EXPECT_FALSE(CShellService::s_propertyItems(CComVariant(LONG(1))).has_value());
     EXPECT_EQ(m_shell->ShowProperties(CComVariant(u"")), E_INVALIDARG);
+    std::vector<std::string> shown;
+    const KvPropertiesPresenter previous = KvSetPropertiesPresenter([&shown](const std::string& path, HWND) { shown.push_back(path); });
+    EXPECT_EQ(m_shell->ShowProperties(CComVariant((m_scratch / "here/a.txt").c_str())), S_OK);
+    KvSetPropertiesPresenter(previous);
+    EXPECT_EQ(shown, std::vector<std::string>{m_scratch / "here/a.txt"});
     ASSERT_EQ(m_shell->ShowProperties(files), S_OK);
     QWidget* sheet = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())
