@@ -20,30 +20,18 @@
 #include <CString.h>
 #include <WinTypes.h>
 #include <com/Com.h>
+#include <shell/ShellTypes.h>
 
 #include <string>
 
-// CSIDL values the helpers map.
-enum : int {
-    CSIDL_PROGRAMS = 2,
-    CSIDL_PERSONAL = 5,
-    CSIDL_STARTUP = 7,
-    CSIDL_STARTMENU = 11,
-    CSIDL_MYMUSIC = 13,
-    CSIDL_MYVIDEO = 14,
-    CSIDL_DESKTOPDIRECTORY = 16,
-    CSIDL_COMMON_STARTMENU = 22,
-    CSIDL_COMMON_PROGRAMS = 23,
-    CSIDL_COMMON_STARTUP = 24,
-    CSIDL_APPDATA = 26,
-    CSIDL_LOCAL_APPDATA = 28,
-    CSIDL_COMMON_APPDATA = 35,
-    CSIDL_WINDOWS = 36,
-    CSIDL_SYSTEM = 37,
-    CSIDL_PROGRAM_FILES = 38,
-    CSIDL_MYPICTURES = 39,
-    CSIDL_PROFILE = 40,
-};
+// CSIDL values the helpers map beside the shell layer's own.
+inline constexpr int CSIDL_MYVIDEO = 0x000E;
+inline constexpr int CSIDL_COMMON_STARTMENU = 0x0016;
+inline constexpr int CSIDL_COMMON_PROGRAMS = 0x0017;
+inline constexpr int CSIDL_COMMON_STARTUP = 0x0018;
+inline constexpr int CSIDL_WINDOWS = 0x0024;
+inline constexpr int CSIDL_SYSTEM = 0x0025;
+inline constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 
 // Appends part to path with exactly one "/" between them (one leading "/" of
 // part is skipped). False, with path unchanged and last error 206, when the
