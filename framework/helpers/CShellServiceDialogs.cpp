@@ -26,10 +26,7 @@
 #include <TextConv.h>
 #include <shell/ShellUi.h>
 
-#if __has_include("CZibFile.h")
 #include "CZibFile.h"
-#define KV_HAVE_FILE_OBJECTS 1
-#endif
 
 #include <QApplication>
 #include <QDialog>
@@ -120,17 +117,11 @@ void showPropertySheet(const std::vector<std::string>& paths)
 
 HRESULT CShellService::_fileObject(const std::string& path, IDispatch** file)
 {
-#ifndef KV_HAVE_FILE_OBJECTS
-    (void)path;
-    (void)file;
-    return Error("File objects are not part of this build.", IID_IShellService, E_NOTIMPL);
-#else
     CComPtr<IXFile> object;
     const HRESULT hr = CZibFile::create(CComBSTR(utf8ToUtf16(path)), &object);
     if (FAILED(hr))
         return hr;
     return object.QueryInterface(file);
-#endif
 }
 
 HRESULT CShellService::BrowseForFolder(LONG winHandle, BSTR caption, BSTR directory, BSTR* folder)

@@ -45,3 +45,19 @@ TEST_F(HelpersTest, ScriptUsesTheShellService)
     EXPECT_EQ(scriptText(u"run", {CComVariant(KV_TEST_CHILD)}), "3|example.org|refused|true");
     EXPECT_EQ(ScratchFolder::readFile(out).substr(ScratchFolder::readFile(out).find('\n') + 1), "3\ntwo words\n");
 }
+
+TEST_F(HelpersTest, ScriptListsSharesThroughTheFileSystemService)
+{
+    // no network: this computer's user shares, and a name that never reaches the network
+    ASSERT_EQ(runScript(u"var loader = new ActiveXObject('Korvane.ObjectLoader');\n"
+                        u"var fs = loader.CreateObject('Helpers', 'Omnivell.FileSystem');\n"
+                        u"function shares() {\n"
+                        u"    var own = fs.GetNetSharesInfo();\n"
+                        u"    var refused = 'listed';\n"
+                        u"    try { fs.GetNetSharesInfo('no/such host'); } catch (e) { refused = (e.number >>> 0).toString(16); }\n"
+                        u"    return [typeof own.Count, own.Count >= 0, refused].join('|');\n"
+                        u"}\n"),
+              S_OK)
+        << scriptErrors();
+    EXPECT_EQ(scriptText(u"shares"), "number|true|80070035");
+}
