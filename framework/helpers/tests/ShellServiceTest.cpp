@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -254,4 +255,47 @@ TEST_F(ShellService, PropertiesOfACollectionKeepTheFirstItemsFolder)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->property("items").toLongLong(), 2);
     sheet->close();
+}
+
+TEST_F(ShellService, FontsAndWindowQueries)
+{
+    CComVariant fonts;
+    ASSERT_EQ(m_shell->GetSystemFonts(&fonts), S_OK);
+    ASSERT_EQ(fonts.vt, VT_ARRAY | VT_VARIANT);
+    LONG lower = 0, upper = -1;
+    ASSERT_EQ(SafeArrayGetLBound(fonts.parray, 1, &lower), S_OK);
+    ASSERT_EQ(SafeArrayGetUBound(fonts.parray, 1, &upper), S_OK);
+    EXPECT_EQ(upper - lower + 1, LONG(QFontDatabase::families().size()));
+    for (LONG i = lower; i <= upper && i < lower + 3; ++i) {
+        CComVariant font;
+        ASSERT_EQ(SafeArrayGetElement(fonts.parray, &i, &font), S_OK);
+        ASSERT_EQ(font.vt, VT_DISPATCH);
+        LPOLESTR names[] = {const_cast<LPOLESTR>(u"Name")};
+        DISPID id = 0;
+        ASSERT_EQ(font.pdispVal->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        CComVariant name;
+        ASSERT_EQ(font.pdispVal->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &name, nullptr, nullptr), S_OK);
+        ASSERT_EQ(name.vt, VT_BSTR);
+        EXPECT_EQ(QString::fromUtf16(name.bstrVal), QFontDatabase::families().at(i));
+    }
+
+    QWidget top;
+    auto* child = new QWidget(&top); // the top window owns it
+    auto* grandchild = new QWidget(child);
+    top.show();
+    CHandleTable& handles = CHandleTable::instance();
+    const LONG topHandle = LONG(handles.windowHandle(&top)), deepHandle = LONG(handles.windowHandle(grandchild));
+    VARIANT_BOOL isChild = VARIANT_FALSE;
+    ASSERT_EQ(m_shell->IsChildWindow(topHandle, deepHandle, &isChild), S_OK);
+    EXPECT_EQ(isChild, VARIANT_TRUE);
+    ASSERT_EQ(m_shell->IsChildWindow(deepHandle, topHandle, &isChild), S_OK);
+    EXPECT_EQ(isChild, VARIANT_FALSE);
+    ASSERT_EQ(m_shell->IsChildWindow(topHandle, topHandle, &isChild), S_OK);
+    EXPECT_EQ(isChild, VARIANT_FALSE);
+    top.activateWindow();
+    QApplication::setActiveWindow(&top);
+    LONG foreground = 0;
+    ASSERT_EQ(m_shell->GetForegroundWindow(&foreground), S_OK);
+    EXPECT_EQ(foreground, topHandle);
 }
