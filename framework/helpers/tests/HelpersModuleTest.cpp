@@ -5,6 +5,8 @@
 #include <framework/helpers/CNobraClipboard.h>
 #include <framework/helpers/HelpersClassTable.h>
 
+#include <algorithm>
+
 TEST_F(HelpersTest, EveryClassIsRegisteredWithItsProgIds)
 {
     for (const KvHelpersClass& entry : kvHelpersClasses()) {
@@ -64,5 +66,42 @@ TEST_F(HelpersTest, ScriptSeesTheFactoryRefusalAsAnError)
         << scriptErrors();
     EXPECT_EQ(scriptText(u"make", {CComVariant(u"Omnivell.Clipboard")}),
               "refused " + std::to_string(std::int32_t(CLASS_E_CLASSNOTAVAILABLE)));
+    EXPECT_EQ(scriptErrors(), "");
+}
+
+TEST_F(HelpersTest, FactoryServesItsFourServicesIgnoringCase)
+{
+    std::vector<std::string> served;
+    for (const KvHelpersClass& entry : kvHelpersClasses()) {
+        if (!entry.loaderName)
+            continue;
+        std::u16string lower(entry.loaderName);
+        for (char16_t& c : lower)
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c - u'A' + u'a');
+        served.push_back(KvBstrToUtf8(CComBSTR(entry.loaderName)));
+        SCOPED_TRACE(served.back());
+        HRESULT hr = E_FAIL;
+        const CComPtr<IDispatch> object = createThroughLoader(lower.c_str(), &hr);
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_TRUE(object);
+    }
+    std::sort(served.begin(), served.end());
+    EXPECT_EQ(served, (std::vector<std::string>{"Omnivell.FileSystem", "Omnivell.I18N", "Omnivell.OmnivellAbout",
+                                                "Omnivell.ShellService"}));
+}
+
+TEST_F(HelpersTest, ScriptMakesTheFileSystemThroughTheLoader)
+{
+    const std::string file = m_scratch / "from-script.txt";
+    addScriptItem(u"loader", loader());
+    ASSERT_EQ(runScript(u"function roundTrip(path) {\n"
+                        u"    var fs = loader.CreateObject('Helpers', 'Omnivell.FileSystem');\n"
+                        u"    fs.WriteFileEnc(path, 1201, 'b\\u00e4r');\n"
+                        u"    return fs.ReadFile(path) + '|' + fs.IsDirectory(path) + '|' + fs.GetFileSize(path);\n"
+                        u"}\n"),
+              S_OK)
+        << scriptErrors();
+    EXPECT_EQ(scriptText(u"roundTrip", {CComVariant(file.c_str())}), "b\xC3\xA4r|false|8");
     EXPECT_EQ(scriptErrors(), "");
 }

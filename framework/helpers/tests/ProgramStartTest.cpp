@@ -9,6 +9,9 @@
 #include <framework/helpers/CommandLine.h>
 #include <framework/helpers/ProgramStart.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <fstream>
 #include <sys/wait.h>
 
@@ -160,4 +163,20 @@ TEST_F(ProgramStart, ProgramNotWaitedForIsReapedWhenItEnds)
         std::this_thread::yield(); // the reaper collects it as soon as it has ended
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1); // no zombie left to collect
     EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(ProgramStart, WaitOnTheUserInterfaceThreadKeepsEventsFlowing)
+{
+    int argc = 1;
+    char name[] = "HelpersTests";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> ownApp;
+    if (!QCoreApplication::instance())
+        ownApp = std::make_unique<QCoreApplication>(argc, argv);
+    bool isEventSeen = false;
+    QTimer::singleShot(0, [&isEventSeen] { isEventSeen = true; });
+    LONG exitCode = 0;
+    EXPECT_EQ(KvExecuteEx({"", KV_TEST_CHILD, "3", ""}, VARIANT_TRUE, VARIANT_FALSE, nullptr, &exitCode), S_OK);
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_TRUE(isEventSeen); // the wait ran the event loop
 }
