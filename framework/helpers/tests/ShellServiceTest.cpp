@@ -10,6 +10,7 @@
 #include <framework/wendiro/IWendiro.h>
 
 #include <HandleTable.h>
+#include <MessageBoxService.h>
 #include <Registry.h>
 #include <shell/ChangeNotify.h>
 #include <shell/ShellPaths.h>
@@ -298,4 +299,22 @@ TEST_F(ShellService, FontsAndWindowQueries)
     LONG foreground = 0;
     ASSERT_EQ(m_shell->GetForegroundWindow(&foreground), S_OK);
     EXPECT_EQ(foreground, topHandle);
+}
+
+TEST_F(ShellService, MessageBoxAnswersTheButtonChosen)
+{
+    std::vector<KvMessageBoxRequest> asked;
+    const KvMessageBoxHandler previous = KvSetMessageBoxHandler([&asked](const KvMessageBoxRequest& request) {
+        asked.push_back(request);
+        return IDNO;
+    });
+    LONG choice = 0;
+    const HRESULT hr = m_shell->MessageBox(CComBSTR(u"Remove it?"), CComBSTR(u"Korvane"), MB_YESNO, 0, &choice);
+    KvSetMessageBoxHandler(previous);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(choice, IDNO);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Remove it?");
+    EXPECT_EQ(asked[0].caption, "Korvane");
+    EXPECT_EQ(asked[0].type, UINT(MB_YESNO));
 }
