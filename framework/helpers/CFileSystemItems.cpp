@@ -338,9 +338,10 @@ HRESULT CFileSystem::_recordPendingOperation(const std::string& source, const st
             ERROR_SUCCESS)
             list.clear();
         list.resize(size);
-        while (!list.empty() && list.back() == '\0')
-            list.pop_back(); // the list's own end; strings get theirs again below
-        if (!list.empty())
+        // drop only the list's own end: an empty destination (a delete) is a string of its own
+        if (!list.empty() && list.back() == '\0')
+            list.pop_back();
+        if (!list.empty() && list.back() != '\0')
             list += '\0';
     }
     list += source;

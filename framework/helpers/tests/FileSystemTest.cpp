@@ -3,6 +3,7 @@
 // text, temporary files, special folders, and its creation without a core object.
 #include "HelpersTestSupport.h"
 
+#include <Registry.h>
 #include <framework/helpers/IFileSystem.h>
 
 #include <climits>
@@ -403,4 +404,30 @@ TEST_F(FileSystemWithoutLoader, MissingCoreObjectFailsTheCreationNotTheProcess)
     // the library goes on serving what it can
     CComPtr<IDispatch> clipboard;
     EXPECT_EQ(clipboard.CoCreateInstance(u"Omnivell.Clipboard"), S_OK);
+}
+
+TEST_F(FileSystemTest, DeferredOperationsAreRecordedForTheNextStart)
+{
+    ASSERT_EQ(m_fs->DeferDeleteFile(CComBSTR(u"/data/old.bin")), S_OK);
+    ASSERT_EQ(m_fs->DeferMoveFile(CComBSTR(u"/data/new.bin"), CComBSTR(u"/data/old.bin")), S_OK);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key),
+              0);
+    char data[256] = {};
+    DWORD type = 0, size = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size),
+              0);
+    RegCloseKey(key);
+    EXPECT_EQ(type, REG_MULTI_SZ);
+    const std::string list(data, size);
+    EXPECT_EQ(list, std::string("/data/old.bin\0\0/data/new.bin\0!/data/old.bin\0\0", 45));
+}
+
+TEST_F(FileSystemTest, FreeSpaceOfTheVolume)
+{
+    CComVariant free;
+    ASSERT_EQ(m_fs->GetFreeDiskSpace(CComBSTR(m_scratch.path()), &free), S_OK);
+    EXPECT_EQ(free.vt, VT_R8);
+    EXPECT_GT(free.dblVal, 0.0);
+    EXPECT_EQ(m_fs->GetFreeDiskSpace(CComBSTR(path("missing")), &free), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
