@@ -6,13 +6,23 @@
 #include "ShellUi.h"
 #include "Trash.h"
 
+#include <HandleTable.h>
 #include <MessageBoxService.h>
 #include <PathRules.h>
 #include <TextConv.h>
 #include <Volumes.h>
 #include <Win32Error.h>
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <limits>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +74,56 @@ void announceCreated(const std::string& path)
     SHChangeNotify(isFolder(path) ? SHCNE_MKDIR : SHCNE_CREATE, SHCNF_PATHA, path.c_str(), nullptr);
 }
 
+// Runs the file work on a worker thread, so the user-interface thread is never
+// stuck in a long delete or copy: it keeps painting and, once the work has
+// taken a moment, shows a modal progress dialog whose Cancel stops the work
+// between two entries. Before the dialog shows, user input waits, so nothing
+// can start a second operation meanwhile. Without a GUI application, off the
+// UI thread or with FOF_SILENT the work runs right here.
+void runWork(const SHFILEOPSTRUCTA& op, const char* title, const std::vector<std::string>& paths,
+             const std::function<void(const std::atomic<bool>&)>& work)
+{
+    std::atomic<bool> cancel{false};
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !KvIsUserInterfaceThread() ||
+        (op.fFlags & FOF_SILENT)) {
+        work(cancel);
+        return;
+    }
+    std::atomic<bool> isDone{false};
+    QEventLoop loop;
+    QProgressDialog dialog(toQString(paths.size() == 1 ? paths.front() : std::to_string(paths.size()) + " items"),
+                           QStringLiteral("Cancel"), 0, 0, op.hwnd ? CHandleTable::instance().window(op.hwnd) : nullptr);
+    dialog.setWindowTitle(QString::fromUtf8(title));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(std::numeric_limits<int>::max()); // we show it ourselves
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.hide(); // shown only when the work takes a while
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancel] { cancel = true; });
+    std::thread worker([&] {
+        try {
+            work(cancel);
+        } catch (...) {
+            // a failure is in the result the work fills; nothing may leave the thread
+        }
+        isDone = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection);
+    });
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, &loop, [&] {
+        if (!isDone) {
+            dialog.show();
+            loop.exit(1);
+        }
+    });
+    later.start(400);
+    if (loop.exec(QEventLoop::ExcludeUserInputEvents) == 1)
+        while (!isDone)
+            loop.exec(); // the modal dialog takes the input now: its Cancel works
+    worker.join();
+}
+
 int finish(SHFILEOPSTRUCTA& op, const char* verb, const CFileTreeResult& result)
 {
     if (!result.isOk())
@@ -78,17 +138,29 @@ int deleteItems(SHFILEOPSTRUCTA& op, const std::vector<std::string>& paths)
         op.fAnyOperationsAborted = TRUE;
         return int(ERROR_CANCELLED);
     }
+    std::vector<bool> wasFolder;
+    for (const std::string& path : paths)
+        wasFolder.push_back(isFolder(path));
     CFileTreeResult result;
-    for (const std::string& path : paths) {
-        const bool wasFolder = isFolder(path);
-        const CFileTreeResult one = isUndoable ? KvMoveToTrash(path) : KvRemoveTree(path);
-        if (!one.isOk())
-            result.fail(one.error, one.failedPath);
+    runWork(op, isUndoable ? "Moving to the Trash" : "Deleting", paths, [&](const std::atomic<bool>& cancel) {
+        for (const std::string& path : paths) {
+            const CFileTreeResult one = isUndoable ? KvMoveToTrash(path) : KvRemoveTree(path, &cancel);
+            if (!one.isOk())
+                result.fail(one.error, one.failedPath);
+            if (cancel)
+                break;
+        }
+    });
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
-            announceRemoved(path, wasFolder);
-        else if (wasFolder)
-            SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, path.c_str(), nullptr); // partly emptied
+        if (::lstat(paths[i].c_str(), &st) != 0)
+            announceRemoved(paths[i], wasFolder[i]);
+        else if (wasFolder[i])
+            SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, paths[i].c_str(), nullptr); // partly emptied
+    }
+    if (result.error == ERROR_CANCELLED) {
+        op.fAnyOperationsAborted = TRUE;
+        return int(ERROR_CANCELLED);
     }
     return finish(op, "delete", result);
 }
@@ -98,6 +170,11 @@ int copyOrMove(SHFILEOPSTRUCTA& op, const std::vector<std::string>& paths, const
     const bool isMove = op.wFunc == FO_MOVE;
     if (targets.empty())
         return int(ERROR_INVALID_PARAMETER);
+    struct CStep {
+        std::string source, folder, name;
+        bool wasFolder;
+    };
+    std::vector<CStep> steps;
     CFileTreeResult result;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& source = paths[i];
@@ -116,16 +193,29 @@ int copyOrMove(SHFILEOPSTRUCTA& op, const std::vector<std::string>& paths, const
         }
         if (op.fFlags & FOF_RENAMEONCOLLISION)
             name = KvUniqueNameIn(folder, name);
-        const bool wasFolder = isFolder(source);
-        const CFileTreeResult one = isMove ? KvMoveTree(source, folder, name) : KvCopyTree(source, folder, name);
-        if (!one.isOk())
-            result.fail(one.error, one.failedPath);
-        const std::string target = PathRules::joinPath(folder, name);
+        steps.push_back({source, folder, name, isFolder(source)});
+    }
+    runWork(op, isMove ? "Moving" : "Copying", paths, [&](const std::atomic<bool>& cancel) {
+        for (const CStep& step : steps) {
+            const CFileTreeResult one = isMove ? KvMoveTree(step.source, step.folder, step.name, &cancel)
+                                               : KvCopyTree(step.source, step.folder, step.name, &cancel);
+            if (!one.isOk())
+                result.fail(one.error, one.failedPath);
+            if (cancel)
+                break;
+        }
+    });
+    for (const CStep& step : steps) {
+        const std::string target = PathRules::joinPath(step.folder, step.name);
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0)
             announceCreated(target);
-        if (isMove && ::lstat(source.c_str(), &st) != 0)
-            announceRemoved(source, wasFolder);
+        if (isMove && ::lstat(step.source.c_str(), &st) != 0)
+            announceRemoved(step.source, step.wasFolder);
+    }
+    if (result.error == ERROR_CANCELLED) {
+        op.fAnyOperationsAborted = TRUE;
+        return int(ERROR_CANCELLED);
     }
     return finish(op, isMove ? "move" : "copy", result);
 }

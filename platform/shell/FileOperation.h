@@ -1,6 +1,10 @@
 // FileOperation: SHFileOperationA, the shell's file operation: delete (with undo
 // into the Trash, or permanently after our own confirmation), copy, move and
-// rename, over FileTree and Trash. User-interface thread (it may ask and report).
+// rename, over FileTree and Trash. Called on the user-interface thread (it may
+// ask and report); the file work itself runs on a worker thread while the UI
+// thread keeps painting and, when the work takes a while, shows a modal
+// progress dialog whose Cancel stops it between two entries (ERROR_CANCELLED,
+// fAnyOperationsAborted; done stays done, a half copy goes).
 //
 // Choices made here:
 // - pFrom and pTo are lists of UTF-8 paths, each ended by a NUL, the list by a

@@ -122,9 +122,21 @@ bool copyFileData(int in, int out, int& err)
     }
 }
 
-void copyEntry(int srcDir, const std::string& srcName, int dstDir, const std::string& dstName,
-               const std::string& srcPath, bool isTop, CFileTreeResult& result)
+bool isCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+bool exists(const std::string& path)
 {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void copyEntry(int srcDir, const std::string& srcName, int dstDir, const std::string& dstName,
+               const std::string& srcPath, bool isTop, CFileTreeResult& result, const std::atomic<bool>* cancel)
+{
+    if (isCancelled(cancel)) {
+        result.fail(ERROR_CANCELLED, srcPath);
+        return;
+    }
     struct stat st {};
     if (::fstatat(srcDir, srcName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         result.fail(win32(errno, srcPath), srcPath);
@@ -192,7 +204,7 @@ void copyEntry(int srcDir, const std::string& srcName, int dstDir, const std::st
         return;
     }
     for (const std::string& name : names)
-        copyEntry(src.get(), name, dst.get(), name, srcPath + "/" + name, false, result);
+        copyEntry(src.get(), name, dst.get(), name, srcPath + "/" + name, false, result, cancel);
     ::fchmod(dst.get(), st.st_mode & 07777);
     ::futimens(dst.get(), times);
 }
@@ -229,7 +241,7 @@ CUniqueFd KvOpenFolderPath(const std::string& path, int* err)
     return fd;
 }
 
-CFileTreeResult KvRemoveTree(const std::string& path)
+CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* cancel)
 {
     CFileTreeResult result;
     std::string parentPath, name;
@@ -285,6 +297,10 @@ CFileTreeResult KvRemoveTree(const std::string& path)
     if (!enter(top.get(), name, st))
         return result;
     while (!stack.empty()) {
+        if (isCancelled(cancel)) {
+            result.fail(ERROR_CANCELLED, current);
+            return result;
+        }
         if (stack.back().pending.empty()) {
             // leave the folder through "..": it was entered by name without a link, so ".." is where we came from
             CUniqueFd parentFd;
@@ -339,7 +355,8 @@ CFileTreeResult KvRemoveTree(const std::string& path)
     return result;
 }
 
-CFileTreeResult KvCopyTree(const std::string& source, const std::string& targetFolder, const std::string& targetName)
+CFileTreeResult KvCopyTree(const std::string& source, const std::string& targetFolder, const std::string& targetName,
+                           const std::atomic<bool>* cancel)
 {
     CFileTreeResult result;
     std::string parentPath, name;
@@ -358,11 +375,16 @@ CFileTreeResult KvCopyTree(const std::string& source, const std::string& targetF
         result.fail(win32(err, src ? targetFolder : parentPath), src ? targetFolder : parentPath);
         return result;
     }
-    copyEntry(src.get(), name, dst.get(), targetName, source, true, result);
+    const std::string target = PathRules::joinPath(targetFolder, targetName);
+    const bool existedBefore = exists(target);
+    copyEntry(src.get(), name, dst.get(), targetName, source, true, result, cancel);
+    if (result.error == ERROR_CANCELLED && !existedBefore)
+        KvRemoveTree(target); // no half copy stays
     return result;
 }
 
-CFileTreeResult KvMoveTree(const std::string& source, const std::string& targetFolder, const std::string& targetName)
+CFileTreeResult KvMoveTree(const std::string& source, const std::string& targetFolder, const std::string& targetName,
+                           const std::atomic<bool>* cancel)
 {
     CFileTreeResult result;
     std::string parentPath, name;
@@ -388,14 +410,15 @@ CFileTreeResult KvMoveTree(const std::string& source, const std::string& targetF
         return result;
     }
     // another volume: copy all of it, and only then delete the source
-    copyEntry(src.get(), name, dst.get(), targetName, source, true, result);
     const std::string target = PathRules::joinPath(targetFolder, targetName);
+    const bool existedBefore = exists(target);
+    copyEntry(src.get(), name, dst.get(), targetName, source, true, result, cancel);
     if (!result.isOk()) {
-        if (result.error != ERROR_ALREADY_EXISTS)
+        if (!existedBefore)
             KvRemoveTree(target); // the partial copy goes; the source is untouched
         return result;
     }
-    return KvRemoveTree(source);
+    return KvRemoveTree(source, cancel);
 }
 
 std::string KvUniqueNameIn(const std::string& folder, const std::string& name)

@@ -21,6 +21,8 @@
 
 #include <FileRead.h>
 
+#include <atomic>
+
 #include <string>
 
 struct CFileTreeResult {
@@ -40,13 +42,15 @@ struct CFileTreeResult {
 // followed: they lead to the path, they are not part of a walk). -1 on failure.
 KV_EXPORT CUniqueFd KvOpenFolderPath(const std::string& path, int* err = nullptr);
 
-KV_EXPORT CFileTreeResult KvRemoveTree(const std::string& path);
+// `cancel`, when given and set (from another thread), stops the walk between two
+// entries with ERROR_CANCELLED; what is done stays done, a partial copy goes.
+KV_EXPORT CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
 // Copies `source` into the folder `targetFolder` under `targetName`.
 KV_EXPORT CFileTreeResult KvCopyTree(const std::string& source, const std::string& targetFolder,
-                                     const std::string& targetName);
+                                     const std::string& targetName, const std::atomic<bool>* cancel = nullptr);
 // Moves `source` into `targetFolder` under `targetName` (see the choices above).
 KV_EXPORT CFileTreeResult KvMoveTree(const std::string& source, const std::string& targetFolder,
-                                     const std::string& targetName);
+                                     const std::string& targetName, const std::atomic<bool>* cancel = nullptr);
 // A name not yet used in the folder: the name itself, else "stem (2).ext", "stem (3).ext", ...
 KV_EXPORT std::string KvUniqueNameIn(const std::string& folder, const std::string& name);

@@ -247,4 +247,44 @@ TEST(ShellFileOperationTest, CopyAndMoveIntoAFolder)
     EXPECT_EQ(ScratchFolder::readFile(target + "/source (3)/a.txt"), "alpha");
 }
 
+TEST(ShellFileOperationTest, WorkRunsBesideTheEventLoopWithAGuiApplication)
+{
+    kvEnsureShellTestApplication();
+    ScratchFolder scratch;
+    const std::string folder = scratch / "many";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (int i = 0; i < 200; ++i)
+        ScratchFolder::writeFile(folder + "/f" + std::to_string(i), "x");
+    ::mkdir((scratch / "copies").c_str(), 0755);
+    const std::string from = KvPathList({folder});
+    const std::string to = KvPathList({scratch / "copies"});
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_COPY;
+    op.pFrom = from.c_str();
+    op.pTo = to.c_str();
+    ASSERT_EQ(SHFileOperationA(&op), 0);
+    EXPECT_EQ(ScratchFolder::readFile(scratch / "copies/many/f199"), "x");
+    EXPECT_EQ(deletePaths({folder, scratch / "copies"}, FOF_NOCONFIRMATION), 0);
+    EXPECT_FALSE(exists(folder));
+    EXPECT_FALSE(exists(scratch / "copies"));
+}
+
+TEST(ShellFileOperationTest, CancelledWalksStopAndLeaveNoHalfCopy)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ScratchFolder::writeFile(folder + "/a", "a");
+    ::mkdir((scratch / "target").c_str(), 0755);
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(KvCopyTree(folder, scratch / "target", "folder", &cancelled).error, ERROR_CANCELLED);
+    EXPECT_FALSE(exists(scratch / "target/folder"));
+    EXPECT_EQ(KvRemoveTree(folder, &cancelled).error, ERROR_CANCELLED);
+    EXPECT_TRUE(exists(folder + "/a"));
+    // a name in the way is never removed on the way out of a cancelled copy
+    ScratchFolder::writeFile(scratch / "target/folder", "mine");
+    EXPECT_EQ(KvCopyTree(folder, scratch / "target", "folder", &cancelled).error, ERROR_CANCELLED);
+    EXPECT_EQ(ScratchFolder::readFile(scratch / "target/folder"), "mine");
+}
+
 } // namespace
