@@ -29,11 +29,12 @@ public:
     {
         m_workerId = std::this_thread::get_id();
         ++m_runs;
-        m_inRun = true;
         errno = 0;
         const pid_t tid = pid_t(::syscall(SYS_gettid));
         m_nice = ::getpriority(PRIO_PROCESS, id_t(tid));
         m_ioprio = int(::syscall(SYS_ioprio_get, 1, tid));
+        // only now: a test that saw m_inRun reads the priorities recorded above
+        m_inRun = true;
         while (m_ignoreStop ? !m_release.load() : !isStopRequested())
             std::this_thread::sleep_for(1ms);
         m_inRun = false;
