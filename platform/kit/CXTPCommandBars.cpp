@@ -152,7 +152,7 @@ void CXTPCommandBars::UpdateBar(CXTPCommandBar* bar)
         CXTPControl* control = controls->GetAt(i);
         const XTPControlType type = control->GetType();
         if (control->GetID() == 0 || type == xtpControlLabel || type == xtpControlCustom || type == xtpControlPopup ||
-            type == xtpControlButtonPopup)
+            type == xtpControlButtonPopup || type == xtpControlComboBox)
             continue;
         const CXTPCmdUI ui = QueryState(control->GetID());
         control->SetEnabled(ui.IsEnabled());

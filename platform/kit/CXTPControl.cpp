@@ -7,6 +7,7 @@
 #include <TextConv.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -24,6 +25,14 @@ CXTPControl::CXTPControl(CXTPCommandBar* parent, XTPControlType type, UINT id)
         label->setObjectName(QStringLiteral("KitLabel%1").arg(id));
         label->setContentsMargins(4, 0, 4, 0);
         action->setDefaultWidget(label);
+        m_action = std::move(action);
+    } else if (type == xtpControlComboBox) {
+        auto action = std::make_unique<QWidgetAction>(nullptr);
+        auto* combo = new QComboBox; // owned by the action from here on
+        combo->setObjectName(QStringLiteral("KitCombo%1").arg(id));
+        // choosing an entry runs the control's command, as a combo in a bar reports its change
+        QObject::connect(combo, &QComboBox::activated, combo, [this](int) { Execute(); });
+        action->setDefaultWidget(combo);
         m_action = std::move(action);
     } else if (type == xtpControlCustom) {
         m_action = std::make_unique<QWidgetAction>(nullptr);
@@ -172,9 +181,14 @@ void CXTPControl::SetCustomWidget(std::unique_ptr<QWidget> widget)
         window->insertAction(next, m_action.get());
 }
 
+QComboBox* CXTPControl::GetComboBox() const
+{
+    return m_type == xtpControlComboBox ? qobject_cast<QComboBox*>(GetCustomWidget()) : nullptr;
+}
+
 QWidget* CXTPControl::GetCustomWidget() const
 {
-    if (m_type != xtpControlCustom && m_type != xtpControlLabel)
+    if (m_type != xtpControlCustom && m_type != xtpControlLabel && m_type != xtpControlComboBox)
         return nullptr;
     return static_cast<QWidgetAction*>(m_action.get())->defaultWidget();
 }
@@ -187,7 +201,7 @@ void CXTPControl::Execute()
 
 void CXTPControl::RefreshIcon()
 {
-    if (m_type == xtpControlLabel || m_type == xtpControlCustom)
+    if (m_type == xtpControlLabel || m_type == xtpControlCustom || m_type == xtpControlComboBox)
         return;
     const QIcon icon = m_parent ? m_parent->GetIcon(m_id) : QIcon();
     m_action->setIcon(icon);

@@ -1,7 +1,7 @@
 // CXTPControl: one control of a command bar (a button, a popup, a label, a
 // custom widget such as a progress bar) with its caption, tooltip, status
 // description, group start, visibility, state and style. It is shown through a
-// QAction of the bar's window (a QWidgetAction for labels and custom widgets).
+// QAction of the bar's window (a QWidgetAction for labels, combos and custom widgets).
 // Owned by its bar's controls. User-interface thread.
 #pragma once
 
@@ -14,6 +14,7 @@
 class CXTPCommandBar;
 class CXTPPopupBar;
 class QAction;
+class QComboBox;
 class QWidget;
 
 // The kit's control types (the numbers are those the callers use).
@@ -77,7 +78,10 @@ public:
     int GetWidth() const { return m_width; }
     void SetWidth(int width);
 
-    // The widget a custom control shows (kept by the control from now on).
+    // The entry list of a combo control (its command runs when an entry is chosen), else null.
+    QComboBox* GetComboBox() const;
+    // The widget a custom control shows (kept by the control from now on); a
+    // slider or any other widget in a bar is such a control.
     void SetCustomWidget(std::unique_ptr<QWidget> widget);
     QWidget* GetCustomWidget() const;
 
