@@ -1,8 +1,14 @@
 #include "CKorvaneViewModule.h"
 
 #include <CConfiguration.h>
+#include "KorvaneViewIds.h"
+
 #include <KnownFolders.h>
+#include <WindowMessages.h>
 #include <kit/CXTPFrameWnd.h>
+
+#include <QApplication>
+#include <QPalette>
 
 namespace {
 CKorvaneViewModule* s_instance = nullptr; // the module object that lives now (owned by the server file)
@@ -16,6 +22,12 @@ CKorvaneViewModule::CKorvaneViewModule(const void* addressInModule)
     // the help lies beside the control library, whatever the current folder is
     m_help.setHelpFile(m_moduleFolder + CConfiguration::s_getHelpFilename());
     m_configuration = std::make_unique<CConfiguration>();
+    m_progressMessage = RegisterWindowMessageA(kMsgProgressName);
+    m_dirChangesMessage = RegisterWindowMessageA(kMsgDirChangesName);
+    if (qApp) {
+        const QColor gray = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        m_grayText = COLORREF(gray.red()) | (COLORREF(gray.green()) << 8) | (COLORREF(gray.blue()) << 16);
+    }
     s_instance = this;
 }
 

@@ -8,6 +8,8 @@
 #include "CAprman.h"
 
 #include <CContextHelpHelper.h>
+#include <CDriveCapacityFormat.h>
+#include <ColorHLS.h>
 #include <COmnivellLocalization.h>
 #include <CSharedTranslation.h>
 #include <CString.h>
@@ -40,6 +42,20 @@ public:
     // Every progress display of the control's panes.
     CAprman& getProgressDisplays() { return m_progressDisplays; }
 
+    // The registered messages of the scan progress and of cache changes (Qt event types).
+    UINT getProgressMessage() const { return m_progressMessage; }
+    UINT getDirChangesMessage() const { return m_dirChangesMessage; }
+    // Sizes with units for the report cells (threshold 1000).
+    const CDriveCapacityFormat& getDriveCapacityFormat() const { return m_capacityFormat; }
+    // The grayed-text colour, read once at load.
+    COLORREF getGrayTextColor() const { return m_grayText; }
+    // The automatic scroll bars' range and steps (range / 100, range / 20).
+    static constexpr int kScrollRange = 2000;
+    static constexpr int kScrollSmallStep = kScrollRange / 100;
+    static constexpr int kScrollLargeStep = kScrollRange / 20;
+    // The root element of page layouts.
+    static constexpr const char* kLayoutRoot = "Root";
+
     // Standalone: no host called SetConfiguration; pane toolbars then show progress.
     bool isStandalone() const { return m_isStandalone; }
     void setStandalone(bool standalone) { m_isStandalone = standalone; }
@@ -54,6 +70,10 @@ private:
     CAprman m_progressDisplays;
     CSharedTranslation<COmnivellLocalization> m_translation;
     std::unique_ptr<CConfiguration> m_configuration; // the control's own, until a host hands over its own
+    UINT m_progressMessage = 0;
+    UINT m_dirChangesMessage = 0;
+    CDriveCapacityFormat m_capacityFormat{true};
+    COLORREF m_grayText = 0x808080;
     bool m_isStandalone = true;
     QPointer<QWidget> m_lastFrame; // cleared by Qt when the frame goes
 };

@@ -6,6 +6,7 @@
 #include <CBaseTranslateInterface.h>
 #include <CConfiguration.h>
 #include <KnownFolders.h>
+#include <WindowMessages.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 
 #include <unistd.h>
@@ -30,6 +31,13 @@ TEST_F(KorvaneViewModuleTest, HelpLiesBesideTheLibraryWhateverTheCurrentFolder)
     EXPECT_EQ(module.getModuleFolder().str(), folder + "/");
     EXPECT_EQ(module.getHelp().getHelpFile().str(), folder + "/" + CConfiguration::s_getHelpFilename().str());
     EXPECT_EQ(CKorvaneViewModule::instance(), &module);
+    // the same messages as every other library of the process that names them
+    EXPECT_EQ(module.getProgressMessage(), RegisterWindowMessageA("CKorvaneView::msg_progress"));
+    EXPECT_EQ(module.getDirChangesMessage(), RegisterWindowMessageA("CKorvaneView_CImp_dir_changes_notify"));
+    EXPECT_NE(module.getProgressMessage(), 0u);
+    CString unit;
+    module.getDriveCapacityFormat().format(1000, 2, &unit);
+    EXPECT_EQ(unit.str(), "KB"); // the threshold 1000
 }
 
 TEST_F(KorvaneViewModuleTest, OwnTranslationIsPublishedWhenTheHostPublishedNone)
