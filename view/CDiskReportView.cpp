@@ -1,0 +1,367 @@
+#include "CDiskReportView.h"
+
+#include "CCachedIconManager.h"
+#include "CColumn.h"
+#include "CReportCells.h"
+#include "CReportRecords.h"
+#include "ViewTranslation.h"
+
+#include <CAnalyzeManager.h>
+#include <CConfiguration.h>
+#include <CDrivesEnumeration.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace {
+
+CString columnKey(const char* id)
+{
+    return CString("Korvane.[") + id + "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+}
+
+} // namespace
+
+void CMyReportControl::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::AltModifier) && m_events) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            m_events->navigateBack();
+            break;
+        case Qt::Key_Up:
+            m_events->navigateUp();
+            break;
+        case Qt::Key_Right:
+            m_events->navigateForward();
+            break;
+        default:
+            break;
+        }
+    }
+    if ((mods & Qt::ShiftModifier) && (event->key() == Qt::Key_F10 || event->key() == Qt::Key_Menu) && m_owner) {
+        CXTPReportRow* focused = GetFocusedRow();
+        if (focused && focused->GetRecord()) {
+            m_owner->showContextMenuAtItem(focused);
+            event->accept();
+            return;
+        }
+    }
+    CXTPReportControl::keyPressEvent(event);
+}
+
+CDiskReportView::CDiskReportView(QWidget* parent)
+    : CXTPReportView(parent), m_control(new CMyReportControl(this)), // a child of this view
+      m_iconCache(std::make_unique<CCachedIconManager>())
+{
+    SetReportCtrl(m_control);
+    m_control->AllowColumnRemove(false);
+    m_control->AllowColumnReorder(true);
+    m_control->GetRecords()->SetCaseSensitive(false);
+    m_control->SetGridStyle(true, xtpReportGridSolid);
+    m_control->SetGridStyle(false, xtpReportGridNoLines);
+    m_control->SetMultipleSelection(false);
+    m_control->SetDoubleClickHandler([this](CXTPReportRow* row, CXTPReportRecordItem*) {
+        if (row)
+            openRecord(dynamic_cast<CMyRecordBase*>(row->GetRecord()));
+    });
+    m_control->SetRightClickHandler([this](CXTPReportRow* row, CXTPReportRecordItem*, QPoint global) {
+        if (row)
+            showContextMenu(dynamic_cast<CMyRecordBase*>(row->GetRecord()), global);
+    });
+    m_control->SetHyperlinkHandler([](CXTPReportRow*, CXTPReportRecordItem* item, int link) {
+        if (auto* action = dynamic_cast<CActionItem*>(item))
+            action->runAction(link);
+    });
+    m_control->SetPreviewKeyDownHandler([this](QKeyEvent* event) { return previewKey(event); });
+}
+
+CDiskReportView::~CDiskReportView()
+{
+    // the records' cells hold the icon cache: they go before it
+    m_control->GetRecords()->RemoveAll();
+    m_control->Populate();
+}
+
+void CDiskReportView::_addColumn(std::uint64_t key, const char* captionId, int width)
+{
+    CXTPReportColumns* columns = m_control->GetColumns();
+    const int position = columns->GetCount();
+    m_control->AddColumn(std::make_unique<CColumn>(key, position, translateText(columnKey(captionId)), width, columns));
+}
+
+void CDiskReportView::createContentsColumns()
+{
+    if (m_control->GetColumns()->GetCount() > 0)
+        return;
+    _addColumn(1, "ID_REPORTVIEW_NAME_COLUMN", 250);
+    _addColumn(3, "ID_REPORTVIEW_SIZE_COLUMN", 180);
+    _addColumn(7, "ID_REPORTVIEW_TYPE_COLUMN", 80);
+    _addColumn(8, "ID_REPORTVIEW_DATEMODIFIED_COLUMN", 100);
+    m_nameColumnKey = 1;
+    sortByColumn(3);
+}
+
+void CDiskReportView::createDrivesColumns()
+{
+    if (m_control->GetColumns()->GetCount() > 0)
+        return;
+    _addColumn(1, "ID_REPORTVIEW_VOLUME", 150);
+    _addColumn(9, "ID_REPORTVIEW_CAPACITY", 80);
+    _addColumn(10, "ID_REPORTVIEW_FREE", 80);
+    _addColumn(3, "ID_REPORTVIEW_RELATIVESIZE_COLUMN", 150);
+    _addColumn(11, "ID_REPORTVIEW_ACTIONS", 150);
+    m_nameColumnKey = 1;
+    sortByColumn(9);
+}
+
+CColumn* CDiskReportView::findColumn(std::uint64_t key) const
+{
+    CXTPReportColumns* columns = m_control->GetColumns();
+    for (int i = 0; i < columns->GetCount(); ++i)
+        if (auto* column = dynamic_cast<CColumn*>(columns->GetAt(i)); column && column->getValue() == key)
+            return column;
+    return nullptr;
+}
+
+void CDiskReportView::sortByColumn(std::uint64_t key)
+{
+    if (CColumn* column = findColumn(key))
+        m_control->GetColumns()->SetSortColumn(column, false);
+}
+
+void CDiskReportView::update(CAnalyzeManager& analysis, bool /*partial*/)
+{
+    rememberSelection();
+    if (analysis.getAnalyzePath().IsEmpty())
+        fillDrives(analysis);
+    else
+        fillContents(analysis);
+}
+
+void CDiskReportView::setEvents(CViewDirInfo::CViewEvents* events)
+{
+    m_events = events;
+    m_control->setOwner(this, events);
+}
+
+CXTPReportRow* CDiskReportView::getSelectedRow() const
+{
+    return m_control->GetSelectedRows()->GetFirstSelectedRow();
+}
+
+CMyRecordBase* CDiskReportView::getSelectedRecord() const
+{
+    CXTPReportRow* row = getSelectedRow();
+    return row ? dynamic_cast<CMyRecordBase*>(row->GetRecord()) : nullptr;
+}
+
+void CDiskReportView::rememberSelection()
+{
+    m_rememberedIndex = -1;
+    m_rememberedPath = CString();
+    if (CMyRecordBase* record = getSelectedRecord()) {
+        m_rememberedPath = record->getPath();
+        m_rememberedIndex = record->GetIndex();
+    }
+}
+
+void CDiskReportView::selectReportRow(CXTPReportControl& control, int index, CXTPReportRecord* record)
+{
+    CXTPReportRow* row = nullptr;
+    if (record) {
+        row = control.GetRows()->Find(record);
+    } else {
+        const int count = control.GetRows()->GetCount();
+        if (index < 0 || count == 0)
+            return;
+        row = control.GetRows()->GetAt(std::min(index, count - 1));
+    }
+    if (!row)
+        return;
+    control.GetSelectedRows()->Clear();
+    control.GetSelectedRows()->Add(row);
+    control.EnsureVisible(row);
+    control.SetFocusedRow(row);
+}
+
+void CDiskReportView::selectRow(CMyRecordBase* record, int index)
+{
+    selectReportRow(*m_control, index, record);
+}
+
+void CDiskReportView::restoreSelection(CMyRecordBase* match, const CString& analysedPath)
+{
+    if (analysedPath == m_shownPath) {
+        selectRow(match, m_rememberedIndex);
+    } else {
+        selectReportRow(*m_control, 0, nullptr);
+        m_shownPath = analysedPath;
+    }
+}
+
+void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeManager& analysis,
+                                 const std::function<void(CMyRecordBase&)>& beforeBuild)
+{
+    m_control->BeginUpdate();
+    m_control->GetRecords()->RemoveAll();
+    const std::uint64_t rootSize = analysis.getAnalyze().m_size;
+    const double scale = 1.0 / double(rootSize ? rootSize : 1);
+    CMyRecordBase* match = nullptr;
+    int index = 0;
+    for (CFillRecord& fill : records) {
+        CMyRecordBase& record = *fill.record;
+        if (beforeBuild)
+            beforeBuild(record);
+        if (auto* item = dynamic_cast<CMyRecord*>(&record)) {
+            item->setIndex(index);
+            if (fill.size >= 0.0)
+                item->setPercent(fill.size * scale);
+        } else if (auto* drive = dynamic_cast<CMyRecordDrives*>(&record)) {
+            drive->setIndex(index);
+        }
+        record.buildItems();
+        if (!match && m_rememberedIndex >= 0 && record.getPath() == m_rememberedPath && record.isItem())
+            match = &record;
+        m_control->AddRecord(std::move(fill.record));
+        ++index;
+    }
+    records.clear();
+    m_control->EndUpdate();
+    m_control->Populate();
+    restoreSelection(match, analysis.getAnalyzePath());
+}
+
+void CDiskReportView::fillContents(CAnalyzeManager& analysis)
+{
+    m_helpContext = 4;
+    createContentsColumns();
+    m_iconCache->reload();
+    const COLORREF bar = m_configuration ? COLORREF(m_configuration->getSummaryColor(CConfiguration::SUM_COLOR_0))
+                                         : kDefaultBarColor;
+    const CAnalyzeManager::CTreeNode& root = analysis.getAnalyze();
+    std::vector<CFillRecord> records;
+    for (const CAnalyzeManager::CTreeNode* child : root.m_children) {
+        const double size = double(std::uint64_t(child->m_size));
+        auto record = std::make_unique<CMyRecordDir>(child->m_name, size, 0.0, QIcon(), 0, m_configuration, true,
+                                                     m_iconCache.get());
+        record->setBarColor(bar);
+        records.push_back({std::move(record), size});
+    }
+    for (const CAnalyzeManager::CFileItem& file : root.m_files) {
+        const double size = double(file.m_size);
+        auto record = std::make_unique<CMyRecordDir>(file.m_name, size, 0.0, QIcon(), 0, m_configuration, false,
+                                                     m_iconCache.get());
+        record->setBarColor(bar);
+        records.push_back({std::move(record), size});
+    }
+    _fillFrame(records, analysis);
+}
+
+void CDiskReportView::fillDrives(CAnalyzeManager& analysis)
+{
+    m_helpContext = 2;
+    createDrivesColumns();
+    CDrivesEnumeration drives;
+    CEnumAllDrives().fillDrivesEnumerator(drives);
+    std::uint64_t totalCapacity = 0, totalFree = 0;
+    std::vector<CFillRecord> records;
+    for (const CAnalyzeManager::CTreeNode* child : analysis.getAnalyze().m_children) {
+        const CString root = drives.rootOfDisplayName(child->m_name).value_or(CString());
+        const std::uint64_t capacity = root.IsEmpty() ? 0 : analysis.getVolumeSize(root);
+        const std::uint64_t free = root.IsEmpty() ? 0 : analysis.getVolumeFreeSpace(root);
+        totalCapacity += capacity;
+        totalFree += free;
+        const bool writeProtected = !root.IsEmpty() && IsDriveWriteProtected(root);
+        records.push_back({std::make_unique<CMyRecordDrives>(child->m_name, root, capacity, free, m_configuration,
+                                                             false, writeProtected),
+                           -1.0});
+    }
+    auto summary = std::make_unique<CMyRecordDrives>(
+        translate("Korvane.[ID_REPORTVIEW_HEADER_SUMMARY][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"), CString(),
+        totalCapacity, totalFree, m_configuration, true, false);
+    QStyle* style = QApplication::style();
+    summary->setIcon(QIcon::fromTheme(QStringLiteral("computer"),
+                                      style ? style->standardIcon(QStyle::SP_ComputerIcon) : QIcon()));
+    records.push_back({std::move(summary), -1.0});
+    _fillFrame(records, analysis);
+}
+
+void CDiskReportView::openRecord(CMyRecordBase* record)
+{
+    if (!record || !record->isItem() || !m_events)
+        return;
+    if (record->isFolder())
+        m_events->navigateTo(record->getPath());
+    else
+        openFile(record->getPath());
+}
+
+void CDiskReportView::showContextMenuAtItem(CXTPReportRow* row)
+{
+    if (!row || !m_nameColumnKey)
+        return;
+    auto* record = dynamic_cast<CMyRecordBase*>(row->GetRecord());
+    if (!record || !record->isItem())
+        return;
+    const QRect cell = m_control->GetItemRect(row, findColumn(m_nameColumnKey));
+    showContextMenu(record, m_control->viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
+bool CDiskReportView::previewKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    CXTPReportRow* focused = m_control->GetFocusedRow();
+    CMyRecordBase* record = focused ? dynamic_cast<CMyRecordBase*>(focused->GetRecord()) : nullptr;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        if (m_events) {
+            m_events->navigateBack();
+            return true;
+        }
+        return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (ctrl && !shift && event->key() == Qt::Key_Tab && m_onNextPage)
+            m_onNextPage(false);
+        else if (ctrl && (shift || event->key() == Qt::Key_Backtab) && m_onPreviousPage)
+            m_onPreviousPage(false);
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (record) {
+            openRecord(record);
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (m_events)
+            m_events->cancel();
+        return false;
+    case Qt::Key_Delete:
+        if (focused)
+            deleteRow(focused);
+        return false;
+    case Qt::Key_R:
+        if (ctrl && m_events)
+            m_events->refreshWithLocalCache();
+        return false;
+    case Qt::Key_F5:
+        if (m_events)
+            m_events->refreshWithLocalCache();
+        return false;
+    case Qt::Key_Menu:
+        if (focused && record && !shift) {
+            showContextMenuAtItem(focused);
+            return true; // shown: the control must not raise a second menu for the key
+        }
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,242 @@
+#include "CExtItemSize.h"
+
+#include "CReportCellDrawing.h"
+
+#include <CDriveCapacityFormat.h>
+#include <CKVUtils.h>
+#include <ViewHelpers.h>
+#include <gdi/CDC.h>
+#include <TextConv.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The module's fonts and widths, made by the first cell (owned by this function).
+struct CBarFonts {
+    QFont value;
+    QFont outsidePercent;
+    QFont insidePercent;
+    int valueWidth = 0;
+    int percentWidth = 0;
+};
+
+const CBarFonts& barFonts()
+{
+    static const CBarFonts fonts = [] {
+        CBarFonts made;
+        made.value = QApplication::font();
+        made.outsidePercent = made.value;
+        made.insidePercent = made.value;
+        made.insidePercent.setWeight(QFont::Bold);
+        if (made.insidePercent.pixelSize() > 2)
+            made.insidePercent.setPixelSize(made.insidePercent.pixelSize() - 2);
+        else if (made.insidePercent.pointSizeF() > 2.0)
+            made.insidePercent.setPointSizeF(made.insidePercent.pointSizeF() - 1.5);
+        made.valueWidth = QFontMetrics(made.value).horizontalAdvance(QStringLiteral("99999.9 MM"));
+        made.percentWidth = QFontMetrics(made.outsidePercent).horizontalAdvance(QStringLiteral("100,0 %"));
+        return made;
+    }();
+    return fonts;
+}
+
+const CDriveCapacityFormat& sizeFormat()
+{
+    static const CDriveCapacityFormat format(true); // the module's size formatter
+    return format;
+}
+
+double clampFraction(double fraction)
+{
+    if (!(fraction > 0.0)) // also NaN
+        return 0.0;
+    return fraction > 1.0 ? 1.0 : fraction;
+}
+
+QRect toQRect(const CRect& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+} // namespace
+
+CExtItemSize::CExtItemSize(std::uint64_t value, double fraction, COLORREF barColor)
+    : m_value(value), m_fraction(clampFraction(fraction))
+{
+    barFonts();
+    setBarColor(barColor);
+}
+
+void CExtItemSize::setBarColor(COLORREF color)
+{
+    m_barColor = color;
+    m_lightColor = setColorLuminance(color, 0.95);
+    m_mediumColor = setColorLuminance(color, 0.85);
+}
+
+void CExtItemSize::setStyle(bool separate, bool count, bool showPercent)
+{
+    if (separate) {
+        m_isTextInside = false;
+        m_isOutline = true;
+        m_isCount = count;
+        m_isPercentShown = showPercent;
+    } else {
+        m_isTextInside = true;
+        m_isOutline = false;
+        m_isCount = false;
+        m_isPercentShown = true;
+    }
+    m_hasTexts = false;
+}
+
+int CExtItemSize::valueWidth()
+{
+    return barFonts().valueWidth;
+}
+
+int CExtItemSize::percentWidth()
+{
+    return barFonts().percentWidth;
+}
+
+CString CExtItemSize::formatValue(std::uint64_t value, bool count)
+{
+    if (count)
+        return CKVUtils::formatDouble(double(value), 0);
+    return sizeFormat().format(value, value >= 1024 ? 1 : 0);
+}
+
+CString CExtItemSize::formatPercent(double fraction)
+{
+    return CKVUtils::formatDouble(clampFraction(fraction) * 100.0, 1) + "%";
+}
+
+CString CExtItemSize::GetCaption(CXTPReportColumn* /*column*/) const
+{
+    return formatValue(m_value, m_isCount);
+}
+
+void CExtItemSize::_makeTexts()
+{
+    if (m_hasTexts)
+        return;
+    m_valueText = formatValue(m_value, m_isCount);
+    m_percentText = formatPercent(m_fraction);
+    const QFontMetrics metrics(barFonts().insidePercent);
+    m_percentExtent = QSize(metrics.horizontalAdvance(toQString(m_percentText.view())), metrics.height());
+    m_hasTexts = true;
+}
+
+CExtItemSize::CGeometry CExtItemSize::computeGeometry(const CRect& cell, double fraction, bool percentOutside,
+                                                      int valueWidth, int percentWidth)
+{
+    fraction = clampFraction(fraction);
+    CGeometry g;
+    const LONG L = cell.left, T = cell.top, R = cell.right, B = cell.bottom;
+    const LONG V = std::min<LONG>((R - L) / 2, valueWidth);
+    g.value = CRect(L, T, L + V, B);
+    const LONG x0 = std::min<LONG>(L + V + 4, R);
+    const LONG y0 = T + 3, y1 = B - 3, xr = R - 3;
+    LONG x1 = xr;
+    if (percentOutside) {
+        x1 = xr - percentWidth - 3;
+        if (x1 - x0 < 10)
+            x1 = std::min<LONG>(x0 + 10, xr);
+    }
+    g.frame = CRect(x0, y0, x1, y1);
+    g.inner = CRect(x0 + 2, y0 + 2, x1 - 2, y1 - 2);
+    const LONG innerWidth = std::max<LONG>(0, g.inner.right - g.inner.left);
+    g.filled = CRect(g.inner.left, g.inner.top, g.inner.left + LONG(std::trunc(double(innerWidth) * fraction)),
+                     g.inner.bottom);
+    const LONG frameWidth = std::max<LONG>(0, x1 - x0);
+    const LONG w = std::max<LONG>(1, LONG(std::trunc(double(frameWidth) * fraction)));
+    g.outline = CRect(x0, y0, x0 + w, y1);
+    if (percentOutside) {
+        g.percent = CRect(x1 + 3, T, std::min<LONG>(x1 + 3 + percentWidth, xr), B);
+        if (g.percent.left > g.percent.right)
+            g.percent.left = g.percent.right;
+    } else {
+        g.percent = g.inner;
+    }
+    return g;
+}
+
+bool CExtItemSize::Draw(CXTPReportDrawArgs& args)
+{
+    if (!args.painter)
+        return false;
+    _makeTexts();
+    QPainter& p = *args.painter;
+    const QColor textColor = drawCellBackground(args);
+    const CRect cell(args.rect.left(), args.rect.top(), args.rect.right() + 1, args.rect.bottom() + 1);
+    const bool outside = m_isPercentShown && !m_isTextInside;
+    const CGeometry g = computeGeometry(cell, m_fraction, outside, valueWidth(), percentWidth());
+    const CBarFonts& fonts = barFonts();
+    const int textFlags = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
+
+    p.setFont(fonts.value);
+    p.setPen(textColor);
+    const QRect valueRect = toQRect(g.value);
+    p.drawText(valueRect, textFlags,
+               QFontMetrics(fonts.value).elidedText(toQString(m_valueText.view()), Qt::ElideRight, valueRect.width()));
+
+    const QColor bar = colorRefToQColor(m_barColor);
+    if (!m_isOutline) {
+        if (g.frame.right > g.frame.left && g.frame.bottom > g.frame.top) {
+            p.setPen(QPen(bar, 1));
+            p.setBrush(colorRefToQColor(m_lightColor));
+            p.drawRect(g.frame.left, g.frame.top, g.frame.Width() - 1, g.frame.Height() - 1);
+        }
+        if (g.inner.Width() > 0 && g.inner.Height() > 0 && g.filled.Width() > 0) {
+            QLinearGradient gradient(0, g.filled.top, 0, g.filled.bottom);
+            gradient.setColorAt(0, colorRefToQColor(m_lightColor));
+            gradient.setColorAt(1, bar);
+            p.fillRect(toQRect(g.filled), gradient);
+        }
+    } else if (g.outline.Height() > 0) {
+        const LONG h = g.outline.Height() / 3;
+        QLinearGradient gradient(0, g.outline.top, 0, g.outline.top + h);
+        gradient.setColorAt(0, colorRefToQColor(m_mediumColor));
+        gradient.setColorAt(1, bar);
+        if (h > 0)
+            p.fillRect(toQRect(CRect(g.outline.left, g.outline.top, g.outline.right, g.outline.top + h)), gradient);
+        p.fillRect(toQRect(CRect(g.outline.left, g.outline.top + h, g.outline.right, g.outline.bottom)), bar);
+        p.setPen(QPen(colorRefToQColor(addColorLuminance(m_barColor, -0.1)), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(g.outline.left, g.outline.top, g.outline.Width() - 1, g.outline.Height() - 1);
+    }
+
+    if (m_isPercentShown) {
+        const QRect percentRect = toQRect(g.percent);
+        const QString percent = toQString(m_percentText.view());
+        if (m_isTextInside) {
+            // inside only when it fits the bar well enough to be read
+            if (0.66 * m_percentExtent.width() < g.inner.Width()) {
+                p.setFont(fonts.insidePercent);
+                p.setPen(textColor);
+                p.drawText(percentRect, textFlags, percent);
+            }
+        } else if (percentRect.width() > 0) {
+            p.setFont(fonts.outsidePercent);
+            p.setPen(textColor);
+            p.drawText(percentRect, textFlags,
+                       QFontMetrics(fonts.outsidePercent).elidedText(percent, Qt::ElideRight, percentRect.width()));
+        }
+    }
+    return true;
+}
+
+int CExtItemSize::Compare(CXTPReportColumn* /*column*/, CXTPReportRecordItem* other)
+{
+    const auto* that = dynamic_cast<const CExtItemSize*>(other);
+    if (!that)
+        return 1;
+    return m_value < that->m_value ? -1 : (m_value == that->m_value ? 0 : 1);
+}

@@ -1,0 +1,78 @@
+// CExtItemSize: the report cell that shows a value (bytes or a count) beside a
+// proportional bar of a fraction, optionally with the fraction as a
+// percentage; sorts by the value. User-interface thread (it measures fonts).
+//
+// The fraction is clamped to 0..1 when the cell is made, so a size above its
+// parent's or free space above capacity never draws past the cell.
+#pragma once
+
+#include <kit/CXTPReportRecordItem.h>
+
+#include <ColorHLS.h>
+#include <WinGeometry.h>
+
+#include <QSize>
+
+#include <cstdint>
+
+class QFont;
+
+class CExtItemSize : public CXTPReportRecordItem {
+public:
+    // Where the pieces of one cell go (GDI-style rectangles: right and bottom exclusive).
+    struct CGeometry {
+        CRect value;    // the value text
+        CRect frame;    // (X0, Y0, X1, Y1): the bar's frame
+        CRect inner;    // the frame less 2 pixels on each side
+        CRect filled;   // the part of inner that the fraction fills (filled style)
+        CRect outline;  // the drawn bar of the outline style (at least 1 pixel wide)
+        CRect percent;  // the percentage text
+    };
+
+    CExtItemSize(std::uint64_t value, double fraction, COLORREF barColor);
+
+    virtual void setBarColor(COLORREF color);
+    // separate: outlined bar with the percentage beside it; else the default
+    // (filled bar, percentage inside, bytes).
+    virtual void setStyle(bool separate, bool count, bool showPercent);
+
+    bool Draw(CXTPReportDrawArgs& args) override;
+    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+    CString GetCaption(CXTPReportColumn* column) const override;
+
+    std::uint64_t getValue() const { return m_value; }
+    double getFraction() const { return m_fraction; }
+    bool isOutlineStyle() const { return m_isOutline; }
+    bool isTextInside() const { return m_isTextInside; }
+    bool isPercentShown() const { return m_isPercentShown; }
+    COLORREF getBarColor() const { return m_barColor; }
+
+    // The layout of a cell rectangle; valueWidth and percentWidth are the
+    // module's W_v and W_p (the widest value and percentage texts).
+    static CGeometry computeGeometry(const CRect& cell, double fraction, bool percentOutside, int valueWidth,
+                                     int percentWidth);
+    // The module's W_v and W_p in its fonts.
+    static int valueWidth();
+    static int percentWidth();
+    // The value as shown: a count in the number format, bytes with a unit.
+    static CString formatValue(std::uint64_t value, bool count);
+    // The fraction as a percentage with one decimal and "%".
+    static CString formatPercent(double fraction);
+
+private:
+    void _makeTexts();
+
+    std::uint64_t m_value;
+    double m_fraction;
+    COLORREF m_barColor = 0;
+    COLORREF m_lightColor = 0;
+    COLORREF m_mediumColor = 0;
+    CString m_valueText;
+    CString m_percentText;
+    QSize m_percentExtent;
+    bool m_hasTexts = false;
+    bool m_isTextInside = true;
+    bool m_isPercentShown = true;
+    bool m_isOutline = false;
+    bool m_isCount = false;
+};

@@ -1,0 +1,309 @@
+#include "CReportCells.h"
+
+#include "CCachedIconManager.h"
+#include "CReportCellDrawing.h"
+#include "ViewTranslation.h"
+
+#include <CCommonUtils.h>
+#include <SystemTools.h>
+#include <TextConv.h>
+#include <ViewHelpers.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The module-wide texts of the type cells (set when a results view window is made).
+struct CTypeTexts {
+    CString junction;
+    CString unrecognised;
+};
+CTypeTexts& typeTexts()
+{
+    static CTypeTexts texts; // owned by this function, written on the UI thread only
+    return texts;
+}
+
+ISystemToolRunner*& toolRunner()
+{
+    static ISystemToolRunner* runner = nullptr; // not owned; null: the platform's spawn
+    return runner;
+}
+
+// The last component of a path ("a" of "/x/a" and "/x/a/"); the whole path when that is empty.
+CString lastComponent(const CString& path)
+{
+    std::string text = path.str();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    const std::size_t slash = text.rfind('/');
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    return name.empty() ? path : CString(name);
+}
+
+QString shown(const CString& text)
+{
+    return toQString(text.view());
+}
+
+struct CLinkTexts {
+    CString cleanup;
+    CString tools;
+};
+const CLinkTexts& linkTexts()
+{
+    static const CLinkTexts texts{
+        translateText("Korvane.[ID_REPORTVIEW_ACTION_CLEANUP][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"),
+        translateText("Korvane.[ID_REPORTVIEW_ACTION_TOOLS][93D4B40D-EDD6-4941-9B10-3012D74C2C86]")};
+    return texts;
+}
+constexpr const char* kLinkSeparator = "   ";
+
+} // namespace
+
+// ---- CMyTextItem
+
+CMyTextItem::CMyTextItem(const CString& path, bool plainCaption, const QIcon& icon, bool pinned,
+                         CCachedIconManager* iconCache)
+    : CXTPReportRecordItemText(plainCaption ? path : lastComponent(path)), m_icon(icon), m_hasIcon(!icon.isNull()),
+      m_isPinned(pinned), m_path(path), m_iconCache(iconCache)
+{
+}
+
+QIcon CMyTextItem::resolveIcon()
+{
+    if (!m_hasIcon && m_iconCache) {
+        m_icon = m_isFolder && isReparseFolder(m_path) ? m_iconCache->getJunctionIcon() : m_iconCache->getIcon(m_path);
+        m_hasIcon = true;
+    }
+    return m_icon;
+}
+
+bool CMyTextItem::Draw(CXTPReportDrawArgs& args)
+{
+    if (!args.painter)
+        return false;
+    QPainter& p = *args.painter;
+    const QColor text = drawCellBackground(args);
+    QRect rect = args.rect.adjusted(2, 0, -2, 0);
+    const QIcon icon = resolveIcon();
+    if (!icon.isNull()) {
+        p.save();
+        p.setClipRect(args.rect);
+        icon.paint(&p, QRect(args.rect.left() + 2, args.rect.top() + (args.rect.height() - 16) / 2, 16, 16));
+        p.restore();
+        rect.setLeft(rect.left() + 22);
+    }
+    p.setPen(text);
+    const QFontMetrics metrics(p.font());
+    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               metrics.elidedText(shown(GetCaption(args.column)), Qt::ElideRight, rect.width()));
+    return true;
+}
+
+int CMyTextItem::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)
+{
+    const auto* that = dynamic_cast<const CMyTextItem*>(other);
+    if (!that)
+        return CXTPReportRecordItem::Compare(column, other);
+    int pinned = 0;
+    if (comparePinned(m_isPinned, that->m_isPinned, column, &pinned))
+        return pinned;
+    if (m_isFolder != that->m_isFolder)
+        return m_isFolder ? -1 : 1;
+    return CXTPReportRecordItem::Compare(column, other);
+}
+
+// ---- CReportItemSize
+
+CReportItemSize::CReportItemSize(std::uint64_t value, bool pinned)
+    : CXTPReportRecordItemText(CCommonUtils::changeSizeToString(value)), m_value(value), m_isPinned(pinned)
+{
+}
+
+int CReportItemSize::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)
+{
+    const auto* that = dynamic_cast<const CReportItemSize*>(other);
+    if (!that)
+        return 1;
+    int pinned = 0;
+    if (comparePinned(m_isPinned, that->m_isPinned, column, &pinned))
+        return pinned;
+    return m_value < that->m_value ? -1 : (m_value == that->m_value ? 0 : 1);
+}
+
+// ---- CColumnItemType
+
+CColumnItemType::CColumnItemType(const CString& path) : m_path(path) {}
+
+void CColumnItemType::setTypeTexts(const CString& junction, const CString& unrecognised)
+{
+    typeTexts() = CTypeTexts{junction, unrecognised};
+}
+
+void CColumnItemType::resolve() const
+{
+    if (m_isResolved)
+        return;
+    m_isResolved = true;
+    CString text;
+    if (isReparseFolder(m_path)) {
+        text = typeTexts().junction;
+    } else {
+        text = getShellTypeName(m_path);
+        if (text.IsEmpty())
+            text = typeTexts().unrecognised;
+    }
+    const_cast<CColumnItemType*>(this)->SetValue(text);
+}
+
+CString CColumnItemType::GetCaption(CXTPReportColumn* column) const
+{
+    resolve();
+    return CXTPReportRecordItemText::GetCaption(column);
+}
+
+int CColumnItemType::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)
+{
+    resolve();
+    if (const auto* that = dynamic_cast<const CColumnItemType*>(other))
+        that->resolve();
+    return CXTPReportRecordItem::Compare(column, other);
+}
+
+// ---- CColumnLastModification
+
+CColumnLastModification::CColumnLastModification(const CString& path) : m_path(path) {}
+
+void CColumnLastModification::resolve() const
+{
+    if (m_isTried)
+        return;
+    m_isTried = true;
+    m_isFailed = true;
+    struct statx info{};
+    if (::statx(AT_FDCWD, m_path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_MTIME, &info) != 0 ||
+        !(info.stx_mask & STATX_MTIME))
+        return;
+    m_time = std::int64_t(info.stx_mtime.tv_sec);
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(m_time);
+    const_cast<CColumnLastModification*>(this)->SetValue(
+        CString(QLocale().toString(when, QLocale::ShortFormat).toStdString()));
+    m_isDated = true;
+    m_isFailed = false;
+}
+
+CString CColumnLastModification::GetCaption(CXTPReportColumn* column) const
+{
+    resolve();
+    return CXTPReportRecordItemText::GetCaption(column);
+}
+
+int CColumnLastModification::Compare(CXTPReportColumn* /*column*/, CXTPReportRecordItem* other)
+{
+    const auto* that = dynamic_cast<const CColumnLastModification*>(other);
+    if (!that)
+        return 1;
+    resolve();
+    that->resolve();
+    if (m_isFailed && that->m_isFailed)
+        return 0;
+    if (m_isFailed)
+        return 1;
+    if (that->m_isFailed)
+        return -1;
+    return m_time < that->m_time ? -1 : (m_time == that->m_time ? 0 : 1);
+}
+
+// ---- CActionItem
+
+CActionItem::CActionItem(const CString& root, bool writeProtected)
+    : CXTPReportRecordItemText(linkTexts().cleanup + kLinkSeparator + linkTexts().tools), m_root(root),
+      m_isWriteProtected(writeProtected),
+      m_hasCleanupLink(!writeProtected && CSystemTools::isAvailable(SystemTool::DiskCleanup)),
+      m_hasToolsLink(CSystemTools::isAvailable(SystemTool::DriveTools))
+{
+}
+
+void CActionItem::setToolRunner(ISystemToolRunner* runner)
+{
+    toolRunner() = runner;
+}
+
+void CActionItem::runAction(int link)
+{
+    std::vector<SystemTool> links;
+    if (m_hasCleanupLink)
+        links.push_back(SystemTool::DiskCleanup);
+    if (m_hasToolsLink)
+        links.push_back(SystemTool::DriveTools);
+    if (link < 0 || link >= int(links.size()) || m_root.IsEmpty())
+        return;
+    ISystemToolRunner& runner = toolRunner() ? *toolRunner() : defaultSystemToolRunner();
+    CSystemTools::run(links[std::size_t(link)], m_root.str(), runner);
+}
+
+void CActionItem::_pieces(const QRect& rect, QRect* cleanup, QRect* tools) const
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QRect inner = rect.adjusted(2, 1, -2, 0);
+    const int cleanupWidth = metrics.horizontalAdvance(shown(linkTexts().cleanup));
+    const int separatorWidth = metrics.horizontalAdvance(QString::fromLatin1(kLinkSeparator));
+    const int toolsWidth = metrics.horizontalAdvance(shown(linkTexts().tools));
+    *cleanup = QRect(inner.left(), inner.top(), std::min(cleanupWidth, inner.width()), inner.height());
+    const int toolsLeft = inner.left() + cleanupWidth + separatorWidth;
+    *tools = QRect(toolsLeft, inner.top(), std::max(0, std::min(toolsWidth, inner.right() + 1 - toolsLeft)),
+                   inner.height());
+}
+
+bool CActionItem::Draw(CXTPReportDrawArgs& args)
+{
+    if (!args.painter)
+        return false;
+    QPainter& p = *args.painter;
+    const QColor text = drawCellBackground(args);
+    const QColor grey = args.isSelected ? text : QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor link = args.isSelected ? text : QApplication::palette().color(QPalette::Link);
+    QRect cleanup, tools;
+    _pieces(args.rect, &cleanup, &tools);
+    QFont plain = QApplication::font();
+    QFont underlined = plain;
+    underlined.setUnderline(true);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    p.setFont(m_hasCleanupLink ? underlined : plain);
+    p.setPen(m_hasCleanupLink ? link : grey);
+    p.drawText(cleanup, flags,
+               QFontMetrics(p.font()).elidedText(shown(linkTexts().cleanup), Qt::ElideRight, cleanup.width()));
+    if (tools.width() > 0) {
+        p.setFont(m_hasToolsLink ? underlined : plain);
+        p.setPen(m_hasToolsLink ? link : grey);
+        p.drawText(tools, flags,
+                   QFontMetrics(p.font()).elidedText(shown(linkTexts().tools), Qt::ElideRight, tools.width()));
+    }
+    return true;
+}
+
+int CActionItem::HitTestHyperlink(const QRect& rect, const QPoint& point) const
+{
+    QRect cleanup, tools;
+    _pieces(QRect(QPoint(0, 0), rect.size()), &cleanup, &tools);
+    int index = 0;
+    if (m_hasCleanupLink) {
+        if (cleanup.contains(point))
+            return index;
+        ++index;
+    }
+    if (m_hasToolsLink && tools.contains(point))
+        return index;
+    return -1;
+}

@@ -1,0 +1,122 @@
+// The text cells of the results lists: names with icons (CMyTextItem), byte
+// counts (CReportItemSize), shell type names (CColumnItemType), modification
+// dates (CColumnLastModification) and a drive's tool links (CActionItem), each
+// with its sort rule. Small cells of one family, kept together. Type and date
+// cells resolve on their first draw or comparison. User-interface thread.
+//
+// Choices made for this system:
+// - The date is the last modification (stx_mtime, the link itself for a
+//   symbolic link), shown in the user's short date and time format through
+//   QLocale; nothing sets the C library's locale.
+// - The action links start the configured disk clean-up and drive tools
+//   (SystemTools.h) for the drive's root path; a tool that is not installed
+//   has no link (its text stays, greyed).
+#pragma once
+
+#include <kit/CXTPReportRecordItem.h>
+
+#include <CString.h>
+
+#include <QIcon>
+
+#include <cstdint>
+#include <ctime>
+
+class CCachedIconManager;
+class ISystemToolRunner;
+
+class CMyTextItem : public CXTPReportRecordItemText {
+public:
+    CMyTextItem(const CString& path, bool plainCaption, const QIcon& icon, bool pinned,
+                CCachedIconManager* iconCache);
+
+    virtual void setFolder(bool folder) { m_isFolder = folder; }
+    virtual void setIconManager(CCachedIconManager* cache) { m_iconCache = cache; }
+    // The icon drawn (resolved through the cache on the first draw).
+    virtual QIcon resolveIcon();
+
+    bool Draw(CXTPReportDrawArgs& args) override;
+    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+
+    bool isFolder() const { return m_isFolder; }
+    bool isPinned() const { return m_isPinned; }
+    const CString& getPath() const { return m_path; }
+
+private:
+    QIcon m_icon;
+    bool m_hasIcon;
+    bool m_isPinned;
+    bool m_isFolder = false;
+    CString m_path;
+    CCachedIconManager* m_iconCache; // the list's; may be null
+};
+
+class CReportItemSize : public CXTPReportRecordItemText {
+public:
+    CReportItemSize(std::uint64_t value, bool pinned);
+    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+    std::uint64_t getValue() const { return m_value; }
+
+private:
+    std::uint64_t m_value;
+    bool m_isPinned;
+};
+
+class CColumnItemType : public CXTPReportRecordItemText {
+public:
+    explicit CColumnItemType(const CString& path);
+    CString GetCaption(CXTPReportColumn* column) const override;
+    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+    void resolve() const;
+
+    // The module-wide texts the results view translates when its window is made.
+    static void setTypeTexts(const CString& junction, const CString& unrecognised);
+
+private:
+    CString m_path;
+    mutable bool m_isResolved = false;
+};
+
+class CColumnLastModification : public CXTPReportRecordItemText {
+public:
+    explicit CColumnLastModification(const CString& path);
+    CString GetCaption(CXTPReportColumn* column) const override;
+    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+    void resolve() const;
+    bool isDated() const { return m_isDated; }
+    // Seconds since the epoch of the last modification (valid when dated).
+    std::int64_t getTime() const { return m_time; }
+
+private:
+    CString m_path;
+    mutable std::int64_t m_time = 0;
+    mutable bool m_isDated = false;
+    mutable bool m_isFailed = false;
+    mutable bool m_isTried = false;
+};
+
+class CActionItem : public CXTPReportRecordItemText {
+public:
+    CActionItem(const CString& root, bool writeProtected);
+
+    // 0 the clean-up link, 1 the tools link (as shown: counting only the links present).
+    virtual void runAction(int link);
+
+    bool Draw(CXTPReportDrawArgs& args) override;
+    int HitTestHyperlink(const QRect& rect, const QPoint& point) const override;
+
+    // The runner the links start their tools with (null: the platform's spawn).
+    static void setToolRunner(ISystemToolRunner* runner);
+    const CString& getRoot() const { return m_root; }
+    bool hasCleanupLink() const { return m_hasCleanupLink; }
+    bool hasToolsLink() const { return m_hasToolsLink; }
+
+private:
+    // The two pieces' rectangles in a cell rectangle (clean-up, tools).
+    void _pieces(const QRect& rect, QRect* cleanup, QRect* tools) const;
+
+    CString m_root;
+    bool m_isWriteProtected;
+    bool m_hasCleanupLink;
+    bool m_hasToolsLink;
+};

@@ -1,0 +1,143 @@
+#include "CReportRecords.h"
+
+#include "CCachedIconManager.h"
+#include "CExtItemSize.h"
+#include "CMyItem.h"
+#include "CReportCells.h"
+
+#include <CConfiguration.h>
+#include <CFilePathManipulator.h>
+#include <CKVUtils.h>
+#include <shell/FileInfo.h>
+
+namespace {
+
+// The small shell icon of a path (for rows without an icon cache).
+QIcon smallShellIcon(const CString& path)
+{
+    SHFILEINFOA info{};
+    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) || !info.hIcon)
+        return QIcon();
+    const QIcon icon = KvIconOf(info.hIcon);
+    DestroyIcon(info.hIcon);
+    return icon;
+}
+
+// A folder path without its trailing "/" ("/" stays itself).
+CString withoutTrailingSlash(const CString& folder)
+{
+    if (folder.GetLength() > 1 && folder.str().back() == '/')
+        return folder.Left(folder.GetLength() - 1);
+    return folder;
+}
+
+} // namespace
+
+CMyRecord::CMyRecord(const CString& path, double size, double percent, const QIcon& icon, int index,
+                     CConfiguration* configuration, bool folder, CCachedIconManager* iconCache)
+    : m_icon(icon), m_path(path), m_size(size), m_percent(percent), m_isFolder(folder), m_index(index),
+      m_configuration(configuration), m_iconCache(iconCache)
+{
+}
+
+void CMyRecord::_addNameItem(bool plainCaption, bool setFolder, bool folder)
+{
+    QIcon icon = m_icon;
+    if (!m_iconCache && icon.isNull())
+        icon = smallShellIcon(m_path);
+    auto name = std::make_unique<CMyTextItem>(m_path, plainCaption, icon, false, m_iconCache);
+    if (setFolder)
+        name->setFolder(folder);
+    AddItem(std::move(name));
+}
+
+COLORREF CMyRecord::_summaryColor(int index) const
+{
+    if (!m_configuration)
+        return kDefaultBarColor;
+    return COLORREF(m_configuration->getSummaryColor(CConfiguration::ESumColor(index)));
+}
+
+void CMyRecordDir::buildItems()
+{
+    _addNameItem(m_isPlainCaption, true, m_isFolder);
+    AddItem(std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, m_barColor));
+    AddItem(std::make_unique<CColumnItemType>(m_path));
+    AddItem(std::make_unique<CColumnLastModification>(m_path));
+}
+
+void CRecordLargestFiles::buildItems()
+{
+    _addNameItem(false, false, false);
+    const CString folder = CFilePathManipulator(m_path).getFolder();
+    AddItem(std::make_unique<CXTPReportRecordItemText>(withoutTrailingSlash(folder)));
+    auto size = std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, kDefaultBarColor);
+    if (m_configuration)
+        size->setBarColor(_summaryColor(0));
+    AddItem(std::move(size));
+}
+
+CRecordLargestDirs::CRecordLargestDirs(const CString& path, double size, std::uint64_t fileCount,
+                                       CConfiguration* configuration, CCachedIconManager* iconCache)
+    : CMyRecord(path, size, 0.0, QIcon(), 0, configuration, true, iconCache), m_fileCount(fileCount)
+{
+}
+
+void CRecordLargestDirs::setMaxima(std::uint64_t largestFileCount, std::uint64_t largestAverage)
+{
+    m_largestFileCount = largestFileCount;
+    m_largestAverage = largestAverage;
+}
+
+std::uint64_t CRecordLargestDirs::average(double size, std::uint64_t fileCount)
+{
+    return fileCount ? std::uint64_t(size / double(fileCount)) : 0;
+}
+
+void CRecordLargestDirs::buildItems()
+{
+    _addNameItem(false, true, true);
+    AddItem(std::make_unique<CXTPReportRecordItemText>(withoutTrailingSlash(CKVUtils::getParentPath(m_path))));
+
+    auto size = std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, _summaryColor(0));
+    size->setStyle(true, false, true);
+    AddItem(std::move(size));
+
+    const std::uint64_t avg = average(m_size, m_fileCount);
+    auto averageItem = std::make_unique<CExtItemSize>(
+        avg, m_largestAverage ? double(avg) / double(m_largestAverage) : 1.0, _summaryColor(2));
+    averageItem->setStyle(true, false, false);
+    AddItem(std::move(averageItem));
+
+    auto count = std::make_unique<CExtItemSize>(
+        m_fileCount, m_largestFileCount ? double(m_fileCount) / double(m_largestFileCount) : 1.0, _summaryColor(3));
+    count->setStyle(true, true, false);
+    AddItem(std::move(count));
+}
+
+CMyRecordDrives::CMyRecordDrives(const CString& name, const CString& root, std::uint64_t capacity,
+                                 std::uint64_t free, CConfiguration* configuration, bool summary, bool writeProtected)
+    : m_name(name), m_root(root), m_capacity(capacity), m_free(free), m_configuration(configuration),
+      m_isSummary(summary), m_isWriteProtected(writeProtected)
+{
+}
+
+void CMyRecordDrives::buildItems()
+{
+    if (m_isSummary)
+        AddItem(std::make_unique<CMyTextItem>(m_name, true, m_icon, true, nullptr));
+    else
+        AddItem(std::make_unique<CMyTextItem>(m_name, true, m_root.IsEmpty() ? QIcon() : smallShellIcon(m_root), false,
+                                              nullptr));
+    AddItem(std::make_unique<CReportItemSize>(m_capacity, m_isSummary));
+    AddItem(std::make_unique<CReportItemSize>(m_free, m_isSummary));
+    const double used = m_capacity ? double(m_capacity > m_free ? m_capacity - m_free : 0) / double(m_capacity) : 1.0;
+    auto bar = std::make_unique<CMyItem>(used, m_isSummary);
+    if (m_configuration)
+        bar->setGradientColors(true, COLORREF(m_configuration->getSummaryColor(CConfiguration::SUM_COLOR_0)),
+                               COLORREF(m_configuration->getSummaryColor(CConfiguration::SUM_COLOR_3)),
+                               COLORREF(m_configuration->getSummaryColor(CConfiguration::SUM_COLOR_2)));
+    AddItem(std::move(bar));
+    if (!m_isSummary)
+        AddItem(std::make_unique<CActionItem>(m_root, m_isWriteProtected));
+}

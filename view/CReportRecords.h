@@ -1,0 +1,130 @@
+// The records (rows) of the results lists, one kind per list: files and
+// folders of the contents list (CMyRecordDir), of the largest-files and
+// largest-folders lists (CRecordLargestFiles, CRecordLargestDirs), and the
+// drives with their summary row (CMyRecordDrives). Each builds its cells in
+// column order. User-interface thread.
+//
+// A drive row is identified by its root path (the drive list's name -> root
+// map), never by parsing its display name; drive and summary rows are never
+// deletable, and the summary row is not an item at all.
+#pragma once
+
+#include <kit/CXTPReportRecord.h>
+
+#include <CString.h>
+#include <ColorHLS.h>
+
+#include <QIcon>
+
+#include <cstdint>
+
+class CCachedIconManager;
+class CConfiguration;
+
+inline constexpr COLORREF kDefaultBarColor = 0x668946; // RGB(70, 137, 102)
+
+class CMyRecordBase : public CXTPReportRecord {
+public:
+    virtual bool isFolder() const = 0;
+    // The row stands for a file, folder or drive: it may be opened and given a context menu.
+    virtual bool isItem() const = 0;
+    // The full path (a drive's root path); empty for the summary row.
+    virtual CString getPath() const = 0;
+    // The row may be deleted: files and folders only.
+    virtual bool isDeletable() const { return false; }
+    virtual void buildItems() = 0;
+};
+
+class CMyRecord : public CMyRecordBase {
+public:
+    CMyRecord(const CString& path, double size, double percent, const QIcon& icon, int index,
+              CConfiguration* configuration, bool folder, CCachedIconManager* iconCache);
+
+    bool isFolder() const override { return m_isFolder; }
+    bool isItem() const override { return true; }
+    CString getPath() const override { return m_path; }
+    bool isDeletable() const override { return true; }
+    virtual void setPlainCaption(bool plain) { m_isPlainCaption = plain; }
+    virtual void setPercent(double percent) { m_percent = percent; }
+    virtual void setIndex(int index) { m_index = index; }
+    virtual double getSize() const { return m_size; }
+    double getPercent() const { return m_percent; }
+    int getListIndex() const { return m_index; }
+
+protected:
+    // The name cell (icon from the cache, or the path's own small icon without one).
+    void _addNameItem(bool plainCaption, bool setFolder, bool folder);
+    COLORREF _summaryColor(int index) const;
+
+    QIcon m_icon;
+    CString m_path;
+    double m_size;
+    double m_percent;
+    bool m_isPlainCaption = false;
+    bool m_isFolder;
+    int m_index;
+    CConfiguration* m_configuration; // not owned; may be null
+    CCachedIconManager* m_iconCache; // the list's; may be null
+};
+
+class CMyRecordDir : public CMyRecord {
+public:
+    using CMyRecord::CMyRecord;
+    void setBarColor(COLORREF color) { m_barColor = color; }
+    void buildItems() override;
+
+private:
+    COLORREF m_barColor = kDefaultBarColor;
+};
+
+class CRecordLargestFiles : public CMyRecord {
+public:
+    using CMyRecord::CMyRecord;
+    void buildItems() override;
+};
+
+class CRecordLargestDirs : public CMyRecord {
+public:
+    CRecordLargestDirs(const CString& path, double size, std::uint64_t fileCount, CConfiguration* configuration,
+                       CCachedIconManager* iconCache);
+    void setMaxima(std::uint64_t largestFileCount, std::uint64_t largestAverage);
+    void buildItems() override;
+
+    // size / count as an unsigned 64-bit integer (the quotient truncated), 0 without files.
+    static std::uint64_t average(double size, std::uint64_t fileCount);
+
+private:
+    std::uint64_t m_fileCount;
+    std::uint64_t m_largestFileCount = 1;
+    std::uint64_t m_largestAverage = 1;
+};
+
+class CMyRecordDrives : public CMyRecordBase {
+public:
+    // root: the drive's root path ("" for the summary row, or when the drive list no longer names it).
+    CMyRecordDrives(const CString& name, const CString& root, std::uint64_t capacity, std::uint64_t free,
+                    CConfiguration* configuration, bool summary, bool writeProtected);
+
+    bool isFolder() const override { return true; }
+    bool isItem() const override { return !m_isSummary && !m_root.IsEmpty(); }
+    CString getPath() const override { return m_isSummary ? CString() : m_root; }
+    void buildItems() override;
+    void setIcon(const QIcon& icon) { m_icon = icon; }
+    void setIndex(int index) { m_index = index; }
+
+    bool isSummary() const { return m_isSummary; }
+    const CString& getName() const { return m_name; }
+    std::uint64_t getCapacity() const { return m_capacity; }
+    std::uint64_t getFree() const { return m_free; }
+
+private:
+    QIcon m_icon;
+    CString m_name;
+    CString m_root;
+    std::uint64_t m_capacity;
+    std::uint64_t m_free;
+    int m_index = 0;
+    CConfiguration* m_configuration; // not owned; may be null
+    bool m_isSummary;
+    bool m_isWriteProtected;
+};
