@@ -18,7 +18,7 @@ CCachedIconManager::~CCachedIconManager()
 QIcon CCachedIconManager::getIcon(const CString& path)
 {
     SHFILEINFOA info{};
-    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+    if (!SHGetFileInfoA(path.GetString(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
         return getUnresolvedIcon();
     const auto found = m_icons.find(info.iIcon);
     if (found != m_icons.end())
@@ -26,7 +26,7 @@ QIcon CCachedIconManager::getIcon(const CString& path)
     SHFILEINFOA iconInfo{};
     ++m_iconQueries;
     QIcon icon;
-    if (SHGetFileInfoA(path.c_str(), 0, &iconInfo, sizeof(iconInfo), SHGFI_ICON | SHGFI_SMALLICON) && iconInfo.hIcon) {
+    if (SHGetFileInfoA(path.GetString(), 0, &iconInfo, sizeof(iconInfo), SHGFI_ICON | SHGFI_SMALLICON) && iconInfo.hIcon) {
         icon = KvIconOf(iconInfo.hIcon);
         DestroyIcon(iconInfo.hIcon);
     }

@@ -59,11 +59,6 @@ double clampFraction(double fraction)
     return fraction > 1.0 ? 1.0 : fraction;
 }
 
-QRect toQRect(const CRect& r)
-{
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
-
 } // namespace
 
 CExtItemSize::CExtItemSize(std::uint64_t value, double fraction, COLORREF barColor)

@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QPalette>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,7 +193,7 @@ void CColumnLastModification::resolve() const
     m_isTried = true;
     m_isFailed = true;
     struct statx info{};
-    if (::statx(AT_FDCWD, m_path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_MTIME, &info) != 0 ||
+    if (::statx(AT_FDCWD, m_path.GetString(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_MTIME, &info) != 0 ||
         !(info.stx_mask & STATX_MTIME))
         return;
     m_time = std::int64_t(info.stx_mtime.tv_sec);

@@ -16,7 +16,7 @@ namespace {
 QIcon smallShellIcon(const CString& path)
 {
     SHFILEINFOA info{};
-    if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) || !info.hIcon)
+    if (!SHGetFileInfoA(path.GetString(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) || !info.hIcon)
         return QIcon();
     const QIcon icon = KvIconOf(info.hIcon);
     DestroyIcon(info.hIcon);

@@ -6,8 +6,6 @@
 // requests through CViewEvents. User-interface thread only.
 #pragma once
 
-#include "COffscreenWnd.h"
-
 #include <CSharedTranslationClient.h>
 #include <CString.h>
 
@@ -68,11 +66,13 @@ public:
     CContentsSwitchWindows* getContentsPage() const;
     CDiskReportViewLD* getLargestFilesList() const;
     CDiskReportViewLD* getLargestDirsList() const;
-    // The list of the active page (pane 4, 5 or 6, or the summary's
-    // embedded contents); without a docking manager the one chosen by setActivePage.
+    // The summary frame (pane 3): the summary page over an embedded contents page.
+    QWidget* getSummaryFrame() const;
+    CContentsSwitchWindows* getEmbeddedContentsPage() const;
+    bool isEmbeddedContentsOpen() const;
+    // The list of the active pane (4: the contents page's shown list, 5, 6, or
+    // 3 with its embedded contents open); null for any other pane or none.
     CDiskReportView* getActiveReportView() const;
-    // Without a docking manager: which pane counts as active (3 to 6).
-    void setActivePage(int paneId) { m_activePage = paneId; }
     const CString& getNodeName() const { return m_nodeName; }
     const CString& getShownPath() const { return m_shownPath; }
 
@@ -95,7 +95,6 @@ private:
     CString m_nodeName;
     CString m_shownPath;
     bool m_isHostMode = false;
-    int m_activePage = 4;
     CPageHandler m_onNextPage;
     CPageHandler m_onPreviousPage;
 };
