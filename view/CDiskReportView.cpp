@@ -4,7 +4,6 @@
 #include "CColumn.h"
 #include "CReportCells.h"
 #include "CReportRecords.h"
-#include "ViewTranslation.h"
 
 #include <CAnalyzeManager.h>
 #include <CConfiguration.h>
@@ -90,7 +89,7 @@ void CDiskReportView::_addColumn(std::uint64_t key, const char* captionId, int w
 {
     CXTPReportColumns* columns = m_control->GetColumns();
     const int position = columns->GetCount();
-    m_control->AddColumn(std::make_unique<CColumn>(key, position, translateText(columnKey(captionId)), width, columns));
+    m_control->AddColumn(std::make_unique<CColumn>(key, position, translate(columnKey(captionId)), width, columns));
 }
 
 void CDiskReportView::createContentsColumns()
@@ -163,10 +162,12 @@ void CDiskReportView::rememberSelection()
 {
     m_rememberedIndex = -1;
     m_rememberedPath = CString();
-    if (CMyRecordBase* record = getSelectedRecord()) {
-        m_rememberedPath = record->getPath();
-        m_rememberedIndex = record->GetIndex();
-    }
+    // the row's position, not the record's: the row at that place is what the user saw there
+    if (CXTPReportRow* row = getSelectedRow())
+        if (auto* record = dynamic_cast<CMyRecordBase*>(row->GetRecord())) {
+            m_rememberedPath = record->getPath();
+            m_rememberedIndex = row->GetIndex();
+        }
 }
 
 void CDiskReportView::selectReportRow(CXTPReportControl& control, int index, CXTPReportRecord* record)
@@ -195,11 +196,12 @@ void CDiskReportView::selectRow(CMyRecordBase* record, int index)
 
 void CDiskReportView::restoreSelection(CMyRecordBase* match, const CString& analysedPath)
 {
-    if (analysedPath == m_shownPath) {
+    if (m_hasShown && analysedPath == m_shownPath) {
         selectRow(match, m_rememberedIndex);
     } else {
         selectReportRow(*m_control, 0, nullptr);
         m_shownPath = analysedPath;
+        m_hasShown = true;
     }
 }
 

@@ -112,6 +112,7 @@ protected:
     int m_rememberedIndex = 0;
     CString m_rememberedPath;
     CString m_shownPath;
+    bool m_hasShown = false; // the first fill counts as a new path (the drives overview's is empty)
     std::uint64_t m_nameColumnKey = 0;
     std::unique_ptr<CCachedIconManager> m_iconCache;
     CPageHandler m_onNextPage;

@@ -2,9 +2,9 @@
 
 #include "CCachedIconManager.h"
 #include "CReportCellDrawing.h"
-#include "ViewTranslation.h"
 
 #include <CCommonUtils.h>
+#include <CSharedTranslationClient.h>
 #include <SystemTools.h>
 #include <TextConv.h>
 #include <ViewHelpers.h>
@@ -61,12 +61,12 @@ struct CLinkTexts {
     CString cleanup;
     CString tools;
 };
-const CLinkTexts& linkTexts()
+CLinkTexts linkTexts()
 {
-    static const CLinkTexts texts{
-        translateText("Korvane.[ID_REPORTVIEW_ACTION_CLEANUP][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"),
-        translateText("Korvane.[ID_REPORTVIEW_ACTION_TOOLS][93D4B40D-EDD6-4941-9B10-3012D74C2C86]")};
-    return texts;
+    CSharedTranslationClient translation;
+    return CLinkTexts{
+        translation.translate("Korvane.[ID_REPORTVIEW_ACTION_CLEANUP][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"),
+        translation.translate("Korvane.[ID_REPORTVIEW_ACTION_TOOLS][93D4B40D-EDD6-4941-9B10-3012D74C2C86]")};
 }
 constexpr const char* kLinkSeparator = "   ";
 
@@ -229,11 +229,15 @@ int CColumnLastModification::Compare(CXTPReportColumn* /*column*/, CXTPReportRec
 // ---- CActionItem
 
 CActionItem::CActionItem(const CString& root, bool writeProtected)
-    : CXTPReportRecordItemText(linkTexts().cleanup + kLinkSeparator + linkTexts().tools), m_root(root),
+    : m_root(root),
       m_isWriteProtected(writeProtected),
       m_hasCleanupLink(!writeProtected && CSystemTools::isAvailable(SystemTool::DiskCleanup)),
       m_hasToolsLink(CSystemTools::isAvailable(SystemTool::DriveTools))
 {
+    const CLinkTexts texts = linkTexts();
+    m_cleanupText = texts.cleanup;
+    m_toolsText = texts.tools;
+    SetValue(m_cleanupText + kLinkSeparator + m_toolsText);
 }
 
 void CActionItem::setToolRunner(ISystemToolRunner* runner)
@@ -258,9 +262,10 @@ void CActionItem::_pieces(const QRect& rect, QRect* cleanup, QRect* tools) const
 {
     const QFontMetrics metrics(QApplication::font());
     const QRect inner = rect.adjusted(2, 1, -2, 0);
-    const int cleanupWidth = metrics.horizontalAdvance(shown(linkTexts().cleanup));
+    // a little room beyond the advance: an underlined or hinted text may need it
+    const int cleanupWidth = metrics.horizontalAdvance(shown(m_cleanupText)) + 3;
     const int separatorWidth = metrics.horizontalAdvance(QString::fromLatin1(kLinkSeparator));
-    const int toolsWidth = metrics.horizontalAdvance(shown(linkTexts().tools));
+    const int toolsWidth = metrics.horizontalAdvance(shown(m_toolsText)) + 3;
     *cleanup = QRect(inner.left(), inner.top(), std::min(cleanupWidth, inner.width()), inner.height());
     const int toolsLeft = inner.left() + cleanupWidth + separatorWidth;
     *tools = QRect(toolsLeft, inner.top(), std::max(0, std::min(toolsWidth, inner.right() + 1 - toolsLeft)),
@@ -284,12 +289,12 @@ bool CActionItem::Draw(CXTPReportDrawArgs& args)
     p.setFont(m_hasCleanupLink ? underlined : plain);
     p.setPen(m_hasCleanupLink ? link : grey);
     p.drawText(cleanup, flags,
-               QFontMetrics(p.font()).elidedText(shown(linkTexts().cleanup), Qt::ElideRight, cleanup.width()));
+               QFontMetrics(p.font()).elidedText(shown(m_cleanupText), Qt::ElideRight, cleanup.width()));
     if (tools.width() > 0) {
         p.setFont(m_hasToolsLink ? underlined : plain);
         p.setPen(m_hasToolsLink ? link : grey);
         p.drawText(tools, flags,
-                   QFontMetrics(p.font()).elidedText(shown(linkTexts().tools), Qt::ElideRight, tools.width()));
+                   QFontMetrics(p.font()).elidedText(shown(m_toolsText), Qt::ElideRight, tools.width()));
     }
     return true;
 }

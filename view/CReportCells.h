@@ -37,6 +37,8 @@ public:
 
     bool Draw(CXTPReportDrawArgs& args) override;
     int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+    // The icon for the control's own measuring (rows are as high as a small icon needs).
+    QIcon GetIcon() const override { return const_cast<CMyTextItem*>(this)->resolveIcon(); }
 
     bool isFolder() const { return m_isFolder; }
     bool isPinned() const { return m_isPinned; }
@@ -116,6 +118,8 @@ private:
     void _pieces(const QRect& rect, QRect* cleanup, QRect* tools) const;
 
     CString m_root;
+    CString m_cleanupText;
+    CString m_toolsText;
     bool m_isWriteProtected;
     bool m_hasCleanupLink;
     bool m_hasToolsLink;

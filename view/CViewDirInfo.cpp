@@ -5,7 +5,6 @@
 #include "CReportCells.h"
 #include "CReportRecords.h"
 #include "CSummarySwitchWindows.h"
-#include "ViewTranslation.h"
 
 #include <CAnalyzeManager.h>
 #include <CConfiguration.h>
@@ -16,6 +15,7 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -86,28 +86,30 @@ public:
                                  COLORREF(configuration->getSummaryColor(CConfiguration::SUM_COLOR_3)));
     }
 
-    CSummarySwitchWindows* m_summary;  // children of the splitter
-    CContentsSwitchWindows* m_contents;
+    QPointer<CSummarySwitchWindows> m_summary; // children of the splitter
+    QPointer<CContentsSwitchWindows> m_contents;
 };
 
 class CViewDirInfo::CImp {
 public:
-    CContentsSwitchWindows* m_contents = nullptr; // children of the view until a pane takes them
-    CDiskReportViewLD* m_largestDirs = nullptr;
-    CDiskReportViewLD* m_largestFiles = nullptr;
-    CMyLayoutWnd* m_summaryFrame = nullptr;
+    // children of the view until a pane takes them; the frame may delete the panes first
+    QPointer<CContentsSwitchWindows> m_contents;
+    QPointer<CDiskReportViewLD> m_largestDirs;
+    QPointer<CDiskReportViewLD> m_largestFiles;
+    QPointer<CMyLayoutWnd> m_summaryFrame;
 
     // Every report list of the pages.
     std::vector<CDiskReportView*> lists() const
     {
         std::vector<CDiskReportView*> all;
-        for (CContentsSwitchWindows* page : {m_contents, m_summaryFrame ? m_summaryFrame->m_contents : nullptr})
+        for (CContentsSwitchWindows* page :
+             {m_contents.data(), m_summaryFrame ? m_summaryFrame->m_contents.data() : nullptr})
             if (page) {
                 all.push_back(page->getDrivesList());
                 all.push_back(page->getContentsList());
             }
-        all.push_back(m_largestDirs);
-        all.push_back(m_largestFiles);
+        all.push_back(m_largestDirs.data());
+        all.push_back(m_largestFiles.data());
         std::erase(all, nullptr);
         return all;
     }
@@ -256,7 +258,7 @@ void CViewDirInfo::_addPage(QWidget* window, int paneId, const char* titleKey)
         pane = m_dockingManager->CreatePane(UINT(paneId), QRect(0, 0, 100, 100), xtpPaneDockTop);
     if (!pane)
         return;
-    pane->SetTitle(translateText(titleKey));
+    pane->SetTitle(translate(titleKey));
     pane->SetOptions(kPaneOptions);
     pane->Attach(window);
     if (summary && isNew && summary != pane)

@@ -1,0 +1,545 @@
+// The results view fed by the real core: a fixture tree scanned by
+// CAnalyzeManager and shown on the pages (screenshots of the contents page,
+// the drives list, the largest files and folders), selection across refills,
+// sort rules, the key table, and deleting through the list.
+#include "CColumn.h"
+#include "CContentsSwitchWindows.h"
+#include "CExtItemSize.h"
+#include "CDiskReportViewLD.h"
+#include "CReportCells.h"
+#include "CReportRecords.h"
+#include "CSummarySwitchWindows.h"
+#include "CViewDirInfo.h"
+#include "COverviewFolder.h"
+#include "ViewTestSupport.h"
+
+#include <CAnalyzeManager.h>
+#include <CKVUtils.h>
+#include <CSharedObjectPtr.h>
+#include <ITranslateInterface.h>
+#include <MessageBoxService.h>
+#include <kit/CXTPDockingPane.h>
+#include <kit/CXTPDockingPaneManager.h>
+#include <shell/PopupMenu.h>
+#include <shell/ShellContextMenu.h>
+#include <shell/ShellUi.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the pages asked of the analysis view, in order.
+class CRecordingEvents : public CViewDirInfo::CViewEvents {
+public:
+    void navigateTo(const CString& path) override { calls.push_back("navigateTo " + path.str()); }
+    void navigateBack() override { calls.push_back("back"); }
+    void navigateUp() override { calls.push_back("up"); }
+    void navigateForward() override { calls.push_back("forward"); }
+    void refreshWithLocalCache() override { calls.push_back("refreshLocal"); }
+    void refresh() override { calls.push_back("refresh"); }
+    void cancel() override { calls.push_back("cancel"); }
+    void delayCacheNotify(float seconds) override { calls.push_back("delay " + std::to_string(int(seconds))); }
+    void suppressCacheNotify(bool suppress) override { calls.push_back(suppress ? "suppress" : "unsuppress"); }
+    std::vector<std::string> calls;
+};
+
+class CEnglish : public ITranslateInterface {
+public:
+    CString translate(const CString& key) override
+    {
+        const int open = key.Find('[');
+        const int close = key.Find(']');
+        const CString id = open >= 0 && open < close ? key.Mid(open + 1, close - open - 1) : key;
+        const auto found = m_texts.find(id);
+        return found == m_texts.end() ? id : found->second;
+    }
+    std::map<CString, CString> m_texts = {
+        {"ID_REPORTVIEW_NAME_COLUMN", "Name"},         {"ID_REPORTVIEW_SIZE_COLUMN", "Size"},
+        {"ID_REPORTVIEW_TYPE_COLUMN", "Type"},         {"ID_REPORTVIEW_DATEMODIFIED_COLUMN", "Date Modified"},
+        {"ID_REPORTVIEW_VOLUME", "Volume"},            {"ID_REPORTVIEW_CAPACITY", "Capacity"},
+        {"ID_REPORTVIEW_FREE", "Free"},                {"ID_REPORTVIEW_RELATIVESIZE_COLUMN", "Used"},
+        {"ID_REPORTVIEW_ACTIONS", "Actions"},          {"ID_REPORTVIEW_FILENAME_COLUMN", "File Name"},
+        {"ID_REPORTVIEW_LOCATION_COLUMN", "Location"}, {"ID_REPORTVIEW_DIRNAME_COLUMN", "Folder"},
+        {"ID_REPORTVIEW_FOLDERSIZE_COLUMN", "Folder Size"}, {"ID_REPORTVIEW_AVGFILESIZE_COLUMN", "Avg File Size"},
+        {"ID_REPORTVIEW_NUMBEROFFILES_COLUMN", "Files"}, {"ID_REPORTVIEW_HEADER_SUMMARY", "All drives"},
+        {"ID_REPORTVIEW_SUMMARY", "Summary"},          {"ID_REPORTVIEW_CONTENTS", "Contents"},
+        {"ID_REPORTVIEW_LARGEST_DIRS_TAB", "Largest Folders"}, {"ID_REPORTVIEW_LARGEST_FILES_TAB", "Largest Files"},
+        {"ID_REPORTVIEW_ACTION_CLEANUP", "Clean up"},  {"ID_REPORTVIEW_ACTION_TOOLS", "Tools"},
+        {"ID_ITEM_TYPE_UNRECOGNIZED", "Unknown"},      {"ID_EXTENSION_LINK", "Link"},
+    };
+};
+
+void writeFile(const fs::path& path, std::size_t bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    const std::string block(bytes, 'k');
+    out.write(block.data(), std::streamsize(block.size()));
+}
+
+std::string slashed(const fs::path& path)
+{
+    return path.string() + "/";
+}
+
+// The application comes before any widget of a fixture.
+struct CApplicationFirst {
+    CApplicationFirst() { ensureViewApplication(); }
+};
+
+// A fixture tree, the results view in a frame with its panes, and the recorder.
+class ResultsViewTest : public ::testing::Test, private CApplicationFirst {
+protected:
+    void SetUp() override
+    {
+        ensureViewApplication();
+        CKVUtils::setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_published = std::make_unique<CSharedObjectPtr>(static_cast<ITranslateInterface*>(&m_english),
+                                                         kSharedTranslationName);
+        m_root = fs::path(m_tmp.path().toStdString()) / "fixture";
+        writeFile(m_root / "alpha" / "big.dat", 300000);
+        writeFile(m_root / "alpha" / "sub" / "inner.dat", 10000);
+        writeFile(m_root / "beta" / "b1.log", 20000);
+        writeFile(m_root / "beta" / "b2.log", 30000);
+        writeFile(m_root / "Gamma" / "g.txt", 5000);
+        writeFile(m_root / "a.bin", 200000);
+        writeFile(m_root / "zeta.txt", 50000);
+        writeFile(m_root / "Mid.png", 1000);
+
+        m_manager.InstallDockingPanes(&m_frame);
+        m_view = new CViewDirInfo(&m_frame); // a child of the frame
+        m_frame.setCentralWidget(m_view);
+        m_manager.HideClient(true); // the panes fill the frame, as the control's frame has them
+        m_view->setDockingManager(&m_manager);
+        m_view->createPages();
+        m_view->setEvents(&m_events, false);
+        m_frame.resize(960, 640);
+        m_frame.show();
+        m_previousConfirmer = KvSetDeleteConfirmer([this](const CDeleteConfirmation& question) {
+            m_questions.push_back(question);
+            return m_confirm;
+        });
+        m_previousMessageBox = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
+            m_messages.push_back(request.text);
+            return KvMessageBoxDefaultAnswer(request.type);
+        });
+        m_previousOpener = KvSetShellUrlOpener([this](const QUrl& url) {
+            m_opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        KvSetDeleteConfirmer(m_previousConfirmer);
+        KvSetShellUrlOpener(m_previousOpener);
+        KvSetMessageBoxHandler(m_previousMessageBox);
+        CDiskReportView::setMenuTracker({});
+        m_published.reset();
+        CKVUtils::setNumberLocale(std::nullopt);
+    }
+
+    // Scans the path with the real core and hands the result to the view.
+    void show(CAnalyzeManager& analysis, const std::string& path)
+    {
+        analysis.createAnalyze(CString(path));
+        m_view->update(analysis, true, false);
+        QApplication::processEvents();
+    }
+    CDiskReportView* contentsList() { return m_view->getContentsPage()->getContentsList(); }
+    static std::vector<std::string> rowPaths(CDiskReportView* list)
+    {
+        std::vector<std::string> paths;
+        CXTPReportRows* rows = list->getReportControl()->GetRows();
+        for (int i = 0; i < rows->GetCount(); ++i)
+            paths.push_back(dynamic_cast<CMyRecordBase*>(rows->GetAt(i)->GetRecord())->getPath().str());
+        return paths;
+    }
+    static int rowOf(CDiskReportView* list, const std::string& path)
+    {
+        const std::vector<std::string> paths = rowPaths(list);
+        const auto at = std::find(paths.begin(), paths.end(), path);
+        return at == paths.end() ? -1 : int(at - paths.begin());
+    }
+    static std::string selectedPath(CDiskReportView* list)
+    {
+        CMyRecordBase* record = list->getSelectedRecord();
+        return record ? record->getPath().str() : std::string("<none>");
+    }
+    static void sortBy(CDiskReportView* list, std::uint64_t key, bool ascending)
+    {
+        list->getReportControl()->GetColumns()->SetSortColumn(list->findColumn(key), ascending);
+        list->getReportControl()->Populate();
+    }
+    void showPane(int id)
+    {
+        m_manager.ShowPane(UINT(id), true);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir m_tmp;
+    fs::path m_root;
+    CEnglish m_english;
+    std::unique_ptr<CSharedObjectPtr> m_published;
+    QMainWindow m_frame;
+    CXTPDockingPaneManager m_manager;
+    CViewDirInfo* m_view = nullptr;
+    CRecordingEvents m_events;
+    bool m_confirm = true;
+    std::vector<CDeleteConfirmation> m_questions;
+    std::vector<QUrl> m_opened;
+    KvDeleteConfirmer m_previousConfirmer;
+    KvUrlOpener m_previousOpener;
+    KvMessageBoxHandler m_previousMessageBox;
+    std::vector<std::string> m_messages; // what the shell reported
+};
+
+} // namespace
+
+TEST_F(ResultsViewTest, ScannedFolderOnEveryPage)
+{
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+
+    // contents: sub-folders and files of the folder, largest first
+    CDiskReportView* contents = contentsList();
+    EXPECT_TRUE(m_view->getContentsPage()->isContentsShown());
+    const std::vector<std::string> paths = rowPaths(contents);
+    ASSERT_EQ(paths.size(), 6u);
+    EXPECT_EQ(paths.front(), (m_root / "alpha").string());
+    EXPECT_EQ(selectedPath(contents), (m_root / "alpha").string()); // a new path selects the first row
+    auto* firstSize = dynamic_cast<CExtItemSize*>(contents->getReportControl()->GetRows()->GetAt(0)->GetRecord()->GetItem(1));
+    ASSERT_NE(firstSize, nullptr);
+    EXPECT_EQ(firstSize->getValue(), 310000u);
+    EXPECT_NEAR(firstSize->getFraction(), 310000.0 / 616000.0, 1e-9);
+
+    // the date column shows the modification time in the user's format
+    const fs::path dated = m_root / "zeta.txt";
+    const auto mtime = QDateTime::fromSecsSinceEpoch(1700000000);
+    ASSERT_TRUE(QFile(QString::fromStdString(dated.string())).open(QIODevice::ReadWrite));
+    {
+        QFile file(QString::fromStdString(dated.string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(mtime, QFileDevice::FileModificationTime));
+    }
+    show(analysis, slashed(m_root));
+    CXTPReportRecord* zeta = contents->getReportControl()->GetRows()->GetAt(rowOf(contents, dated.string()))->GetRecord();
+    EXPECT_EQ(zeta->GetItem(3)->GetCaption(nullptr).str(), QLocale().toString(mtime, QLocale::ShortFormat).toStdString());
+
+    // largest folders: never the analysed folder itself
+    const std::vector<std::string> dirs = rowPaths(m_view->getLargestDirsList());
+    EXPECT_FALSE(dirs.empty());
+    for (const std::string& dir : dirs) {
+        EXPECT_NE(dir, m_root.string());
+        EXPECT_NE(dir, slashed(m_root));
+    }
+    EXPECT_EQ(dirs.front(), (m_root / "alpha").string());
+    // largest files: biggest first, with their folders as locations
+    const std::vector<std::string> files = rowPaths(m_view->getLargestFilesList());
+    ASSERT_GE(files.size(), 3u);
+    EXPECT_EQ(files[0], (m_root / "alpha" / "big.dat").string());
+    EXPECT_EQ(files[1], (m_root / "a.bin").string());
+    EXPECT_EQ(m_view->getLargestFilesList()->getReportControl()->GetRows()->GetAt(0)->GetRecord()->GetItem(1)->GetCaption(nullptr).str(),
+              (m_root / "alpha").string());
+
+    // the summary page shows the folder page with this folder's figures
+    CSummarySwitchWindows* summary = m_view->getSummaryPage();
+    EXPECT_EQ(summary->getShownChild(), summary->getFolderPage());
+    EXPECT_EQ(m_view->getNodeName().str().rfind(m_root.string(), 0), 0u);
+
+    showPane(4);
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_contents_of_folder"));
+    showPane(6);
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_largest_files"));
+    showPane(5);
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_largest_folders"));
+    showPane(3);
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_summary_of_folder"));
+}
+
+TEST_F(ResultsViewTest, DrivesListWithItsSummaryRowLast)
+{
+    CAnalyzeManager analysis;
+    show(analysis, "");
+    ASSERT_TRUE(m_view->getContentsPage()->isDrivesShown());
+    CDiskReportView* drives = m_view->getContentsPage()->getDrivesList();
+    CXTPReportRows* rows = drives->getReportControl()->GetRows();
+    ASSERT_GE(rows->GetCount(), 2); // at least "/" and the summary
+    std::uint64_t capacity = 0, free = 0;
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        auto* record = dynamic_cast<CMyRecordDrives*>(rows->GetAt(i)->GetRecord());
+        ASSERT_NE(record, nullptr);
+        if (!record->isSummary()) {
+            capacity += record->getCapacity();
+            free += record->getFree();
+            // a drive row carries its root path, never its parsed display name
+            EXPECT_EQ(record->getPath().str().back(), '/');
+            EXPECT_FALSE(record->isDeletable());
+        }
+    }
+    auto* summary = dynamic_cast<CMyRecordDrives*>(rows->GetAt(rows->GetCount() - 1)->GetRecord());
+    ASSERT_TRUE(summary && summary->isSummary());
+    EXPECT_EQ(summary->getCapacity(), capacity);
+    EXPECT_EQ(summary->getFree(), free);
+    EXPECT_FALSE(summary->isItem());
+    EXPECT_EQ(summary->GetItemCount(), 4); // no actions cell
+
+    for (std::uint64_t key : {1u, 9u, 10u, 3u})
+        for (bool ascending : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "key " << key << (ascending ? " ascending" : " descending"));
+            sortBy(drives, key, ascending);
+            auto* last = dynamic_cast<CMyRecordDrives*>(rows->GetAt(rows->GetCount() - 1)->GetRecord());
+            EXPECT_TRUE(last && last->isSummary());
+        }
+    sortBy(drives, 9, false);
+    showPane(4);
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_drives_list"));
+
+    // the summary row is never opened; a drive row navigates to its root
+    CMyRecordBase* first = dynamic_cast<CMyRecordBase*>(rows->GetAt(0)->GetRecord());
+    drives->openRecord(summary);
+    EXPECT_TRUE(m_events.calls.empty());
+    drives->openRecord(first);
+    ASSERT_EQ(m_events.calls.size(), 1u);
+    EXPECT_EQ(m_events.calls[0], "navigateTo " + first->getPath().str());
+    // the summary row selected: no selection path
+    m_manager.ShowPane(4, true);
+    CDiskReportView::selectReportRow(*drives->getReportControl(), rows->GetCount() - 1, nullptr);
+    EXPECT_EQ(m_view->getSelectionPath(), CString());
+}
+
+TEST_F(ResultsViewTest, FoldersSortBeforeFilesByName)
+{
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    CDiskReportView* contents = contentsList();
+    sortBy(contents, 1, true);
+    const std::vector<std::string> expected = {(m_root / "alpha").string(), (m_root / "beta").string(),
+                                               (m_root / "Gamma").string(), (m_root / "a.bin").string(),
+                                               (m_root / "Mid.png").string(), (m_root / "zeta.txt").string()};
+    EXPECT_EQ(rowPaths(contents), expected); // folders first, names without regard to case
+    sortBy(contents, 1, false);
+    const std::vector<std::string> reversed(expected.rbegin(), expected.rend());
+    EXPECT_EQ(rowPaths(contents), reversed);
+}
+
+TEST_F(ResultsViewTest, SelectionKeptAcrossRefills)
+{
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    CDiskReportView* contents = contentsList();
+    const std::string zeta = (m_root / "zeta.txt").string();
+    CDiskReportView::selectReportRow(*contents->getReportControl(), rowOf(contents, zeta), nullptr);
+    ASSERT_EQ(selectedPath(contents), zeta);
+
+    // the same folder again, zeta now elsewhere in the order: still selected by its path
+    writeFile(m_root / "zz_large.dat", 900000);
+    show(analysis, slashed(m_root));
+    EXPECT_EQ(rowOf(contents, zeta), 4);
+    EXPECT_EQ(selectedPath(contents), zeta);
+
+    // zeta gone: the row at its old index
+    const int oldIndex = rowOf(contents, zeta);
+    fs::remove(zeta);
+    show(analysis, slashed(m_root));
+    EXPECT_EQ(selectedPath(contents), rowPaths(contents)[std::size_t(oldIndex)]);
+
+    // the last row selected and removed: the new last row
+    const std::vector<std::string> before = rowPaths(contents);
+    CDiskReportView::selectReportRow(*contents->getReportControl(), int(before.size()) - 1, nullptr);
+    fs::remove(before.back());
+    show(analysis, slashed(m_root));
+    EXPECT_EQ(selectedPath(contents), rowPaths(contents).back());
+
+    // another folder: its first row
+    show(analysis, slashed(m_root / "beta"));
+    EXPECT_EQ(selectedPath(contents), rowPaths(contents).front());
+}
+
+TEST_F(ResultsViewTest, KeysReachTheAnalysisView)
+{
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    CDiskReportView* contents = contentsList();
+    std::vector<bool> nextPages, previousPages;
+    m_view->setNextPageHandler([&](bool value) { nextPages.push_back(value); });
+    m_view->setPreviousPageHandler([&](bool value) { previousPages.push_back(value); });
+    CMyReportControl* control = contents->getReportControl();
+    control->setFocus();
+    CDiskReportView::selectReportRow(*control, rowOf(contents, (m_root / "beta").string()), nullptr);
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* call;
+    };
+    const Case cases[] = {
+        {Qt::Key_Backspace, Qt::NoModifier, "back"},   {Qt::Key_Left, Qt::AltModifier, "back"},
+        {Qt::Key_Up, Qt::AltModifier, "up"},           {Qt::Key_Right, Qt::AltModifier, "forward"},
+        {Qt::Key_F5, Qt::NoModifier, "refreshLocal"},  {Qt::Key_R, Qt::ControlModifier, "refreshLocal"},
+        {Qt::Key_Escape, Qt::NoModifier, "cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        m_events.calls.clear();
+        QTest::keyClick(control, c.key, c.modifiers);
+        ASSERT_EQ(m_events.calls.size(), 1u);
+        EXPECT_EQ(m_events.calls[0], c.call);
+    }
+    // Enter on a folder goes into it; on a file it opens the file, and only then
+    CDiskReportView::selectReportRow(*control, rowOf(contents, (m_root / "beta").string()), nullptr);
+    m_events.calls.clear();
+    QTest::keyClick(control, Qt::Key_Return);
+    ASSERT_EQ(m_events.calls.size(), 1u);
+    EXPECT_EQ(m_events.calls[0], "navigateTo " + (m_root / "beta").string());
+    const std::string file = (m_root / "a.bin").string();
+    CDiskReportView::selectReportRow(*control, rowOf(contents, file), nullptr);
+    EXPECT_TRUE(m_opened.empty()); // selecting opens nothing
+    QTest::keyClick(control, Qt::Key_Return);
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0], KvUrlOfPath(file));
+    // a double click opens as well
+    const QRect cell = control->GetItemRect(control->GetFocusedRow(), contents->findColumn(1));
+    QTest::mouseDClick(control->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(m_opened.size(), 2u);
+
+    QTest::keyClick(control, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(control, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(nextPages, std::vector<bool>{false});
+    EXPECT_EQ(previousPages, std::vector<bool>{false});
+}
+
+TEST_F(ResultsViewTest, DeletingAFolderWithALinkOutsideRemovesOnlyTheFolder)
+{
+    const fs::path outside = m_root.parent_path() / "outside";
+    writeFile(outside / "keep.txt", 100);
+    const fs::path victim = m_root / "victim";
+    writeFile(victim / "inner.txt", 100);
+    fs::create_directory_symlink(outside, victim / "link");
+
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    CDiskReportView* contents = contentsList();
+    CMyReportControl* control = contents->getReportControl();
+    control->setFocus();
+    const int victimRow = rowOf(contents, victim.string());
+    ASSERT_GE(victimRow, 0);
+    CDiskReportView::selectReportRow(*control, victimRow, nullptr);
+
+    // refused: nothing changes
+    m_confirm = false;
+    QTest::keyClick(control, Qt::Key_Delete);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].paths, std::vector<std::string>{victim.string()});
+    EXPECT_NE(m_questions[0].text.find(victim.string()), std::string::npos); // names the full path
+    EXPECT_TRUE(m_questions[0].hasFolder);
+    EXPECT_TRUE(fs::exists(victim / "inner.txt"));
+    EXPECT_EQ(rowOf(contents, victim.string()), victimRow);
+
+    // confirmed: the folder and the link go, what the link points at stays
+    m_confirm = true;
+    m_events.calls.clear();
+    QTest::keyClick(control, Qt::Key_Delete);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_EQ(rowOf(contents, victim.string()), -1);
+    EXPECT_EQ(m_events.calls, (std::vector<std::string>{"suppress", "delay 3", "unsuppress"}));
+    EXPECT_EQ(control->GetSelectedRows()->GetFirstSelectedRow()->GetIndex(),
+              std::min(victimRow, control->GetRows()->GetCount() - 1));
+}
+
+TEST_F(ResultsViewTest, ContextMenuDeletesThroughTheListAndNeverOffersItForDrives)
+{
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    CDiskReportView* contents = contentsList();
+    const std::string target = (m_root / "Gamma").string();
+    std::vector<unsigned> offered;
+    const auto deleteId = [](void* menu) {
+        for (QAction* action : KvMenuOf(static_cast<HMENU>(menu))->actions())
+            if (KvMenuActionId(action) == 1 + kShellMenuDelete)
+                return 1 + kShellMenuDelete;
+        return 0u;
+    };
+    CDiskReportView::setMenuTracker([&](void* menu, const QPoint&) {
+        offered.push_back(deleteId(menu));
+        return offered.back();
+    });
+    CXTPReportRow* row = contents->getReportControl()->GetRows()->GetAt(rowOf(contents, target));
+    contents->showContextMenuAtItem(row);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], 1 + kShellMenuDelete);
+    ASSERT_EQ(m_questions.size(), 1u); // our permanent delete, not the Trash
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(rowOf(contents, target), -1);
+
+    // a drive row: no delete offered, and deleting it directly does nothing
+    CAnalyzeManager drives;
+    show(drives, "");
+    CDiskReportView* list = m_view->getContentsPage()->getDrivesList();
+    CXTPReportRow* drive = list->getReportControl()->GetRows()->GetAt(0);
+    offered.clear();
+    list->showContextMenuAtItem(drive);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], 0u);
+    EXPECT_FALSE(list->deleteRow(drive));
+    EXPECT_EQ(m_questions.size(), 1u);
+}
+
+TEST_F(ResultsViewTest, PathLongerThan4000BytesIsDeletedExactly)
+{
+    // nested folders up to 3,950 bytes, then a victim of 4,055 bytes (below PATH_MAX, which
+    // bounds what can be made here) and a neighbour whose name is the victim's cut short
+    fs::path deep = m_root / "deep";
+    while (deep.string().size() + 1 < 3950)
+        deep /= std::string(std::min<std::size_t>(200, 3950 - deep.string().size() - 1), 'd');
+    const fs::path victim = deep / (std::string(100, 'v') + ".dat");
+    const fs::path neighbour = deep / (std::string(100, 'v') + ".da");
+    writeFile(victim, 10);
+    writeFile(neighbour, 10);
+    ASSERT_GT(victim.string().size(), 4000u);
+    ASSERT_TRUE(fs::exists(victim));
+
+    CDiskReportView list;
+    CMyReportControl* control = list.getReportControl();
+    list.createContentsColumns();
+    auto record = std::make_unique<CMyRecordDir>(CString(victim.string()), 10.0, 0.5, QIcon(), 0, nullptr, false,
+                                                 nullptr);
+    record->buildItems();
+    control->AddRecord(std::move(record));
+    control->Populate();
+    const bool deleted = list.deleteRow(control->GetRows()->GetAt(0));
+    EXPECT_EQ(m_messages, std::vector<std::string>{});
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].paths, std::vector<std::string>{victim.string()});
+    EXPECT_FALSE(fs::exists(victim));
+    EXPECT_TRUE(fs::exists(neighbour));
+    EXPECT_EQ(control->GetRows()->GetCount(), 0);
+}
+
+TEST_F(ResultsViewTest, OtherUsedSpaceComesFromTheFolderPage)
+{
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root / "alpha"));
+    COverviewFolder* folder = m_view->getSummaryPage()->getFolderPage();
+    ASSERT_EQ(m_view->getSummaryPage()->getShownChild(), folder);
+    // the three shares of the pie stay within 0..1 and add up
+    const double sum = folder->getShare(0) + folder->getShare(1) + folder->getShare(2);
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    for (int part = 0; part < 3; ++part) {
+        EXPECT_GE(folder->getShare(part), 0.0);
+        EXPECT_LE(folder->getShare(part), 1.0);
+    }
+}
