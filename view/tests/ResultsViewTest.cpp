@@ -10,6 +10,7 @@
 #include "CReportRecords.h"
 #include "CSummarySwitchWindows.h"
 #include "CViewDirInfo.h"
+#include "COverviewDrive.h"
 #include "COverviewFolder.h"
 #include "ViewTestSupport.h"
 
@@ -542,4 +543,56 @@ TEST_F(ResultsViewTest, OtherUsedSpaceComesFromTheFolderPage)
         EXPECT_GE(folder->getShare(part), 0.0);
         EXPECT_LE(folder->getShare(part), 1.0);
     }
+}
+
+TEST_F(ResultsViewTest, PagesBeforeTheFirstUpdateAndInHostMode)
+{
+    // before any analysis: the drive page with its sample figures, empty lists
+    CSummarySwitchWindows* summary = m_view->getSummaryPage();
+    EXPECT_EQ(summary->getShownChild(), summary->getDrivePage());
+    EXPECT_EQ(contentsList()->getReportControl()->GetRows()->GetCount(), 0);
+    EXPECT_EQ(m_view->getLargestFilesList()->getReportControl()->GetRows()->GetCount(), 0);
+
+    // outside host mode the summary pane's embedded contents stays closed: its path is the shown one
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    m_manager.ShowPane(3, true);
+    EXPECT_FALSE(m_view->isEmbeddedContentsOpen());
+    EXPECT_EQ(m_view->getSelectionPath().str(), slashed(m_root));
+    m_manager.ShowPane(4, true);
+    EXPECT_EQ(m_view->getSelectionPath().str(), (m_root / "alpha").string());
+
+    // host mode: pane 3 is titled contents, its embedded list follows, the contents page does not
+    m_view->setHostMode(true);
+    m_view->createPages();
+    EXPECT_EQ(m_manager.FindPane(3)->GetTitle(), "Contents");
+    CAnalyzeManager beta;
+    show(beta, slashed(m_root / "beta"));
+    EXPECT_TRUE(m_view->isEmbeddedContentsOpen());
+    CDiskReportView* embedded = m_view->getEmbeddedContentsPage()->getContentsList();
+    EXPECT_EQ(rowPaths(embedded).size(), 2u);
+    EXPECT_EQ(rowPaths(contentsList()).size(), 6u); // still the earlier folder
+    m_manager.ShowPane(3, true);
+    EXPECT_EQ(m_view->getSelectionPath().str(), (m_root / "beta" / "b2.log").string());
+}
+
+TEST_F(ResultsViewTest, OwnedEventsGoWhenReplaced)
+{
+    struct CCounted : CRecordingEvents {
+        explicit CCounted(int* gone) : m_gone(gone) {}
+        ~CCounted() override { ++*m_gone; }
+        int* m_gone;
+    };
+    int gone = 0;
+    m_view->setEvents(new CCounted(&gone), true); // owned by the view from here
+    m_view->setEvents(new CCounted(&gone), true);
+    EXPECT_EQ(gone, 1);
+    // the lists call the new one
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    m_view->setEvents(&m_events, false);
+    EXPECT_EQ(gone, 2);
+    contentsList()->getReportControl()->setFocus();
+    QTest::keyClick(contentsList()->getReportControl(), Qt::Key_F5);
+    EXPECT_EQ(m_events.calls, std::vector<std::string>{"refreshLocal"});
 }
