@@ -1,0 +1,92 @@
+// CTreeViewNobra: the shell namespace as a tree view: items carry their item-id
+// list relative to their parent's folder, children are listed when an item is
+// first expanded, lists and paths are found and selected, and a new selection
+// is reported to the control as a browse. User-interface thread only.
+#pragma once
+
+#include "ArborelIds.h"
+
+#include <shell/ShellInterfaces.h>
+
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <string>
+
+// A tree item: owns its list (relative to its parent's folder; the root item's
+// is the desktop's empty list or the custom root's last item).
+class CArborelItem : public QTreeWidgetItem {
+public:
+    explicit CArborelItem(CPidl list) : m_pidl(std::move(list)) {}
+    CPidl m_pidl;
+    bool m_isExpandedOnce = false;
+};
+
+class CTreeViewNobra : public QTreeWidget {
+    Q_OBJECT
+public:
+    CTreeViewNobra(CArborelTreeSettings& settings, IArborelCtrlEvents& events, QWidget* parent);
+    ~CTreeViewNobra() override;
+
+    // Applies the style options (lines, buttons, hot tracking, single expand).
+    void applyOptions(const ArborelOptions& options);
+
+    // Deletes every item, inserts the root item and expands it; always 0.
+    int fillRoot();
+    CArborelItem* rootItem() const;
+    // Lists the item's children (first expansion or refresh of a never-listed item).
+    HRESULT expandItem(CArborelItem* item);
+    // A new absolute list of the item; the root parent (or null) for null.
+    CPidl itemPidl(const CArborelItem* item) const;
+    HRESULT parentFolderOf(const CArborelItem* item, IShellFolder** folder) const;
+    HRESULT folderOf(const CArborelItem* item, IShellFolder** folder) const;
+
+    // The deepest item on the list's path and the unmatched rest (a pointer
+    // into list; empty for an exact match). item is null when not found.
+    struct CFound {
+        CArborelItem* item = nullptr;
+        PCUIDLIST_RELATIVE rest = nullptr;
+        bool isExact() const { return item && rest && ILIsEmpty(rest); }
+    };
+    CFound findItem(PCIDLIST_ABSOLUTE list, bool expand);
+    CArborelItem* findChild(CArborelItem* parent, PCUITEMID_CHILD child, IShellFolder* folder) const;
+    CArborelItem* insertChild(CArborelItem* parent, PCUITEMID_CHILD child);
+    // S_OK when the list's item is (or already was) selected; E_FAIL else.
+    HRESULT selectPidl(PCIDLIST_ABSOLUTE list);
+    // Selects the item of a path, or of its nearest existing ancestor.
+    bool selectPath(const std::string& path);
+    void updateHasChildren(CArborelItem* item);
+    void sortChildren(CArborelItem* item, IShellFolder* folder);
+    // Text, icons and children mark asked again of the item's parent folder.
+    void refreshItemLook(CArborelItem* item);
+    // Reports the item's absolute list as a browse.
+    void reportBrowse(const CArborelItem* item);
+
+    CArborelItem* selectedItem() const;
+    // Selects an item as the caret, making it visible; reported like a user's choice.
+    void selectAsCaret(CArborelItem* item, bool report);
+    const CPidl& rootParent() const { return m_rootParent; }
+    IShellFolder* desktop() const { return m_desktop; }
+    CArborelTreeSettings& settings() { return m_settings; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void onCurrentChanged(QTreeWidgetItem* current);
+    void onItemExpanded(QTreeWidgetItem* item);
+    void onKeyboardTimer();
+    SHCONTF enumFlags() const;
+
+    CArborelTreeSettings& m_settings;
+    IArborelCtrlEvents& m_events;
+    CComPtr<IShellFolder> m_desktop;
+    CPidl m_rootParent;
+    bool m_isReportSuppressed = false;
+    bool m_isKeyboardChange = false;
+    bool m_isSingleExpand = false;
+    // Each tree has its own keyboard-selection timer, so two trees in one
+    // process both report where the keys came to rest.
+    QTimer m_keyboardTimer;
+};
