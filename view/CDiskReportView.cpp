@@ -2,6 +2,7 @@
 
 #include "CCachedIconManager.h"
 #include "CColumn.h"
+#include "CKorvaneViewModule.h"
 #include "CReportCells.h"
 #include "CReportRecords.h"
 
@@ -356,6 +357,13 @@ bool CDiskReportView::previewKey(QKeyEvent* event)
     case Qt::Key_F5:
         if (m_events)
             m_events->refreshWithLocalCache();
+        return false;
+    case Qt::Key_F1:
+        // the list's help topic (the system's WM_HELP)
+        if (CKorvaneViewModule* module = CKorvaneViewModule::instance()) {
+            module->getHelp().showHelp(m_helpContext);
+            return true;
+        }
         return false;
     case Qt::Key_Menu:
         if (focused && record && !shift) {

@@ -26,6 +26,8 @@
 #include <shell/ShellUi.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -79,6 +81,11 @@ public:
         {"ID_REPORTVIEW_LARGEST_DIRS_TAB", "Largest Folders"}, {"ID_REPORTVIEW_LARGEST_FILES_TAB", "Largest Files"},
         {"ID_REPORTVIEW_ACTION_CLEANUP", "Clean up"},  {"ID_REPORTVIEW_ACTION_TOOLS", "Tools"},
         {"ID_ITEM_TYPE_UNRECOGNIZED", "Unknown"},      {"ID_EXTENSION_LINK", "Link"},
+        {"ID_OVERVIEW_FOLDER_DISK_COMP", "Folder to disk comparison"},
+        {"ID_OVERVIEW_THIS_FOLDER", "This Folder"},    {"ID_OVERVIEW_OTHER_FOLDERS", "Other Folders"},
+        {"ID_OVERVIEW_FREE_SPACE", "Free Space"},      {"ID_OVERVIEW_SUBFOLDERS", "Subfolders:"},
+        {"ID_OVERVIEW_FILES", "Files:"},               {"ID_OVERVIEW_AVG_FILE_SIZE", "Avg File Size:"},
+        {"ID_OVERVIEW_FOLDER_SUMMARY", "Folder Summary"},
     };
 };
 
@@ -595,4 +602,38 @@ TEST_F(ResultsViewTest, OwnedEventsGoWhenReplaced)
     contentsList()->getReportControl()->setFocus();
     QTest::keyClick(contentsList()->getReportControl(), Qt::Key_F5);
     EXPECT_EQ(m_events.calls, std::vector<std::string>{"refreshLocal"});
+}
+
+TEST_F(ResultsViewTest, ContextMenuFromTheKeyboardAndItsCommands)
+{
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    CDiskReportView* contents = contentsList();
+    CMyReportControl* control = contents->getReportControl();
+    const std::string file = (m_root / "a.bin").string();
+    CDiskReportView::selectReportRow(*control, rowOf(contents, file), nullptr);
+    control->setFocus();
+
+    std::vector<QPoint> shownAt;
+    unsigned choice = 0;
+    CDiskReportView::setMenuTracker([&](void*, const QPoint& at) {
+        shownAt.push_back(at);
+        return choice;
+    });
+    QApplication::clipboard()->clear();
+    // Shift+F10: at the bottom-left corner of the focused row's name cell; dismissed, nothing runs
+    QTest::keyClick(control, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(shownAt.size(), 1u);
+    const QRect cell = control->GetItemRect(control->GetFocusedRow(), contents->findColumn(1));
+    EXPECT_EQ(shownAt[0], control->viewport()->mapToGlobal(cell.bottomLeft()));
+    const QMimeData* before = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!before || !before->hasUrls());
+    // the context-menu key, choosing Copy: the command's offset reaches the menu
+    choice = 1 + kShellMenuCopy;
+    QTest::keyClick(control, Qt::Key_Menu);
+    ASSERT_EQ(shownAt.size(), 2u);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasUrls());
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls().value(0), KvUrlOfPath(file));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(m_questions.empty());
 }
