@@ -329,8 +329,12 @@ duk_ret_t s_proxyGet(duk_context* ctx)
             CComVariant result;
             EXCEPINFO exception{};
             HRESULT hr = s_invoke(rt, target, member->id, DISPATCH_PROPERTYGET, 0, 0, false, &result, &exception);
-            if (!getter && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT)) {
-                // an object that cannot tell its member kinds: what refuses a read is a method
+            const bool readNeedsArguments =
+                getter && (hr == DISP_E_BADPARAMCOUNT || hr == DISP_E_PARAMNOTOPTIONAL);
+            if (readNeedsArguments || (!getter && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT))) {
+                // an object that cannot tell its member kinds: what refuses a read is a
+                // method; a property whose read wants arguments (an indexed property)
+                // is a callable that reads with the arguments it is given
                 KvClearExcepInfo(&exception);
                 duk_push_heapptr(ctx, proxy);
                 s_pushMemberFunction(ctx, s_memberCall, -1, member->id, DISPATCH_METHOD | DISPATCH_PROPERTYGET);

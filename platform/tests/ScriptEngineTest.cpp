@@ -232,6 +232,24 @@ TEST_F(ScriptEngineTest, FailingCallsBecomeCatchableErrorsWithNumberAndDescripti
     EXPECT_EQ(site->errors[0].line, 1u);
 }
 
+// A property whose read takes an argument (an indexed property such as a
+// collection's Item or a file-system service's itemExists) is called with it.
+TEST_F(ScriptEngineTest, PropertyReadsWithArgumentsAreCalledWithThem)
+{
+    CHeld<CTestProbe> probe;
+    addItem(u"probe", static_cast<ITestProbe*>(probe), SCRIPTITEM_ISVISIBLE);
+    ASSERT_EQ(run(u"function twice(n) { return String(probe.Twice(n)); }\n"
+                  u"function plainRead() { probe.Put(5); return String(probe.Stored); }\n"
+                  u"function missing() { try { probe.Twice(); return 'no error'; } catch (e) { return String(e.number); } }\n"),
+              S_OK);
+    EXPECT_EQ(callString(u"twice", {CComVariant(21)}), u"42");
+    EXPECT_EQ(callString(u"twice", {CComVariant(-4)}), u"-8");
+    // a read without arguments stays a read
+    EXPECT_EQ(callString(u"plainRead"), u"5");
+    // the call without its argument is refused by the object, as a catchable error
+    EXPECT_EQ(callString(u"missing"), u"-2147352562");
+}
+
 TEST_F(ScriptEngineTest, CallbacksIntoScriptFromCppCalledByScript)
 {
     CHeld<CTestProbe> probe;

@@ -132,6 +132,7 @@ struct ITestProbe : IDispatch {
     virtual HRESULT MakeArray(VARIANT* array) = 0;
     virtual HRESULT Call(IDispatch* function, VARIANT argument, VARIANT* result) = 0;
     virtual HRESULT Throw() = 0; // breaks the COM rule on purpose: a C++ exception
+    virtual HRESULT get_Twice(std::int32_t n, std::int32_t* result) = 0; // a property read with an argument
 
 protected:
     ~ITestProbe() = default;
@@ -150,6 +151,7 @@ KV_BEGIN_DISPATCH_TABLE(ITestProbe)
     KV_DISP_METHOD(8, "MakeArray", MakeArray)
     KV_DISP_METHOD(9, "Call", Call)
     KV_DISP_METHOD(10, "Throw", Throw)
+    KV_DISP_PROPGET(11, "Twice", get_Twice)
 KV_END_DISPATCH_TABLE()
 
 inline constexpr CLSID CLSID_TestProbe = KvGuid("{0C6F1B2A-3D4E-4A5B-8C7D-9E0F1A2B3C4D}");
@@ -216,6 +218,11 @@ public:
     }
 
     HRESULT Throw() override { throw std::runtime_error("thrown by the probe"); }
+    HRESULT get_Twice(std::int32_t n, std::int32_t* result) override
+    {
+        *result = 2 * n;
+        return S_OK;
+    }
 
     CComVariant stored;
 
