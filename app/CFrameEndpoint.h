@@ -1,0 +1,44 @@
+// CFrameEndpoint: the main frame's window endpoint, through which another
+// process of the same user sends it the close command, and the end of the
+// session (SIGTERM, SIGINT) as the same command.
+//
+// The endpoint is a Unix stream socket "<class>.<pid>" in the per-user
+// runtime folder (mode 0700). A message is 8 bytes: the message number
+// (WM_COMMAND, 0x0111) and its wParam, both 32-bit little-endian; the reply is
+// one 32-bit word, 1 when the command was taken, 0 when refused. A peer of
+// another user (SO_PEERCRED) is refused unread; a connection that sends
+// nothing within a second is dropped. Only command 180 is accepted; it is
+// queued to the user-interface thread. User-interface thread.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+class QSocketNotifier;
+
+class CFrameEndpoint : public QObject {
+public:
+    // onClose runs on the user-interface thread when command 180 arrives or
+    // a termination signal is caught.
+    CFrameEndpoint(const std::string& windowClass, std::function<void()> onClose, QObject* parent = nullptr);
+    ~CFrameEndpoint() override;
+
+    // The socket path, empty when the endpoint could not be made.
+    const std::string& path() const { return m_path; }
+
+    // Sends a WM_COMMAND with the command to the endpoint at path; true when it
+    // was taken. For other processes (and tests).
+    static bool sendCommand(const std::string& path, unsigned command);
+
+private:
+    void onConnection();
+    void onSignal();
+
+    std::function<void()> m_onClose;
+    std::string m_path;
+    int m_socket = -1;
+    QSocketNotifier* m_socketNotifier = nullptr; // child
+    QSocketNotifier* m_signalNotifier = nullptr; // child
+};

@@ -1,0 +1,407 @@
+// CMainFrame: creation, command bars, placement and closing of the main frame.
+// Placement is kept as QWidget::saveGeometry bytes in the registry profile
+// "Velmora\Omnivell for Windows" (program key "Korvane", section "Settings").
+#include "CMainFrame.h"
+
+#include "KorvaneIds.h"
+
+#include <CMyCommandBars.h>
+#include <CMyToolbar.h>
+#include <CToolbarProgress.h>
+#include <HandleTable.h>
+#include <KnownFolders.h>
+#include <Registry.h>
+#include <SystemTools.h>
+#include <framework/helpers/IOmnivellAbout.h>
+#include <framework/loader/IObjectLoader.h>
+#include <kit/CXTPMenuBar.h>
+#include <kit/CXTPToolBar.h>
+#include <shell/Trash.h>
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QUrl>
+
+using namespace korvane;
+
+namespace {
+
+CMainFrame* s_frame = nullptr;
+
+CString programFolder()
+{
+    CString folder(knownFolderPath(KnownFolder::Program).c_str());
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
+        folder += "/";
+    return folder;
+}
+
+} // namespace
+
+// The frame's progress displays as the view's progress sink.
+class CMainFrame::CProgressSink : public CKorvaneView_ActiveX::IProgress {
+public:
+    explicit CProgressSink(CMainFrame& frame) : m_frame(frame) {}
+    void setAnalysisProgress(double progress) override
+    {
+        if (m_frame.m_progress)
+            m_frame.m_progress->setFolderProgress(progress);
+        updateIdle();
+    }
+    void setAllDrivesProgress(double progress) override
+    {
+        if (m_frame.m_progress)
+            m_frame.m_progress->setDrivesProgress(progress);
+        updateIdle();
+    }
+
+private:
+    void updateIdle()
+    {
+        if (m_frame.m_messagePane)
+            m_frame.m_messagePane->setText(QString::fromUtf8(m_frame.getIdleMessage().GetString()));
+    }
+    CMainFrame& m_frame;
+};
+
+CMainFrame::CMainFrame(CStartOptions options)
+    : m_options(std::move(options)),
+      m_progress(std::make_unique<CToolbarProgress>(ID_CANCEL_ANALYSIS, IDI_CANCEL)),
+      m_progressSink(std::make_unique<CProgressSink>(*this))
+{
+    setObjectName(QStringLiteral("Korvane_MainFrame"));
+    s_frame = this;
+    load(programFolder() + CConfiguration::getLocalFilename());
+    m_configuration.serialize(false);
+    if (m_configuration.isCacheEnabled())
+        m_configuration.serializeDiskCache(false, true, true);
+}
+
+CMainFrame::~CMainFrame()
+{
+    saveOnClose();
+    if (s_frame == this)
+        s_frame = nullptr;
+}
+
+CMainFrame* CMainFrame::instance()
+{
+    return s_frame;
+}
+
+const char* CMainFrame::placementKey()
+{
+    return "Software\\Velmora\\Omnivell for Windows\\Korvane\\Settings";
+}
+
+const char* CMainFrame::placementValue()
+{
+    return "WindowPlacement";
+}
+
+bool CMainFrame::create()
+{
+    m_view = new CKorvaneView_ActiveX(&m_configuration, this);
+    setCentralWidget(m_view);
+    const bool startAllDrives = !m_options.noDrivesAutostart && m_configuration.isCacheEnabled() &&
+                                m_configuration.getAutostartAnalysis();
+    m_view->createControl(m_options.startFolder, startAllDrives);
+
+    createStatusBar();
+    if (!initCommandBars(this, IDR_MAINFRAME, translate(KORVANE_KEY("ID_NAME_MENU_BAR")), this) || !GetCommandBars())
+        return false;
+    GetCommandBars()->SetOwner(this);
+    if (CXTPMenuBar* menuBar = GetCommandBars()->GetMenuBar()) {
+        translateCommandBar(menuBar, this);
+        const CommandIcon icon{IDI_MENU_OPTIONS, ID_OPTIONS};
+        setCommandBarIcons(menuBar, &icon, 1);
+    }
+    if (!createToolBars())
+        return false;
+    setWindowTitle(QString::fromUtf8(translate(KORVANE_KEY("ID_APPLICATION_NAME")).GetString()));
+    serializeCommandBarsLayout(false);
+    serializeBarsVisibility(false);
+    return true;
+}
+
+void CMainFrame::createStatusBar()
+{
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar%1").arg(ID_STATUS_BAR));
+    m_messagePane = new QLabel(bar);
+    bar->addWidget(m_messagePane, 1);
+    setStatusBar(bar);
+}
+
+bool CMainFrame::createToolBars()
+{
+    CXTPCommandBars* bars = GetCommandBars();
+    bars->EnableCustomization(false);
+    auto lastBar = [bars]() { return bars->GetCount() ? bars->GetAt(bars->GetCount() - 1) : nullptr; };
+
+    if (addToolbar(this, IDR_VIEW_TOOLBAR, this)) {
+        m_viewToolBar = lastBar();
+        if (m_viewToolBar)
+            m_viewToolBar->SetVisible(false);
+    }
+    if (addToolbar(this, IDR_ADDRESS_TOOLBAR, this)) {
+        m_addressToolBar = lastBar();
+        if (m_addressToolBar) {
+            m_addressToolBar->GetWidget()->setObjectName(QStringLiteral("AddressToolBar"));
+            m_progress->create(m_addressToolBar);
+        }
+    }
+    if (addToolbar(this, IDR_TOOLS_TOOLBAR, this)) {
+        m_toolsToolBar = lastBar();
+        if (m_toolsToolBar) {
+            m_toolsToolBar->ShowExpandButton(false);
+            m_toolsToolBar->GetWidget()->setObjectName(QStringLiteral("ToolsToolBar"));
+        }
+    }
+    return m_addressToolBar && m_toolsToolBar;
+}
+
+void CMainFrame::serializeCommandBarsLayout(bool store)
+{
+    if (store) {
+        const QByteArray state = saveState().toBase64();
+        m_configuration.setCommandBarsCfg(CString("<Application_Command_Bars_Settings><CommandBars state=\"") +
+                                          CString(state.constData()) +
+                                          "\"/></Application_Command_Bars_Settings>");
+        return;
+    }
+    const std::string text = m_configuration.getCommandBarsCfg().str();
+    const std::string marker = "state=\"";
+    const auto begin = text.find(marker);
+    if (text.rfind("<Application_Command_Bars_Settings>", 0) != 0 || begin == std::string::npos)
+        return; // empty or not ours: the bars stay as created
+    const auto end = text.find('"', begin + marker.size());
+    if (end == std::string::npos)
+        return;
+    restoreState(QByteArray::fromBase64(QByteArray::fromStdString(text.substr(begin + marker.size(),
+                                                                                end - begin - marker.size()))));
+}
+
+void CMainFrame::serializeBarsVisibility(bool store)
+{
+    if (store) {
+        m_configuration.setStatusBarVisibility(statusBar()->isVisible());
+        return;
+    }
+    if (m_viewToolBar)
+        m_viewToolBar->SetVisible(false);
+    statusBar()->setVisible(m_configuration.getStatusBarVisibility());
+}
+
+void CMainFrame::savePlacement()
+{
+    const QByteArray geometry = saveGeometry();
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, placementKey(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != 0)
+        return;
+    RegSetValueExA(key, placementValue(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(geometry.constData()),
+                   DWORD(geometry.size()));
+    RegCloseKey(key);
+}
+
+bool CMainFrame::restorePlacement()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, placementKey(), 0, KEY_READ, &key) != 0)
+        return false;
+    DWORD size = 0, type = 0;
+    QByteArray data;
+    if (RegQueryValueExA(key, placementValue(), nullptr, &type, nullptr, &size) == 0 && type == REG_BINARY && size) {
+        data.resize(qsizetype(size));
+        if (RegQueryValueExA(key, placementValue(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) != 0)
+            data.clear();
+    }
+    RegCloseKey(key);
+    return !data.isEmpty() && restoreGeometry(data);
+}
+
+void CMainFrame::showMainWindow()
+{
+    if (!restorePlacement()) {
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                               : QRect(0, 0, 1024, 768);
+        setGeometry(QRect(screen.topLeft(), QSize(screen.width() / 2, screen.height() / 2)));
+    }
+    show();
+}
+
+void CMainFrame::connectViewProgress()
+{
+    if (m_view)
+        m_view->setProgressSink(m_progressSink.get());
+}
+
+CString CMainFrame::getIdleMessage()
+{
+    if (m_progress && (m_progress->isFolderProgressShown() || m_progress->isDrivesProgressShown()))
+        return translate(KORVANE_KEY("ID_STATUSBAR_TEXT_ANALYSIS_IN_PROGRESS"));
+    return CString();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    saveOnClose();
+    event->accept();
+}
+
+void CMainFrame::saveOnClose()
+{
+    if (m_saved)
+        return;
+    m_saved = true;
+    savePlacement();
+    serializeCommandBarsLayout(true);
+    serializeBarsVisibility(true);
+    if (!isMinimized()) {
+        const QRect frame = frameGeometry();
+        m_configuration.setAppWindowSize(CRect(frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1),
+                                         isMaximized());
+    }
+    // The view goes first: it stores its layout and its workers stop, so no
+    // merge into the cache can come after the cache is stored; the updater's
+    // receiver is withdrawn with it.
+    if (m_view)
+        m_view->destroyControl();
+    m_configuration.endCacheUpdating();
+    if (m_configuration.isCacheEnabled())
+        m_configuration.serializeDiskCache(true, true, true);
+    m_configuration.serialize(true);
+}
+
+bool CMainFrame::trashHasItems()
+{
+    // The Trash is counted at most once a second, not at every state poll.
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_trashProbedOnce || now - m_trashProbed >= std::chrono::seconds(1)) {
+        SHQUERYRBINFO info{sizeof(SHQUERYRBINFO), 0, 0};
+        m_trashHasItems = FAILED(SHQueryRecycleBinA(nullptr, &info)) || info.i64NumItems != 0;
+        m_trashProbed = now;
+        m_trashProbedOnce = true;
+    }
+    return m_trashHasItems;
+}
+
+void CMainFrame::showAbout()
+{
+    const CString title = translate(KORVANE_KEY("ID_APPLICATION_NAME"));
+    CComPtr<IObjectLoader> loader;
+    if (FAILED(CoCreateInstance(CLSID_ObjectLoader, nullptr, CLSCTX_ALL, IID_IObjectLoader,
+                                reinterpret_cast<void**>(&loader))) || !loader)
+        return;
+    CComPtr<IDispatch> object;
+    if (FAILED(loader->CreateObject(CComBSTR("Helpers"), CComBSTR("Omnivell.OmnivellAbout"), &object)) || !object)
+        return;
+    CComPtr<IOmnivellAbout> about;
+    if (FAILED(object->QueryInterface(IID_IOmnivellAbout, reinterpret_cast<void**>(&about))) || !about)
+        return;
+    about->put_extensionName(CComBSTR("Korvane"));
+    about->put_extensionTitle(CComBSTR(title.GetString()));
+    about->put_iconPath(CComBSTR("Resources\\Images\\Korvane.ico"));
+    about->put_parentHandle(CHandleTable::instance().windowHandle(this));
+    about->show();
+}
+
+void CMainFrame::openWebsite()
+{
+    // "Velmora.url" beside the program: an Internet shortcut; only http and
+    // https addresses are opened.
+    QFile file(QString::fromUtf8((programFolder() + "Velmora.url").GetString()));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(QLatin1String("URL="), Qt::CaseInsensitive))
+            continue;
+        const QUrl url(line.mid(4), QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+            QDesktopServices::openUrl(url);
+        return;
+    }
+}
+
+bool CMainFrame::OnCmdMsg(UINT id)
+{
+    CKorvaneView_ActiveX* view = m_view;
+    switch (id) {
+    case ID_APP_EXIT:
+    case ID_CLOSE_REQUEST: close(); return true;
+    case ID_APP_ABOUT: showAbout(); return true;
+    case ID_WEBSITE: openWebsite(); return true;
+    case ID_STATUS_BAR_SWITCH: statusBar()->setVisible(!statusBar()->isVisible()); return true;
+    case ID_TOOLS_TOOLBAR_SWITCH:
+        if (m_toolsToolBar)
+            m_toolsToolBar->SetVisible(!m_toolsToolBar->IsVisible());
+        return true;
+    case ID_EMPTY_TRASH:
+        SHEmptyRecycleBinA(HWND(uintptr_t(CHandleTable::instance().windowHandle(this))), nullptr, 0);
+        m_trashProbedOnce = false;
+        return true;
+    case ID_PROGRAMS: CSystemTools::run(SystemTool::Programs, std::string(), defaultSystemToolRunner()); return true;
+    default: break;
+    }
+    if (!view)
+        return false;
+    switch (id) {
+    case ID_CANCEL_ALL_DRIVES: view->cancelAnalyzeAllDrives(); return true;
+    case ID_NAVIGATE_BACK: view->navigateBack(); return true;
+    case ID_NAVIGATE_FORWARD: view->navigateForward(); return true;
+    case ID_NAVIGATE_REFRESH: view->refresh(); return true;
+    case ID_NAVIGATE_UP: view->navigateFolderUp(); return true;
+    case ID_CANCEL_ANALYSIS:
+        if (m_progress->isFolderProgressShown())
+            view->cancelAnalysis();
+        else if (m_progress->isDrivesProgressShown())
+            view->cancelAnalyzeAllDrives();
+        return true;
+    case ID_RESCAN_ALL_DRIVES: view->startAnalyzeAllDrives(); return true;
+    case ID_RESCAN_FOLDER: view->rescanFolder(); return true;
+    case ID_DELETE_SELECTION: view->deleteSelection(); return true;
+    case ID_DISK_CLEANUP: view->diskCleanup(); return true;
+    default: return false;
+    }
+}
+
+bool CMainFrame::OnUpdateCmdUI(CXTPCmdUI& ui)
+{
+    CKorvaneView_ActiveX* view = m_view && m_view->hasControl() ? m_view : nullptr;
+    switch (ui.GetID()) {
+    case ID_APP_EXIT:
+    case ID_CLOSE_REQUEST:
+    case ID_APP_ABOUT:
+    case ID_WEBSITE: ui.Enable(true); return true;
+    case ID_STATUS_BAR_SWITCH:
+        ui.Enable(true);
+        ui.SetCheck(statusBar()->isVisible());
+        return true;
+    case ID_TOOLS_TOOLBAR_SWITCH:
+        ui.Enable(m_toolsToolBar != nullptr);
+        ui.SetCheck(m_toolsToolBar && m_toolsToolBar->IsVisible());
+        return true;
+    case ID_EMPTY_TRASH: ui.Enable(trashHasItems()); return true;
+    case ID_PROGRAMS: ui.Enable(CSystemTools::isAvailable(SystemTool::Programs)); return true;
+    // The options dialog and the folder tree pane are not part of this program yet.
+    case ID_OPTIONS:
+    case ID_TREE_PANE_SWITCH: ui.Enable(false); return true;
+    case ID_CANCEL_ANALYSIS:
+    case ID_CANCEL_ALL_DRIVES:
+    case ID_NAVIGATE_REFRESH: ui.Enable(view != nullptr); return true;
+    case ID_NAVIGATE_BACK: ui.Enable(view && view->canBack()); return true;
+    case ID_NAVIGATE_FORWARD: ui.Enable(view && view->canForward()); return true;
+    case ID_NAVIGATE_UP: ui.Enable(view && view->canFolderUp()); return true;
+    case ID_RESCAN_ALL_DRIVES: ui.Enable(view && view->canRescanAllDrives()); return true;
+    case ID_RESCAN_FOLDER: ui.Enable(view && view->canRescanFolder()); return true;
+    case ID_DELETE_SELECTION: ui.Enable(view && view->canDeleteSelection()); return true;
+    case ID_DISK_CLEANUP: ui.Enable(view && view->canDiskCleanup()); return true;
+    default: return false;
+    }
+}

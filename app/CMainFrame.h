@@ -1,0 +1,95 @@
+// CMainFrame: Korvane's single top-level window: owns the configuration and
+// the scan cache (loaded before any window exists), publishes the process's
+// translator, builds the status bar and the command bars, hosts the analysis
+// view, routes the commands, and saves placement, layouts, configuration and
+// cache when it closes. User-interface thread only.
+#pragma once
+
+#include "CKorvaneView_ActiveX.h"
+
+#include <CConfiguration.h>
+#include <COmnivellLocalization.h>
+#include <CSharedTranslation.h>
+#include <kit/CXTPFrameWnd.h>
+
+#include <chrono>
+#include <memory>
+
+class CToolbarProgress;
+class CXTPToolBar;
+class QLabel;
+
+class CMainFrame : public CXTPFrameWnd, public CSharedTranslation<COmnivellLocalization> {
+    Q_OBJECT
+public:
+    struct CStartOptions {
+        CString startFolder;
+        bool noExplorer = false;
+        bool noDrivesAutostart = false;
+    };
+
+    // Loads the translation table, "cfg.xml" and (when enabled) the cache.
+    explicit CMainFrame(CStartOptions options);
+    ~CMainFrame() override;
+
+    // The process's one frame, or null.
+    static CMainFrame* instance();
+
+    // Creates the view (the control navigates to the start folder), the status
+    // bar and the command bars; false when the command bars cannot be made.
+    bool create();
+    // Shows the window at its saved placement, else at the screen's origin
+    // with half the screen's size.
+    void showMainWindow();
+    // Hands the frame's progress displays to the view.
+    void connectViewProgress();
+
+    CConfiguration& getConfiguration() { return m_configuration; }
+    CKorvaneView_ActiveX* getView() const { return m_view; }
+    const CString& getStartFolder() const { return m_options.startFolder; }
+    bool isNoDrivesAutostart() const { return m_options.noDrivesAutostart; }
+    CToolbarProgress* getToolbarProgress() const { return m_progress.get(); }
+    // The idle text of the status bar: the analysis-in-progress text while a
+    // progress bar is shown, else empty.
+    CString getIdleMessage();
+
+    // Commands and their states.
+    bool OnCmdMsg(UINT id) override;
+    bool OnUpdateCmdUI(CXTPCmdUI& ui) override;
+
+    // The registry key of the profile and the placement's value name.
+    static const char* placementKey();
+    static const char* placementValue();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class CProgressSink;
+    void createStatusBar();
+    bool createToolBars();
+    void serializeCommandBarsLayout(bool store);
+    void serializeBarsVisibility(bool store);
+    void savePlacement();
+    bool restorePlacement();
+    // The save steps of closing, once: placement, layouts, the view (its
+    // workers stop), the cache, then "cfg.xml".
+    void saveOnClose();
+    bool trashHasItems();
+    void showAbout();
+    void openWebsite();
+
+    CStartOptions m_options;
+    CConfiguration m_configuration;
+    std::unique_ptr<CToolbarProgress> m_progress;
+    std::unique_ptr<CProgressSink> m_progressSink;
+    CKorvaneView_ActiveX* m_view = nullptr; // central widget
+    QLabel* m_messagePane = nullptr;        // in the status bar
+    CXTPToolBar* m_viewToolBar = nullptr;   // owned by the command bars
+    CXTPToolBar* m_addressToolBar = nullptr;
+    CXTPToolBar* m_toolsToolBar = nullptr;
+    bool m_saved = false;
+    bool m_trashHasItems = false;
+    std::chrono::steady_clock::time_point m_trashProbed;
+    bool m_trashProbedOnce = false;
+};

@@ -1,0 +1,51 @@
+// Helpers of the main program's tests: a framework test with the view
+// control and the object loader registered in its scratch registry, the
+// program's translation table chosen as the language, and registry values.
+#pragma once
+
+#include <core/tests/GuiTestSupport.h>
+#include <framework/testing/KvFrameworkTestEnv.h>
+
+#include <Registry.h>
+
+#include <string>
+
+class KorvaneAppTest : public KvFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        KvFrameworkTest::SetUp();
+        ensureGuiApplication();
+        ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_KORVANEVIEW_MODULE}), 0);
+        ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_LOADER_MODULE}), 0);
+        // the program's own table, copied beside the tests under this language name
+        setString(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", "Language", "KorvaneProgram");
+    }
+
+    static void setString(HKEY root, const char* subKey, const char* name, const std::string& value)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(root, subKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), 0);
+        ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 DWORD(value.size() + 1)),
+                  0);
+        RegCloseKey(key);
+    }
+
+    static std::string binaryValue(HKEY root, const char* subKey, const char* name)
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != 0)
+            return {};
+        std::string data(65536, '\0');
+        DWORD size = DWORD(data.size()), type = 0;
+        const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size);
+        RegCloseKey(key);
+        if (result != 0 || type != REG_BINARY)
+            return {};
+        data.resize(size);
+        return data;
+    }
+
+    std::string cfgPath() { return dataFolder() + "/Korvane/Data/cfg.xml"; }
+};

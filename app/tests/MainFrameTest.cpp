@@ -1,0 +1,178 @@
+// The main frame in this process: first start without "cfg.xml" (half of the
+// screen at its origin), closing (cfg.xml, placement, layouts; minimised
+// keeps the size), the placement restored, command states, screenshots.
+#include "AppTestSupport.h"
+
+#include <CMainFrame.h>
+#include <KorvaneIds.h>
+#include <KorvaneResources.h>
+#include <kit/CXTPMenuBar.h>
+#include <kit/CXTPToolBar.h>
+#include <CToolbarProgress.h>
+#include <shell/Trash.h>
+
+#include <QLabel>
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace korvane;
+
+namespace {
+
+class MainFrameTest : public KorvaneAppTest {
+protected:
+    void SetUp() override
+    {
+        KorvaneAppTest::SetUp();
+        registerKorvaneResources();
+        m_folder = m_scratch / "Fixture";
+        std::filesystem::create_directories(m_folder + "/sub");
+        ScratchFolder::writeFile(m_folder + "/sub/a.bin", std::string(4096, 'a'));
+        ScratchFolder::writeFile(m_folder + "/b.txt", "b");
+    }
+
+    std::unique_ptr<CMainFrame> makeFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>(CMainFrame::CStartOptions{CString((m_folder + "/").c_str()), false, true});
+        EXPECT_TRUE(frame->create());
+        frame->showMainWindow();
+        frame->connectViewProgress();
+        return frame;
+    }
+
+    static bool allMenuTextsTranslated(CMainFrame& frame)
+    {
+        QMenuBar* bar = frame.menuBar();
+        if (!bar || bar->actions().isEmpty())
+            return false;
+        for (QAction* action : bar->actions()) {
+            if (action->text().contains(QLatin1String("Korvane.[")) || action->text().startsWith(QLatin1String("ID_")))
+                return false;
+            if (action->menu())
+                for (QAction* item : action->menu()->actions())
+                    if (!item->isSeparator() && (item->text().contains(QLatin1String("Korvane.[")) ||
+                                                 item->text().startsWith(QLatin1String("ID_"))))
+                        return false;
+        }
+        return true;
+    }
+
+    std::string m_folder;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, FirstStartTakesHalfTheScreenAndClosingSavesConfigurationPlacementAndLayouts)
+{
+    ASSERT_FALSE(std::filesystem::exists(cfgPath()));
+    auto frame = makeFrame();
+    EXPECT_EQ(frame->objectName(), QStringLiteral("Korvane_MainFrame"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(frame->geometry().size(), QSize(screen.width() / 2, screen.height() / 2));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Korvane"));
+    EXPECT_TRUE(allMenuTextsTranslated(*frame));
+    EXPECT_TRUE(frame->getView()->hasControl());
+    EXPECT_TRUE(waitFor([&] { return frame->getView()->controlWidget() && frame->getView()->controlWidget()->isVisible(); }));
+    EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_main_window")));
+
+    frame->close();
+    EXPECT_TRUE(std::filesystem::exists(cfgPath()));
+    EXPECT_FALSE(binaryValue(HKEY_CURRENT_USER, CMainFrame::placementKey(), CMainFrame::placementValue()).empty());
+    CConfiguration stored;
+    ASSERT_TRUE(stored.serialize(false));
+    EXPECT_EQ(stored.getCommandBarsCfg().str().rfind("<Application_Command_Bars_Settings>", 0), 0u);
+    CRect rect;
+    bool maximized = true;
+    stored.getAppWindowSize(rect, maximized);
+    EXPECT_EQ(rect.Width(), frame->frameGeometry().width());
+    EXPECT_FALSE(maximized);
+}
+
+TEST_F(MainFrameTest, SecondStartRestoresThePlacementAndMinimisedClosingKeepsTheSize)
+{
+    {
+        auto frame = makeFrame();
+        frame->setGeometry(40, 50, 700, 500);
+        frame->close();
+    }
+    CRect before;
+    bool maximized = false;
+    {
+        CConfiguration stored;
+        ASSERT_TRUE(stored.serialize(false));
+        stored.getAppWindowSize(before, maximized);
+    }
+    {
+        auto frame = makeFrame();
+        EXPECT_EQ(frame->geometry().size(), QSize(700, 500));
+        frame->showMinimized();
+        ASSERT_TRUE(waitFor([&] { return frame->isMinimized(); }));
+        frame->close();
+    }
+    CConfiguration stored;
+    ASSERT_TRUE(stored.serialize(false));
+    CRect after;
+    stored.getAppWindowSize(after, maximized);
+    EXPECT_EQ(after.Width(), before.Width());
+    EXPECT_EQ(after.Height(), before.Height());
+    EXPECT_FALSE(binaryValue(HKEY_CURRENT_USER, CMainFrame::placementKey(), CMainFrame::placementValue()).empty());
+}
+
+TEST_F(MainFrameTest, CommandStatesFollowTheirRules)
+{
+    // no disk clean-up tool: the registry names one that is not installed
+    setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmora\\Korvane\\Tools", "DiskCleanup", "/nonexistent/cleanup %p");
+    auto frame = makeFrame();
+    CXTPCommandBars* bars = frame->GetCommandBars();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->QueryState(ID_APP_EXIT).IsEnabled());
+    EXPECT_TRUE(bars->QueryState(ID_APP_ABOUT).IsEnabled());
+    EXPECT_FALSE(bars->QueryState(ID_DISK_CLEANUP).IsEnabled());
+    EXPECT_FALSE(bars->QueryState(ID_DELETE_SELECTION).IsEnabled()); // nothing selected
+    EXPECT_FALSE(bars->QueryState(ID_OPTIONS).IsEnabled());          // no options dialog yet
+    EXPECT_FALSE(bars->QueryState(ID_TREE_PANE_SWITCH).IsEnabled()); // no tree pane yet
+    EXPECT_FALSE(bars->QueryState(ID_EMPTY_TRASH).IsEnabled());      // the scratch trash is empty
+    const CXTPCmdUI status = bars->QueryState(ID_STATUS_BAR_SWITCH);
+    EXPECT_EQ(status.IsChecked(), frame->statusBar()->isVisible());
+
+    // the tools toolbar switch twice restores its visibility
+    const bool toolsVisible = bars->QueryState(ID_TOOLS_TOOLBAR_SWITCH).IsChecked();
+    EXPECT_TRUE(bars->Execute(ID_TOOLS_TOOLBAR_SWITCH));
+    EXPECT_NE(bars->QueryState(ID_TOOLS_TOOLBAR_SWITCH).IsChecked(), toolsVisible);
+    EXPECT_TRUE(bars->Execute(ID_TOOLS_TOOLBAR_SWITCH));
+    EXPECT_EQ(bars->QueryState(ID_TOOLS_TOOLBAR_SWITCH).IsChecked(), toolsVisible);
+
+    // a file in the trash enables emptying it at a later state poll
+    const std::string trashed = m_scratch / "home/trash-me.txt";
+    ScratchFolder::writeFile(trashed, "x");
+    ASSERT_TRUE(KvMoveToTrash(trashed).isOk());
+    EXPECT_TRUE(waitFor([&] { return bars->QueryState(ID_EMPTY_TRASH).IsEnabled(); }, 10000));
+    frame->close();
+}
+
+TEST_F(MainFrameTest, ProgressShowsInTheToolbarAndTheStatusBar)
+{
+    auto frame = makeFrame();
+    CToolbarProgress* progress = frame->getToolbarProgress();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(progress->isCreated());
+    // the control's progress events reach the frame through the view
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_R8;
+    value.dblVal = 0.4;
+    frame->getView()->onControlEvent(6, &value, 1);
+    EXPECT_TRUE(progress->isDrivesProgressShown());
+    EXPECT_EQ(frame->statusBar()->findChild<QLabel*>()->text(), QStringLiteral("Analysis in progress..."));
+    EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_main_window_during_scan")));
+    frame->getView()->onControlEvent(8, nullptr, 0);
+    EXPECT_FALSE(progress->isDrivesProgressShown());
+    EXPECT_TRUE(frame->statusBar()->findChild<QLabel*>()->text().isEmpty());
+    frame->close();
+}
