@@ -5,11 +5,14 @@
 
 #include "KorvaneIds.h"
 
+#include <CDialogCacheSerialize.h>
+#include <CKVDiskCache.h>
 #include <CMyCommandBars.h>
 #include <CMyToolbar.h>
 #include <CToolbarProgress.h>
 #include <HandleTable.h>
 #include <KnownFolders.h>
+#include <MessageBoxService.h>
 #include <Registry.h>
 #include <SystemTools.h>
 #include <framework/helpers/IOmnivellAbout.h>
@@ -18,7 +21,11 @@
 #include <kit/CXTPToolBar.h>
 #include <shell/Trash.h>
 
+#include <cstdio>
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QThread>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -39,6 +46,31 @@ CString programFolder()
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
         folder += "/";
     return folder;
+}
+
+// Loads and stores the cache under the progress dialog. A load that fails
+// without being cancelled found a damaged file: it is renamed aside to
+// "<name>.damaged" (replacing an older one) and the program goes on with an
+// empty cache, which counts as loaded so that it is stored at exit.
+bool runCacheDialog(CKVDiskCache& cache, const CString& path, bool store)
+{
+    const bool hasWidgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+                            QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (store || !hasWidgets)
+        return runCacheSerializeDialog(cache, path, store);
+    CDialogCacheSerialize dialog(cache, false, path, false);
+    if (dialog.callModal() == IDOK)
+        return true;
+    if (dialog.worker().isCancel())
+        return false; // cancelled: the file is kept and not stored over
+    cache.clear();
+    const CString aside = path + ".damaged";
+    if (std::rename(path.GetString(), aside.GetString()) != 0) {
+        qWarning("damaged scan cache %s could not be renamed aside", path.GetString());
+        return false;
+    }
+    qWarning("damaged scan cache renamed to %s; starting with an empty cache", aside.GetString());
+    return true;
 }
 
 } // namespace
@@ -78,6 +110,7 @@ CMainFrame::CMainFrame(CStartOptions options)
     s_frame = this;
     load(programFolder() + CConfiguration::getLocalFilename());
     m_configuration.serialize(false);
+    m_configuration.setCacheDialogRunner(runCacheDialog);
     if (m_configuration.isCacheEnabled())
         m_configuration.serializeDiskCache(false, true, true);
 }
@@ -154,6 +187,9 @@ bool CMainFrame::createToolBars()
         if (m_addressToolBar) {
             m_addressToolBar->GetWidget()->setObjectName(QStringLiteral("AddressToolBar"));
             m_progress->create(m_addressToolBar);
+            static const CommandIcon icons[] = {{168, ID_NAVIGATE_BACK}, {169, ID_NAVIGATE_FORWARD},
+                                                {167, ID_NAVIGATE_REFRESH}, {172, ID_NAVIGATE_UP}};
+            setCommandBarIcons(m_addressToolBar, icons, 4);
         }
     }
     if (addToolbar(this, IDR_TOOLS_TOOLBAR, this)) {
@@ -161,6 +197,9 @@ bool CMainFrame::createToolBars()
         if (m_toolsToolBar) {
             m_toolsToolBar->ShowExpandButton(false);
             m_toolsToolBar->GetWidget()->setObjectName(QStringLiteral("ToolsToolBar"));
+            static const CommandIcon icons[] = {{1080, ID_PROGRAMS}, {1082, ID_DELETE_SELECTION},
+                                                {1081, ID_DISK_CLEANUP}, {1083, ID_EMPTY_TRASH}};
+            setCommandBarIcons(m_toolsToolBar, icons, 4);
         }
     }
     return m_addressToolBar && m_toolsToolBar;

@@ -74,20 +74,21 @@ void registerKorvaneResources()
 
     CKitToolbarResource address;
     address.buttons = {ID_NAVIGATE_BACK, ID_NAVIGATE_FORWARD, ID_NAVIGATE_UP, ID_NAVIGATE_REFRESH};
-    address.images = {{ID_NAVIGATE_BACK, standardIcon(QStyle::SP_ArrowBack)},
-                      {ID_NAVIGATE_FORWARD, standardIcon(QStyle::SP_ArrowForward)},
-                      {ID_NAVIGATE_UP, standardIcon(QStyle::SP_FileDialogToParent)},
-                      {ID_NAVIGATE_REFRESH, standardIcon(QStyle::SP_BrowserReload)}};
     resources.addToolbar(IDR_ADDRESS_TOOLBAR, std::move(address));
 
     CKitToolbarResource tools;
     tools.buttons = {ID_DELETE_SELECTION, ID_EMPTY_TRASH, ID_DISK_CLEANUP, ID_PROGRAMS};
-    tools.images = {{ID_DELETE_SELECTION, standardIcon(QStyle::SP_DialogDiscardButton)},
-                    {ID_EMPTY_TRASH, standardIcon(QStyle::SP_TrashIcon)},
-                    {ID_DISK_CLEANUP, standardIcon(QStyle::SP_DriveHDIcon)},
-                    {ID_PROGRAMS, standardIcon(QStyle::SP_ComputerIcon)}};
     resources.addToolbar(IDR_TOOLS_TOOLBAR, std::move(tools));
 
+    // the icons of the address and tools toolbars, by their icon resource ids
+    resources.addIcon(168, standardIcon(QStyle::SP_ArrowBack));
+    resources.addIcon(169, standardIcon(QStyle::SP_ArrowForward));
+    resources.addIcon(167, standardIcon(QStyle::SP_BrowserReload));
+    resources.addIcon(172, standardIcon(QStyle::SP_FileDialogToParent));
+    resources.addIcon(1080, standardIcon(QStyle::SP_ComputerIcon));
+    resources.addIcon(1082, standardIcon(QStyle::SP_DialogDiscardButton));
+    resources.addIcon(1081, standardIcon(QStyle::SP_DriveHDIcon));
+    resources.addIcon(1083, standardIcon(QStyle::SP_TrashIcon));
     resources.addIcon(IDI_MENU_OPTIONS, standardIcon(QStyle::SP_FileDialogDetailedView));
     resources.addIcon(IDI_CANCEL, standardIcon(QStyle::SP_BrowserStop));
     resources.addIcon(IDR_MAINFRAME, standardIcon(QStyle::SP_DriveHDIcon));

@@ -169,10 +169,29 @@ TEST_F(MainFrameTest, ProgressShowsInTheToolbarAndTheStatusBar)
     value.dblVal = 0.4;
     frame->getView()->onControlEvent(6, &value, 1);
     EXPECT_TRUE(progress->isDrivesProgressShown());
+    frame->resize(1000, 650);
+    ASSERT_TRUE(waitFor([&] { return progress->getDrivesBar() && progress->getDrivesBar()->isVisible(); }));
     EXPECT_EQ(frame->statusBar()->findChild<QLabel*>()->text(), QStringLiteral("Analysis in progress..."));
     EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_main_window_during_scan")));
     frame->getView()->onControlEvent(8, nullptr, 0);
     EXPECT_FALSE(progress->isDrivesProgressShown());
     EXPECT_TRUE(frame->statusBar()->findChild<QLabel*>()->text().isEmpty());
     frame->close();
+}
+
+TEST_F(MainFrameTest, DamagedCacheIsRenamedAsideAndANewOneIsStoredAtExit)
+{
+    const std::string cacheFile = CConfiguration().getCacheFilename(true).str();
+    ASSERT_FALSE(cacheFile.empty());
+    std::filesystem::create_directories(std::filesystem::path(cacheFile).parent_path());
+    const std::string garbage = "this is not a scan cache\n";
+    ScratchFolder::writeFile(cacheFile, garbage);
+    ScratchFolder::writeFile(cacheFile + ".damaged", "an older damaged file");
+
+    auto frame = makeFrame();
+    EXPECT_EQ(ScratchFolder::readFile(cacheFile + ".damaged"), garbage); // replaced the older one
+    EXPECT_FALSE(std::filesystem::exists(cacheFile));
+    frame->close();
+    ASSERT_TRUE(std::filesystem::exists(cacheFile)); // caching goes on
+    EXPECT_NE(ScratchFolder::readFile(cacheFile), garbage);
 }
