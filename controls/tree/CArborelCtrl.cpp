@@ -291,12 +291,18 @@ HRESULT CArborelCtrl::SetCustomRootCaption(BSTR caption)
     }
 }
 
-HRESULT CArborelCtrl::InvokeCommand(LONG, VARIANT_BOOL* result)
+HRESULT CArborelCtrl::InvokeCommand(LONG cmdID, VARIANT_BOOL* result)
 {
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    return S_OK;
+    try {
+        if (m_container)
+            *result = asBool(m_container->commands().run(cmdID)); // the command's own outcome
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 HRESULT CArborelCtrl::FillTreeView(VARIANT_BOOL* result)

@@ -17,9 +17,17 @@ CTreeViewContainer::CTreeViewContainer(CArborelTreeSettings& settings, IArborelC
     m_tree->applyOptions(current);
     m_isContextMenuAllowed = current.AllowContextMenu != 0;
     setFocusProxy(m_tree);
+    m_tracker = std::make_unique<CTreeChangeTracker>(*m_tree);
+    m_tree->setRefresher([this](CArborelItem* item) { m_tracker->refreshItem(item); });
+    m_commands = new CTreeCommands(*m_tree, *m_tracker, current);
 }
 
-CTreeViewContainer::~CTreeViewContainer() = default;
+CTreeViewContainer::~CTreeViewContainer()
+{
+    // notifications stop before the tree goes
+    m_tree->setRefresher({});
+    m_tracker.reset();
+}
 
 void CTreeViewContainer::focusInEvent(QFocusEvent* event)
 {

@@ -3,9 +3,13 @@
 // and reports activation. User-interface thread only.
 #pragma once
 
+#include "CTreeChangeTracker.h"
+#include "CTreeCommands.h"
 #include "CTreeViewNobra.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class CTreeViewContainer : public QWidget {
 public:
@@ -14,6 +18,8 @@ public:
     ~CTreeViewContainer() override;
 
     CTreeViewNobra& tree() { return *m_tree; }
+    CTreeChangeTracker& tracker() { return *m_tracker; }
+    CTreeCommands& commands() { return *m_commands; }
     bool isContextMenuAllowed() const { return m_isContextMenuAllowed; }
 
 protected:
@@ -22,5 +28,7 @@ protected:
 private:
     IArborelCtrlEvents& m_events;
     CTreeViewNobra* m_tree; // a child of this window
+    std::unique_ptr<CTreeChangeTracker> m_tracker;
+    CTreeCommands* m_commands; // a child of the tree
     bool m_isContextMenuAllowed = true;
 };

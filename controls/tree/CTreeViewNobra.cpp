@@ -5,6 +5,7 @@
 #include "ArborelPidl.h"
 
 #include <HandleTable.h>
+#include <shell/ChangeNotify.h>
 #include <shell/FileInfo.h>
 #include <shell/ShellFolder.h>
 #include <shell/ShellPaths.h>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaProperty>
 
 #include <algorithm>
 #include <cstring>
@@ -43,7 +45,6 @@ CTreeViewNobra::CTreeViewNobra(CArborelTreeSettings& settings, IArborelCtrlEvent
     setColumnCount(1);
     setUniformRowHeights(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(CSystemImageList::kSmallSize, CSystemImageList::kSmallSize));
     SHGetDesktopFolder(&m_desktop);
     m_keyboardTimer.setSingleShot(true);
@@ -67,11 +68,55 @@ void CTreeViewNobra::applyOptions(const ArborelOptions& options)
     setItemsExpandable(options.HasButtons != 0);
     setMouseTracking(options.HasTrackSelect != 0);
     m_isSingleExpand = options.HasSingleExpand != 0;
+    setLabelEditing(options.AllowRenaming != 0);
+}
+
+void CTreeViewNobra::setLabelEditing(bool isAllowed)
+{
+    setEditTriggers(isAllowed ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                              : QAbstractItemView::NoEditTriggers);
+}
+
+bool CTreeViewNobra::startLabelEdit(CArborelItem* item)
+{
+    if (!item || !item->parent())
+        return false;
+    scrollToItem(item);
+    return edit(indexFromItem(item), QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool CTreeViewNobra::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    CArborelItem* item = asItem(itemFromIndex(index));
+    if (!item || !item->parent()) // the root item has no name of its own to change
+        return false;
+    const bool isEditing = QTreeWidget::edit(index, trigger, event);
+    if (isEditing)
+        m_labelEditItem = item;
+    return isEditing;
+}
+
+void CTreeViewNobra::forgetLabelEdit(const QTreeWidgetItem* removed)
+{
+    for (const QTreeWidgetItem* at = m_labelEditItem; at; at = at->parent())
+        if (at == removed)
+            m_labelEditItem = nullptr;
+}
+
+void CTreeViewNobra::commitData(QWidget* editor)
+{
+    CArborelItem* item = m_labelEditItem;
+    m_labelEditItem = nullptr;
+    const QByteArray property = editor ? QByteArray(editor->metaObject()->userProperty().name()) : QByteArray();
+    if (!item || property.isEmpty() || !m_renamer)
+        return;
+    m_renamer(item, editor->property(property.constData()).toString());
 }
 
 int CTreeViewNobra::fillRoot()
 {
     m_keyboardTimer.stop();
+    m_labelEditItem = nullptr;
     {
         const QSignalBlocker blocker(this);
         clear();
@@ -109,6 +154,7 @@ int CTreeViewNobra::fillRoot()
     root->setIcon(0, CSystemImageList::instance().icon(icon));
     root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     addTopLevelItem(root);
+    watch(root);
     expandItem(root);
     root->setExpanded(true);
     return 0;
@@ -288,9 +334,26 @@ CArborelItem* CTreeViewNobra::insertChild(CArborelItem* parent, PCUITEMID_CHILD 
     if (!copy)
         return nullptr;
     auto* item = new CArborelItem(std::move(copy));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
     parent->addChild(item);
     refreshItemLook(item);
+    watch(item); // a folder made inside it corrects its expand button
     return item;
+}
+
+void CTreeViewNobra::watch(const CArborelItem* item)
+{
+    if (m_changeRegistration && item)
+        KvShellChangeWatchFolder(m_changeRegistration, itemPidl(item).get());
+}
+
+void CTreeViewNobra::watchExpanded(CArborelItem* item)
+{
+    if (!item)
+        return;
+    watch(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        watchExpanded(asItem(item->child(i)));
 }
 
 void CTreeViewNobra::refreshItemLook(CArborelItem* item)
@@ -444,6 +507,8 @@ void CTreeViewNobra::onItemExpanded(QTreeWidgetItem* item)
     CArborelItem* at = asItem(item);
     if (!at->m_isExpandedOnce)
         expandItem(at);
+    else if (m_isRefreshOnExpand && m_refresher)
+        m_refresher(at);
     if (m_isSingleExpand) {
         QTreeWidgetItem* parent = item->parent();
         const int count = parent ? parent->childCount() : topLevelItemCount();

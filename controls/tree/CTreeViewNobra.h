@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <string>
 
 // A tree item: owns its list (relative to its parent's folder; the root item's
@@ -68,16 +69,36 @@ public:
     const CPidl& rootParent() const { return m_rootParent; }
     IShellFolder* desktop() const { return m_desktop; }
     CArborelTreeSettings& settings() { return m_settings; }
+    // The listing flags of the hidden-objects rule.
+    SHCONTF enumFlags() const;
+
+    // The change registration whose watches follow the folders the tree shows (0: none).
+    void setChangeRegistration(ULONG registration) { m_changeRegistration = registration; }
+    // Follows the item's folder, and those of its listed descendants, under their present lists.
+    void watchExpanded(CArborelItem* item);
+    // Without watches, a folder is listed again each time it is expanded.
+    void setRefreshOnExpand(bool isOn) { m_isRefreshOnExpand = isOn; }
+    // Label editing: starts editing the item's name; the edited text goes to
+    // the renamer, never straight into the item.
+    bool startLabelEdit(CArborelItem* item);
+    void setRenamer(std::function<void(CArborelItem*, const QString&)> renamer) { m_renamer = std::move(renamer); }
+    void setLabelEditing(bool isAllowed);
+    // Called before an item is deleted: an edit of it or below it is dropped.
+    void forgetLabelEdit(const QTreeWidgetItem* removed);
+    // How the tree refreshes an item (the change tracker's refresh).
+    void setRefresher(std::function<void(CArborelItem*)> refresher) { m_refresher = std::move(refresher); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
 
 private:
     void onCurrentChanged(QTreeWidgetItem* current);
     void onItemExpanded(QTreeWidgetItem* item);
     void onKeyboardTimer();
-    SHCONTF enumFlags() const;
+    void watch(const CArborelItem* item);
 
     CArborelTreeSettings& m_settings;
     IArborelCtrlEvents& m_events;
@@ -86,6 +107,11 @@ private:
     bool m_isReportSuppressed = false;
     bool m_isKeyboardChange = false;
     bool m_isSingleExpand = false;
+    bool m_isRefreshOnExpand = false;
+    ULONG m_changeRegistration = 0;
+    std::function<void(CArborelItem*)> m_refresher;
+    std::function<void(CArborelItem*, const QString&)> m_renamer;
+    CArborelItem* m_labelEditItem = nullptr;
     // Each tree has its own keyboard-selection timer, so two trees in one
     // process both report where the keys came to rest.
     QTimer m_keyboardTimer;

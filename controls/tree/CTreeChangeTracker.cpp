@@ -1,0 +1,241 @@
+// CTreeChangeTracker: change notifications and refresh of the folder tree.
+#include "CTreeChangeTracker.h"
+
+#include "ArborelPidl.h"
+
+#include <shell/ShellFolder.h>
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Every event but single items, plain creations and deletions and free space.
+constexpr LONG kTrackedEvents = 0x7FFBFFF8;
+
+bool isSameItem(IShellFolder* folder, PCUIDLIST_RELATIVE a, PCUIDLIST_RELATIVE b)
+{
+    if (!folder)
+        return ILIsEqual(a, b);
+    const HRESULT hr = folder->CompareIDs(0, a, b);
+    return SUCCEEDED(hr) && SHORT(hr & 0xFFFF) == 0;
+}
+
+bool isAtOrBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
+{
+    for (const QTreeWidgetItem* at = item; at; at = at->parent())
+        if (at == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CTreeChangeTracker::CTreeChangeTracker(CTreeViewNobra& tree) : m_tree(tree)
+{
+    const SHChangeNotifyEntry whole{nullptr, TRUE};
+    m_registration = SHChangeNotifyRegister(this, SHCNRF_InterruptLevel | SHCNRF_ShellLevel |
+                                                      SHCNRF_RecursiveInterrupt,
+                                            kTrackedEvents, 1, &whole);
+    m_tree.setChangeRegistration(m_registration);
+}
+
+CTreeChangeTracker::~CTreeChangeTracker()
+{
+    m_tree.setChangeRegistration(0);
+    if (m_registration)
+        SHChangeNotifyDeregister(m_registration);
+}
+
+void CTreeChangeTracker::onShellChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second)
+{
+    if (!first)
+        return;
+    switch (event) {
+    case SHCNE_MKDIR:
+    case SHCNE_DRIVEADD:
+        addFolderItem(first);
+        break;
+    case SHCNE_RMDIR:
+    case SHCNE_DRIVEREMOVED:
+        removeFolderItem(first);
+        break;
+    case SHCNE_UPDATEDIR: {
+        const auto found = m_tree.findItem(first, false);
+        if (found.isExact())
+            refreshItem(found.item);
+        break;
+    }
+    case SHCNE_RENAMEFOLDER:
+        if (second)
+            renameFolderItem(first, second);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTreeChangeTracker::onWatchesExhausted()
+{
+    // folders are no longer followed: list them again whenever they are expanded
+    m_tree.setRefreshOnExpand(true);
+}
+
+void CTreeChangeTracker::addFolderItem(PCIDLIST_ABSOLUTE list)
+{
+    const auto found = m_tree.findItem(list, false);
+    if (!found.item || found.isExact())
+        return;
+    m_tree.refreshItemLook(found.item);
+    if (KvILCount(found.rest) != 1 || !found.item->m_isExpandedOnce)
+        return; // shows up when its parent is expanded or refreshed
+    CComPtr<IShellFolder> folder;
+    if (FAILED(m_tree.folderOf(found.item, &folder)) || !folder)
+        return;
+    PITEMID_CHILD real = nullptr;
+    if (FAILED(SHGetRealIDL(folder, found.rest, &real)) || !real)
+        return;
+    const CPidl owned(real);
+    m_tree.insertChild(found.item, owned.get());
+    m_tree.updateHasChildren(found.item);
+}
+
+void CTreeChangeTracker::removeFolderItem(PCIDLIST_ABSOLUTE list)
+{
+    const auto found = m_tree.findItem(list, false);
+    if (found.isExact()) {
+        CArborelItem* item = found.item;
+        auto* parent = static_cast<CArborelItem*>(item->parent());
+        CArborelItem* moved = nullptr;
+        if (isAtOrBelow(m_tree.currentItem(), item)) {
+            for (auto* at = parent; at; at = static_cast<CArborelItem*>(at->parent())) {
+                if (pidlExists(m_tree.itemPidl(at).get())) {
+                    moved = at;
+                    break;
+                }
+            }
+            if (moved)
+                m_tree.selectAsCaret(moved, true); // reported as a browse
+        }
+        m_tree.forgetLabelEdit(item);
+        delete item; // with its subtree; the records go with the items
+        m_tree.updateHasChildren(moved ? moved : parent);
+        return;
+    }
+    if (found.item && KvILCount(found.rest) == 1)
+        m_tree.refreshItemLook(found.item);
+}
+
+void CTreeChangeTracker::renameFolderItem(PCIDLIST_ABSOLUTE oldList, PCIDLIST_ABSOLUTE newList)
+{
+    const CPidl oldParent(parentPidl(oldList));
+    const CPidl newParent(parentPidl(newList));
+    if (!ILIsEqual(oldParent.get(), newParent.get())) {
+        removeFolderItem(oldList);
+        addFolderItem(newList);
+        return;
+    }
+    const auto found = m_tree.findItem(oldList, false);
+    if (!found.isExact())
+        return;
+    if (m_tree.findItem(newList, false).isExact()) {
+        removeFolderItem(oldList);
+        return;
+    }
+    CComPtr<IShellFolder> folder;
+    if (FAILED(bindFromDesktop(newParent.get(), &folder)) || !folder)
+        return;
+    PITEMID_CHILD real = nullptr;
+    if (FAILED(SHGetRealIDL(folder, ILFindLastID(newList), &real)) || !real)
+        return;
+    CArborelItem* item = found.item;
+    item->m_pidl.reset(real); // keeps its place, its expansion and its subtree
+    m_tree.refreshItemLook(item);
+    m_tree.watchExpanded(item);
+    if (isAtOrBelow(m_tree.currentItem(), item))
+        m_tree.reportBrowse(m_tree.selectedItem());
+}
+
+void CTreeChangeTracker::refreshItem(CArborelItem* item)
+{
+    if (!item)
+        return;
+    struct CWait {
+        CWait() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~CWait() { QGuiApplication::restoreOverrideCursor(); }
+    } wait;
+    for (CArborelItem* at = item; at;) {
+        auto* parent = static_cast<CArborelItem*>(at->parent());
+        CComPtr<IShellFolder> folder;
+        if (!parent) {
+            if (SUCCEEDED(m_tree.folderOf(at, &folder)) && folder)
+                syncChildren(at, folder);
+            return;
+        }
+        CComPtr<IShellFolder> parentFolder;
+        if (SUCCEEDED(m_tree.folderOf(parent, &parentFolder)) && parentFolder) {
+            PCUITEMID_CHILD one = at->m_pidl.get();
+            SFGAOF attributes = SFGAO_VALIDATE;
+            if (SUCCEEDED(parentFolder->GetAttributesOf(1, &one, &attributes)) &&
+                SUCCEEDED(bindFromFolder(parentFolder, one, &folder)) && folder) {
+                syncChildren(at, folder);
+                return;
+            }
+        }
+        at = parent; // gone or unreadable: its parent is refreshed instead
+    }
+}
+
+bool CTreeChangeTracker::syncChildren(CArborelItem* item, IShellFolder* folder)
+{
+    if (!item->m_isExpandedOnce) {
+        m_tree.refreshItemLook(item);
+        return true;
+    }
+    std::vector<CPidl> present;
+    CComPtr<IEnumIDList> items;
+    if (SUCCEEDED(folder->EnumObjects(0, m_tree.enumFlags(), &items)) && items) {
+        PITEMID_CHILD child = nullptr;
+        ULONG fetched = 0;
+        while (items->Next(1, &child, &fetched) == S_OK && fetched == 1)
+            present.emplace_back(child);
+    }
+    std::vector<CPidl> matched;
+    for (int i = 0; i < item->childCount();) {
+        auto* child = static_cast<CArborelItem*>(item->child(i));
+        auto it = std::find_if(present.begin(), present.end(),
+                               [&](const CPidl& p) { return isSameItem(folder, p.get(), child->m_pidl.get()); });
+        bool keep = true;
+        if (it != present.end()) {
+            matched.push_back(std::move(*it));
+            present.erase(it);
+        } else if (std::any_of(matched.begin(), matched.end(),
+                               [&](const CPidl& p) { return isSameItem(folder, p.get(), child->m_pidl.get()); })) {
+            keep = false; // a duplicate
+        } else {
+            // a valid child the listing left out (a hidden folder browsed to) stays
+            PCUITEMID_CHILD one = child->m_pidl.get();
+            SFGAOF attributes = SFGAO_VALIDATE;
+            keep = folder->GetAttributesOf(1, &one, &attributes) == S_OK;
+        }
+        if (!keep) {
+            if (isAtOrBelow(m_tree.currentItem(), child))
+                m_tree.selectAsCaret(item, true);
+            m_tree.forgetLabelEdit(child);
+            delete child;
+            continue;
+        }
+        CComPtr<IShellFolder> childFolder;
+        if (SUCCEEDED(bindFromFolder(folder, child->m_pidl.get(), &childFolder)) && childFolder)
+            syncChildren(child, childFolder);
+        ++i;
+    }
+    for (const CPidl& list : present)
+        m_tree.insertChild(item, list.get());
+    if (!present.empty())
+        m_tree.sortChildren(item, folder);
+    m_tree.updateHasChildren(item);
+    return true;
+}

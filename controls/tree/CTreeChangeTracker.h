@@ -1,0 +1,33 @@
+// CTreeChangeTracker: keeps the folder tree in step with the file system while
+// its window lives: folders made, removed and renamed (inotify on the folders
+// the tree shows, mounts, our own bus), and the refresh that compares a
+// folder's present children with the tree's items. User-interface thread only.
+#pragma once
+
+#include "CTreeViewNobra.h"
+
+#include <shell/ChangeNotify.h>
+
+class CTreeChangeTracker : public IShellChangeReceiver {
+public:
+    explicit CTreeChangeTracker(CTreeViewNobra& tree);
+    ~CTreeChangeTracker() override;
+    CTreeChangeTracker(const CTreeChangeTracker&) = delete;
+    CTreeChangeTracker& operator=(const CTreeChangeTracker&) = delete;
+
+    void onShellChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second) override;
+    void onWatchesExhausted() override;
+
+    void addFolderItem(PCIDLIST_ABSOLUTE list);
+    void removeFolderItem(PCIDLIST_ABSOLUTE list);
+    void renameFolderItem(PCIDLIST_ABSOLUTE oldList, PCIDLIST_ABSOLUTE newList);
+    // Synchronises the item's children (or its parent's, when it is gone) with the shell.
+    void refreshItem(CArborelItem* item);
+    ULONG registration() const { return m_registration; }
+
+private:
+    bool syncChildren(CArborelItem* item, IShellFolder* folder);
+
+    CTreeViewNobra& m_tree;
+    ULONG m_registration = 0;
+};

@@ -1,0 +1,203 @@
+// The folder tree following the file system (inotify on the folders it shows)
+// and its commands: renaming a single name component, the permanent delete
+// after our confirmation, new folders of free names, outcomes reported.
+#include "ArborelTestSupport.h"
+
+#include "CTreeCommands.h"
+#include "CTreeViewContainer.h"
+
+#include <MessageBoxService.h>
+#include <shell/ShellUi.h>
+
+#include <QDir>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+class ArborelTrackingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvEnsureShellTestApplication();
+        m_hosted = std::make_unique<CHostedArborel>();
+        m_previousBox = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
+            m_messages.push_back(request.text);
+            return IDOK;
+        });
+        m_hosted->ctrl().put_RootObject(nseMyComputer);
+        m_hosted->ctrl().put_SendBrowseFolderEvent(VARIANT_TRUE);
+        m_hosted->ctrl().put_SendBrowsePidlEvent(VARIANT_FALSE);
+    }
+    void TearDown() override
+    {
+        m_hosted.reset();
+        KvSetMessageBoxHandler(m_previousBox);
+    }
+
+    std::string at(const std::string& relative) const { return m_volumes.data() + "/" + relative; }
+    void makeFolders(const std::vector<std::string>& relative)
+    {
+        for (const std::string& path : relative)
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(at(path))));
+    }
+    CArborelItem* expand(const std::string& relative)
+    {
+        EXPECT_TRUE(m_hosted->browse(at(relative)));
+        CArborelItem* item = m_hosted->itemOf(at(relative));
+        if (item)
+            item->setExpanded(true);
+        return item;
+    }
+    CTreeCommands& commands() { return m_hosted->ctrl().container()->commands(); }
+    bool invoke(LONG command)
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_hosted->ctrl().InvokeCommand(command, &result), S_OK);
+        return result == VARIANT_TRUE;
+    }
+    std::string lastBrowsedFolder()
+    {
+        for (auto it = m_hosted->events().rbegin(); it != m_hosted->events().rend(); ++it)
+            if (it->id == 4)
+                return it->text;
+        return {};
+    }
+
+    ScratchFolder m_scratch;
+    CShellFixtureVolumes m_volumes{m_scratch};
+    KvMessageBoxHandler m_previousBox;
+    std::vector<std::string> m_messages;
+    std::unique_ptr<CHostedArborel> m_hosted;
+};
+
+} // namespace
+
+TEST_F(ArborelTrackingTest, FoldersMadeInExpandedAndUnexpandedFolders)
+{
+    makeFolders({"e/first", "e/u"});
+    ASSERT_TRUE(m_hosted->fill());
+    CArborelItem* expanded = expand("e");
+    ASSERT_NE(expanded, nullptr);
+    CArborelItem* unexpanded = m_hosted->itemOf(at("e/u"));
+    ASSERT_NE(unexpanded, nullptr);
+    EXPECT_EQ(unexpanded->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+
+    ASSERT_EQ(::mkdir(at("e/zz-new").c_str(), 0755), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hosted->itemOf(at("e/zz-new")) != nullptr; }, 20000));
+    EXPECT_EQ(expanded->child(expanded->childCount() - 1), m_hosted->itemOf(at("e/zz-new"))); // at the end
+
+    // inside a folder never expanded: only its expand button becomes right
+    ASSERT_EQ(::mkdir(at("e/u/inner").c_str(), 0755), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return unexpanded->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator; }, 20000));
+    EXPECT_EQ(unexpanded->childCount(), 0);
+    EXPECT_FALSE(unexpanded->m_isExpandedOnce);
+}
+
+TEST_F(ArborelTrackingTest, RenameKeepsTheSubtreeExpandedAndReportsTheNewPath)
+{
+    makeFolders({"r/old/inner/leaf"});
+    ASSERT_TRUE(m_hosted->fill());
+    expand("r");
+    CArborelItem* old = expand("r/old");
+    expand("r/old/inner");
+    ASSERT_TRUE(m_hosted->browse(at("r/old/inner")));
+    const int place = old->parent()->indexOfChild(old);
+    m_hosted->events().clear();
+
+    ASSERT_EQ(std::rename(at("r/old").c_str(), at("r/renamed").c_str()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hosted->itemOf(at("r/renamed")) != nullptr; }, 20000));
+    EXPECT_EQ(m_hosted->itemOf(at("r/renamed")), old); // the same item, renamed in place
+    EXPECT_EQ(old->parent()->indexOfChild(old), place);
+    EXPECT_EQ(old->text(0), QStringLiteral("renamed"));
+    EXPECT_TRUE(old->isExpanded());
+    ASSERT_NE(m_hosted->itemOf(at("r/renamed/inner")), nullptr);
+    EXPECT_TRUE(m_hosted->itemOf(at("r/renamed/inner"))->isExpanded());
+    EXPECT_EQ(m_hosted->selectedFolder(), at("r/renamed/inner"));
+    EXPECT_EQ(lastBrowsedFolder(), at("r/renamed/inner"));
+}
+
+TEST_F(ArborelTrackingTest, DeletingTheSelectedFolderSelectsItsParent)
+{
+    makeFolders({"d/gone"});
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_TRUE(m_hosted->browse(at("d/gone")));
+    m_hosted->events().clear();
+    ASSERT_EQ(::rmdir(at("d/gone").c_str()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hosted->itemOf(at("d/gone")) == nullptr; }, 20000));
+    EXPECT_EQ(m_hosted->selectedFolder(), at("d"));
+    EXPECT_EQ(lastBrowsedFolder(), at("d"));
+    EXPECT_EQ(m_hosted->itemOf(at("d"))->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+TEST_F(ArborelTrackingTest, RenamingTakesOneNameComponentOnly)
+{
+    makeFolders({"n/a"});
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_TRUE(m_hosted->browse(at("n/a")));
+    CArborelItem* item = m_hosted->itemOf(at("n/a"));
+    ASSERT_NE(item, nullptr);
+    for (const char* bad : {"a/b", "..", ".", "x\\0y"}) {
+        QString name = QString::fromUtf8(bad).replace(QStringLiteral("\\0"), QChar(u'\0'));
+        m_messages.clear();
+        EXPECT_FALSE(commands().renameItem(item, name)) << bad;
+        EXPECT_EQ(item->text(0), QStringLiteral("a")) << bad;
+        EXPECT_FALSE(m_messages.empty()) << bad; // the user is told why
+    }
+    struct stat info{};
+    EXPECT_EQ(::stat(at("n/a").c_str(), &info), 0);
+    EXPECT_NE(::stat(at("n/a/b").c_str(), &info), 0);
+
+    EXPECT_TRUE(commands().renameItem(item, QStringLiteral("b2")));
+    EXPECT_EQ(item->text(0), QStringLiteral("b2"));
+    EXPECT_EQ(m_hosted->selectedFolder(), at("n/b2"));
+    EXPECT_EQ(::stat(at("n/b2").c_str(), &info), 0);
+}
+
+TEST_F(ArborelTrackingTest, CommandsReportTheirOwnOutcome)
+{
+    makeFolders({"c/victim/inside"});
+    ASSERT_TRUE(m_hosted->fill());
+    EXPECT_FALSE(invoke(cmdBrowseUp));
+    EXPECT_FALSE(invoke(cmdUnknown));
+    EXPECT_FALSE(invoke(cmdActivate));
+    EXPECT_FALSE(invoke(99));
+
+    // new folders take free names
+    ASSERT_TRUE(m_hosted->browse(at("c")));
+    EXPECT_TRUE(invoke(cmdNewFolder));
+    ASSERT_TRUE(m_hosted->browse(at("c")));
+    EXPECT_TRUE(invoke(cmdNewFolder));
+    struct stat info{};
+    EXPECT_EQ(::stat(at("c/New Folder").c_str(), &info), 0);
+    EXPECT_EQ(::stat(at("c/New Folder (2)").c_str(), &info), 0);
+    EXPECT_NE(m_hosted->itemOf(at("c/New Folder (2)")), nullptr);
+
+    // the tree's own delete asks first, naming the full path; a refusal keeps everything
+    std::vector<CDeleteConfirmation> questions;
+    bool answer = false;
+    const KvDeleteConfirmer previous = KvSetDeleteConfirmer([&](const CDeleteConfirmation& question) {
+        questions.push_back(question);
+        return answer;
+    });
+    ASSERT_TRUE(m_hosted->browse(at("c/victim")));
+    EXPECT_FALSE(invoke(cmdDelete));
+    EXPECT_EQ(::stat(at("c/victim/inside").c_str(), &info), 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].paths, std::vector<std::string>{at("c/victim")});
+    EXPECT_NE(questions[0].text.find(at("c/victim")), std::string::npos);
+    answer = true;
+    EXPECT_TRUE(invoke(cmdDelete));
+    EXPECT_NE(::stat(at("c/victim").c_str(), &info), 0);
+    EXPECT_EQ(m_hosted->itemOf(at("c/victim")), nullptr);
+    EXPECT_EQ(m_hosted->selectedFolder(), at("c"));
+    KvSetDeleteConfirmer(previous);
+
+    // refresh drops what went behind the tree's back
+    ASSERT_EQ(::rmdir(at("c/New Folder").c_str()), 0);
+    EXPECT_TRUE(invoke(cmdRefresh));
+    EXPECT_EQ(m_hosted->itemOf(at("c/New Folder")), nullptr);
+    EXPECT_NE(m_hosted->itemOf(at("c/New Folder (2)")), nullptr);
+}
