@@ -3,6 +3,7 @@
 #include "CTreeViewNobra.h"
 
 #include "ArborelPidl.h"
+#include "CTreeDragDrop.h"
 
 #include <HandleTable.h>
 #include <shell/ChangeNotify.h>
@@ -56,6 +57,7 @@ CTreeViewNobra::CTreeViewNobra(CArborelTreeSettings& settings, IArborelCtrlEvent
 
 CTreeViewNobra::~CTreeViewNobra()
 {
+    m_dragDrop.reset();
     // items go before the settings and events they might report through
     m_keyboardTimer.stop();
     blockSignals(true);
@@ -69,6 +71,21 @@ void CTreeViewNobra::applyOptions(const ArborelOptions& options)
     setMouseTracking(options.HasTrackSelect != 0);
     m_isSingleExpand = options.HasSingleExpand != 0;
     setLabelEditing(options.AllowRenaming != 0);
+    setDragDrop(options.AllowDND != 0);
+}
+
+void CTreeViewNobra::setDragDrop(bool isOn)
+{
+    if (isOn && !m_dragDrop)
+        m_dragDrop = std::make_unique<CTreeDragDrop>(*this);
+    else if (!isOn)
+        m_dragDrop.reset();
+}
+
+void CTreeViewNobra::startDrag(Qt::DropActions)
+{
+    if (m_dragDrop)
+        m_dragDrop->startDrag(selectedItem());
 }
 
 void CTreeViewNobra::setLabelEditing(bool isAllowed)

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // A tree item: owns its list (relative to its parent's folder; the root item's
@@ -22,6 +23,8 @@ public:
     CPidl m_pidl;
     bool m_isExpandedOnce = false;
 };
+
+class CTreeDragDrop;
 
 class CTreeViewNobra : public QTreeWidget {
     Q_OBJECT
@@ -83,6 +86,9 @@ public:
     bool startLabelEdit(CArborelItem* item);
     void setRenamer(std::function<void(CArborelItem*, const QString&)> renamer) { m_renamer = std::move(renamer); }
     void setLabelEditing(bool isAllowed);
+    // Drag and drop on or off.
+    void setDragDrop(bool isOn);
+    bool isDragDropOn() const { return m_dragDrop != nullptr; }
     // Called before an item is deleted: an edit of it or below it is dropped.
     void forgetLabelEdit(const QTreeWidgetItem* removed);
     // How the tree refreshes an item (the change tracker's refresh).
@@ -93,6 +99,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void onCurrentChanged(QTreeWidgetItem* current);
@@ -112,6 +119,7 @@ private:
     std::function<void(CArborelItem*)> m_refresher;
     std::function<void(CArborelItem*, const QString&)> m_renamer;
     CArborelItem* m_labelEditItem = nullptr;
+    std::unique_ptr<CTreeDragDrop> m_dragDrop;
     // Each tree has its own keyboard-selection timer, so two trees in one
     // process both report where the keys came to rest.
     QTimer m_keyboardTimer;

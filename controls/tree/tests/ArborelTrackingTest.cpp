@@ -7,9 +7,12 @@
 #include "CTreeViewContainer.h"
 
 #include <MessageBoxService.h>
+#include <shell/DataObject.h>
 #include <shell/ShellUi.h>
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -200,4 +203,58 @@ TEST_F(ArborelTrackingTest, CommandsReportTheirOwnOutcome)
     EXPECT_TRUE(invoke(cmdRefresh));
     EXPECT_EQ(m_hosted->itemOf(at("c/New Folder")), nullptr);
     EXPECT_NE(m_hosted->itemOf(at("c/New Folder (2)")), nullptr);
+}
+
+TEST_F(ArborelTrackingTest, DropEffectsByModifier)
+{
+    makeFolders({"src/one", "src/two", "src/three", "src/four", "dst"});
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_volumes.stick() + "/across")));
+    m_hosted->ctrl().put_AllowDND(VARIANT_TRUE);
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_TRUE(m_hosted->browse(m_volumes.stick() + "/across"));
+    ASSERT_TRUE(m_hosted->browse(at("dst")));
+    QWidget* viewport = m_hosted->tree().viewport();
+
+    // a synthesized drag over the folder's row, then the drop; answers what the drop did
+    auto dropOn = [&](const std::string& target, const std::string& source, Qt::KeyboardModifiers modifiers) {
+        CArborelItem* item = m_hosted->itemOf(target);
+        EXPECT_NE(item, nullptr);
+        if (!item)
+            return Qt::IgnoreAction;
+        const QPointF point = m_hosted->tree().visualItemRect(item).center();
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(kUriListMimeType), KvUriListOfPaths({source}));
+        const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(point.toPoint(), allowed, &mime, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(point.toPoint(), allowed, &mime, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(viewport, &move);
+        QDropEvent drop(point, allowed, &mime, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    };
+    struct stat info{};
+    // the same volume moves; Ctrl copies, Ctrl+Shift links
+    EXPECT_EQ(dropOn(at("dst"), at("src/one"), Qt::NoModifier), Qt::MoveAction);
+    EXPECT_NE(::stat(at("src/one").c_str(), &info), 0);
+    EXPECT_EQ(::stat(at("dst/one").c_str(), &info), 0);
+    EXPECT_EQ(dropOn(at("dst"), at("src/two"), Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_EQ(::stat(at("src/two").c_str(), &info), 0);
+    EXPECT_EQ(::stat(at("dst/two").c_str(), &info), 0);
+    EXPECT_EQ(dropOn(at("dst"), at("src/three"), Qt::ControlModifier | Qt::ShiftModifier), Qt::LinkAction);
+    EXPECT_EQ(::lstat(at("dst/three").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    // across volumes copies; Shift moves
+    const std::string across = m_volumes.stick() + "/across";
+    EXPECT_EQ(dropOn(across, at("src/two"), Qt::NoModifier), Qt::CopyAction);
+    EXPECT_EQ(::stat(at("src/two").c_str(), &info), 0);
+    EXPECT_EQ(::stat((across + "/two").c_str(), &info), 0);
+    EXPECT_EQ(dropOn(across, at("src/four"), Qt::ShiftModifier), Qt::MoveAction);
+    EXPECT_NE(::stat(at("src/four").c_str(), &info), 0);
+    EXPECT_EQ(::stat((across + "/four").c_str(), &info), 0);
+    // a folder into itself takes nothing
+    EXPECT_EQ(dropOn(at("dst"), at("dst"), Qt::NoModifier), Qt::IgnoreAction);
+
+    m_hosted->ctrl().put_AllowDND(VARIANT_FALSE);
+    EXPECT_FALSE(m_hosted->tree().isDragDropOn());
 }
