@@ -345,7 +345,7 @@ void CMainFrame::showAbout()
         return;
     about->put_extensionName(CComBSTR("Korvane"));
     about->put_extensionTitle(CComBSTR(title.GetString()));
-    about->put_iconPath(CComBSTR("Resources\\Images\\Korvane.ico"));
+    about->put_iconPath(CComBSTR("Resources/Images/Korvane.png"));
     about->put_parentHandle(CHandleTable::instance().windowHandle(this));
     about->show();
 }

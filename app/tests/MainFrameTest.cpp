@@ -12,6 +12,7 @@
 #include <shell/Trash.h>
 
 #include <QLabel>
+#include <QTimer>
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -194,4 +195,32 @@ TEST_F(MainFrameTest, DamagedCacheIsRenamedAsideAndANewOneIsStoredAtExit)
     frame->close();
     ASSERT_TRUE(std::filesystem::exists(cacheFile)); // caching goes on
     EXPECT_NE(ScratchFolder::readFile(cacheFile), garbage);
+}
+
+TEST_F(MainFrameTest, AboutCommandShowsTheFrameworksAboutBox)
+{
+    auto frame = makeFrame();
+    bool seen = false;
+    std::function<void(int)> whenUp = [&](int triesLeft) {
+        QTimer::singleShot(10, [&, triesLeft] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box && box->isVisible() && box->objectName() == QStringLiteral("OmnivellAboutBox")) {
+                seen = true;
+                EXPECT_TRUE(box->property("titleLine").toString().startsWith(QStringLiteral("Korvane")));
+                EXPECT_FALSE(box->property("noticeLine").toString().startsWith(QStringLiteral("ABOUTDLG_")));
+                EXPECT_TRUE(box->property("hasIcon").toBool());
+                EXPECT_TRUE(saveScreenshot(*box, QStringLiteral("korvane_about_box")));
+                box->close();
+                return;
+            }
+            if (triesLeft > 0)
+                whenUp(triesLeft - 1);
+            else if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+    };
+    whenUp(500);
+    EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_APP_ABOUT));
+    EXPECT_TRUE(seen);
+    frame->close();
 }
