@@ -20,12 +20,22 @@ CTreeViewContainer::CTreeViewContainer(CArborelTreeSettings& settings, IArborelC
     m_tracker = std::make_unique<CTreeChangeTracker>(*m_tree);
     m_tree->setRefresher([this](CArborelItem* item) { m_tracker->refreshItem(item); });
     m_commands = new CTreeCommands(*m_tree, *m_tracker, current);
+    m_contextMenu = std::make_unique<CTreeContextMenu>(*m_tree, events, current);
+    m_tree->setContextMenuHandler([this](CArborelItem* item, const QPoint& point) {
+        if (!m_isContextMenuAllowed)
+            return;
+        if (item)
+            m_contextMenu->show(item, point);
+        else
+            m_contextMenu->showForSelection();
+    });
 }
 
 CTreeViewContainer::~CTreeViewContainer()
 {
     // notifications stop before the tree goes
     m_tree->setRefresher({});
+    m_tree->setContextMenuHandler({});
     m_tracker.reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include "CTreeChangeTracker.h"
 #include "CTreeCommands.h"
+#include "CTreeContextMenu.h"
 #include "CTreeViewNobra.h"
 
 #include <QWidget>
@@ -20,6 +21,7 @@ public:
     CTreeViewNobra& tree() { return *m_tree; }
     CTreeChangeTracker& tracker() { return *m_tracker; }
     CTreeCommands& commands() { return *m_commands; }
+    CTreeContextMenu& contextMenu() { return *m_contextMenu; }
     bool isContextMenuAllowed() const { return m_isContextMenuAllowed; }
 
 protected:
@@ -30,5 +32,6 @@ private:
     CTreeViewNobra* m_tree; // a child of this window
     std::unique_ptr<CTreeChangeTracker> m_tracker;
     CTreeCommands* m_commands; // a child of the tree
+    std::unique_ptr<CTreeContextMenu> m_contextMenu;
     bool m_isContextMenuAllowed = true;
 };

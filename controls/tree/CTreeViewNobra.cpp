@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMetaProperty>
 
@@ -80,6 +81,18 @@ void CTreeViewNobra::setDragDrop(bool isOn)
         m_dragDrop = std::make_unique<CTreeDragDrop>(*this);
     else if (!isOn)
         m_dragDrop.reset();
+}
+
+void CTreeViewNobra::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_contextMenuHandler)
+        return;
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        m_contextMenuHandler(nullptr, QPoint());
+        return;
+    }
+    if (auto* item = asItem(itemAt(event->pos()))) // only on an item
+        m_contextMenuHandler(item, event->pos());
 }
 
 void CTreeViewNobra::startDrag(Qt::DropActions)

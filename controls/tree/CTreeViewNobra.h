@@ -84,6 +84,7 @@ public:
     // Label editing: starts editing the item's name; the edited text goes to
     // the renamer, never straight into the item.
     bool startLabelEdit(CArborelItem* item);
+    CArborelItem* labelEditItem() const { return m_labelEditItem; }
     void setRenamer(std::function<void(CArborelItem*, const QString&)> renamer) { m_renamer = std::move(renamer); }
     void setLabelEditing(bool isAllowed);
     // Drag and drop on or off.
@@ -91,6 +92,11 @@ public:
     bool isDragDropOn() const { return m_dragDrop != nullptr; }
     // Called before an item is deleted: an edit of it or below it is dropped.
     void forgetLabelEdit(const QTreeWidgetItem* removed);
+    // How the tree shows an item's context menu (at a viewport point; null item: from the keyboard).
+    void setContextMenuHandler(std::function<void(CArborelItem*, const QPoint&)> handler)
+    {
+        m_contextMenuHandler = std::move(handler);
+    }
     // How the tree refreshes an item (the change tracker's refresh).
     void setRefresher(std::function<void(CArborelItem*)> refresher) { m_refresher = std::move(refresher); }
 
@@ -100,6 +106,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void onCurrentChanged(QTreeWidgetItem* current);
@@ -118,6 +125,7 @@ private:
     ULONG m_changeRegistration = 0;
     std::function<void(CArborelItem*)> m_refresher;
     std::function<void(CArborelItem*, const QString&)> m_renamer;
+    std::function<void(CArborelItem*, const QPoint&)> m_contextMenuHandler;
     CArborelItem* m_labelEditItem = nullptr;
     std::unique_ptr<CTreeDragDrop> m_dragDrop;
     // Each tree has its own keyboard-selection timer, so two trees in one
