@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -156,10 +157,37 @@ bool CMainFrame::create()
     }
     if (!createToolBars())
         return false;
+    createAccelerators();
     setWindowTitle(QString::fromUtf8(translate(KORVANE_KEY("ID_APPLICATION_NAME")).GetString()));
     serializeCommandBarsLayout(false);
     serializeBarsVisibility(false);
     return true;
+}
+
+void CMainFrame::createAccelerators()
+{
+    // The accelerator table of the frame: each key runs its command when the
+    // command's state allows it.
+    const struct {
+        QKeySequence key;
+        UINT command;
+    } table[] = {{QKeySequence(Qt::Key_Back), ID_NAVIGATE_BACK},
+                 {QKeySequence(Qt::Key_Forward), ID_NAVIGATE_FORWARD},
+                 {QKeySequence(Qt::Key_Refresh), ID_NAVIGATE_REFRESH},
+                 {QKeySequence(Qt::Key_F5), ID_NAVIGATE_REFRESH},
+                 {QKeySequence(Qt::CTRL | Qt::Key_E), ID_TREE_PANE_SWITCH},
+                 {QKeySequence(Qt::CTRL | Qt::Key_O), ID_OPTIONS},
+                 {QKeySequence(Qt::CTRL | Qt::Key_S), ID_STATUS_BAR_SWITCH},
+                 {QKeySequence(Qt::CTRL | Qt::Key_T), ID_TOOLS_TOOLBAR_SWITCH},
+                 {QKeySequence(Qt::CTRL | Qt::Key_Q), ID_APP_EXIT}};
+    for (const auto& entry : table) {
+        auto* shortcut = new QShortcut(entry.key, this);
+        const UINT command = entry.command;
+        connect(shortcut, &QShortcut::activated, this, [this, command] {
+            if (GetCommandBars() && GetCommandBars()->QueryState(command).IsEnabled())
+                GetCommandBars()->Execute(command);
+        });
+    }
 }
 
 void CMainFrame::createStatusBar()

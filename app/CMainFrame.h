@@ -67,6 +67,7 @@ protected:
 private:
     class CProgressSink;
     void createStatusBar();
+    void createAccelerators();
     bool createToolBars();
     void serializeCommandBarsLayout(bool store);
     void serializeBarsVisibility(bool store);

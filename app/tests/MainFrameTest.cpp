@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -148,6 +149,15 @@ TEST_F(MainFrameTest, CommandStatesFollowTheirRules)
     EXPECT_NE(bars->QueryState(ID_TOOLS_TOOLBAR_SWITCH).IsChecked(), toolsVisible);
     EXPECT_TRUE(bars->Execute(ID_TOOLS_TOOLBAR_SWITCH));
     EXPECT_EQ(bars->QueryState(ID_TOOLS_TOOLBAR_SWITCH).IsChecked(), toolsVisible);
+
+    // the accelerators run the same commands in the active window
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(frame.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_NE(bars->QueryState(ID_TOOLS_TOOLBAR_SWITCH).IsChecked(), toolsVisible);
+    const bool statusVisible = frame->statusBar()->isVisible();
+    QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(frame->statusBar()->isVisible(), statusVisible);
 
     // a file in the trash enables emptying it at a later state poll
     const std::string trashed = m_scratch / "home/trash-me.txt";
