@@ -8,6 +8,7 @@
 #include "CFilter.h"
 #include "CKVDiskCache.h"
 
+#include <Win32Error.h>
 #include <Volumes.h>
 
 #include <cassert>
@@ -289,6 +290,17 @@ void CAnalyzeManager::calculateLDF(const CInfoNode& node, CFilter* filter)
     std::uint32_t fileCount = 0;
     _CImp_::collectLargest(node, m_imp->shownFiles(), m_imp->shownDirs(), size, sizeOnDisk, filter, fileCount,
                            m_imp->m_minimalFileSize != 0);
+}
+
+std::vector<CAnalyzeManager::CUnreadFolder> CAnalyzeManager::getUnreadFolders() const
+{
+    CSemaphoreScope scope(m_imp->m_lock);
+    return m_imp->m_unreadFolders;
+}
+
+bool CAnalyzeManager::s_isVanishedError(std::uint32_t error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY;
 }
 
 CInfoNode* CAnalyzeManager::getTemporaryCache()

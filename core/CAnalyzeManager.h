@@ -177,6 +177,19 @@ public:
     virtual void setMinimalFileSize(std::uint64_t size);
 
     static void calcPercentage(CTreeNode& node, std::uint64_t total);
+
+    // A folder the last walk could not read, and the Win32 code of why (206: a
+    // name too long to be given to the system). It counts as not read: it adds
+    // nothing; one that vanished meanwhile (2, 3, 267) is left out of the cache
+    // tree the walk fills, so that it is never stored as an empty folder.
+    struct CUnreadFolder {
+        CString m_path; // with a trailing "/"
+        std::uint32_t m_error = 0;
+    };
+    // The folders the last walk could not read, in walk order; takes the lock.
+    std::vector<CUnreadFolder> getUnreadFolders() const;
+    static bool s_isVanishedError(std::uint32_t error);
+
     // size rounded up to whole clusters of the path's volume; unchanged when the
     // path has no volume or the volume's cluster size is 0 (network).
     static std::uint64_t s_getFilesizeOnDisk(const CString& path, std::uint64_t size);

@@ -167,6 +167,7 @@ public:
     CString m_currentPath;
     mutable CBinarySemaphore m_lock;
     CTreeNode m_countNode; // scratch node of the estimate pass
+    std::vector<CUnreadFolder> m_unreadFolders; // of the last walk; under m_lock
     std::uint32_t m_lastProgressTime = 0; // 32-bit milliseconds, unsigned differences
 
 private:
@@ -177,8 +178,14 @@ private:
     struct CScanContext;
     struct CSubTotals;
     bool _scanFolder(CTreeNode& root, const std::string& folder, CInfoNode* cacheNode, CScanContext& context);
-    bool _scanSubFolder(const std::string& folder, unsigned depth, CAnalyzeItem& topItem, CInfoNode* cacheNode,
-                        CSubTotals& totals, CTreeNode& root, CScanContext& context);
+    // folder: the full path (with "/"); it is opened relative to the descriptor
+    // of the folder whose path is folder's first anchorLength bytes (AT_FDCWD
+    // and 0: by the full path), so no path the walk builds is opened whole.
+    bool _scanSubFolder(const std::string& folder, int anchorFd, std::size_t anchorLength, unsigned depth,
+                        CAnalyzeItem& topItem, CInfoNode* cacheNode, CSubTotals& totals, CTreeNode& root,
+                        CScanContext& context);
+    // Notes a folder that could not be read; true when it vanished meanwhile.
+    bool _noteUnread(const std::string& folder, std::uint32_t error);
     static void _countFolders(std::uint32_t& counter, const std::string& folder, unsigned depth);
     bool _checkPauseCancel(std::uint32_t count, CScanContext& context);
     static void _heartbeat(CScanContext& context);

@@ -12,8 +12,12 @@
 #include "CKVUtils.h"
 
 #include <DirIterator.h>
+#include <FileRead.h>
+#include <Win32Error.h>
 #include <PathRules.h>
 #include <Volumes.h>
+
+#include <QtGlobal>
 
 #include <chrono>
 #include <ctime>
@@ -22,6 +26,7 @@
 
 #include <time.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace NScanRules;
@@ -99,6 +104,7 @@ struct CAnalyzeManager::_CImp_::CSubTotals {
     std::uint32_t directFileCount = 0;  // every file directly in the folder
     std::uint64_t subtreeSize = 0;      // files passing the filter, at any depth
     std::uint32_t subtreeFileCount = 0;
+    bool isVanished = false;            // the folder was gone when the walk came to read it
 };
 
 CAnalyzeManager::_CImp_::_CImp_(CAnalyzeManager* owner) : m_owner(owner), m_filter(std::make_unique<CFilter>())
@@ -136,6 +142,7 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
         m_processed = 0.0f;
         m_ownDirs.clear();
         m_ownFiles.clear();
+        m_unreadFolders.clear();
         root.empty();
     }
     m_countNode.empty();
@@ -272,15 +279,20 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
                                           CScanContext& context)
 {
     m_processed = 0.0f;
-    // The whole folder is read, and its descriptor closed, before anything below
-    // it is opened: deep trees must not run out of descriptors.
+    // The whole folder is read before anything below it is opened; its
+    // descriptor stays open for the folders below, which are opened relative
+    // to it (a walk holds one descriptor per depth, and no path is too long).
     std::vector<CDirEntry> entries;
-    CDirReader::readAll(folder, entries);
+    std::uint32_t error = 0;
+    CUniqueFd folderFd;
+    if (!CDirReader::readAllAt(AT_FDCWD, folder, entries, &error, &folderFd))
+        _noteUnread(folder, error);
 
     struct CChild {
         CTreeNode* node;
         bool isReparsePoint;
         CInfoNode* cacheChild;
+        std::string name;
     };
     std::vector<CChild> children;
 
@@ -299,7 +311,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             node->m_name = CString(fullPath);
             child = node.get();
             root.addChild(std::move(node));
-            children.push_back({child, entry.isReparsePoint(), nullptr});
+            children.push_back({child, entry.isReparsePoint(), nullptr, entry.name});
             ++root.m_folderCount;
             if (cacheNode)
                 ++cacheNode->m_folderCount;
@@ -344,10 +356,16 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             _checkPauseCancel(std::uint32_t(root.m_fileCount) + std::uint32_t(root.m_folderCount), context))
             break;
         CSubTotals totals;
+        const std::string childPath = child.node->m_name.str() + "/";
         if (!child.isReparsePoint &&
-            _scanSubFolder(child.node->m_name.str() + "/", 1, *child.node, child.cacheChild, totals, root, context))
+            _scanSubFolder(childPath, folderFd ? folderFd.get() : AT_FDCWD, folderFd ? folder.size() : 0, 1,
+                           *child.node, child.cacheChild, totals, root, context))
             return true;
-        if (child.cacheChild) {
+        if (child.cacheChild && totals.isVanished) {
+            // never stored as an empty folder: the cache's owner reads it again
+            CSemaphoreScope cacheScope(m_lock);
+            cacheNode->detachChild(child.cacheChild); // deleted here
+        } else if (child.cacheChild) {
             // the cache tree is read by other threads under the lock (getLDF)
             CSemaphoreScope cacheScope(m_lock);
             child.cacheChild->m_size = totals.directSize;
@@ -363,12 +381,44 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
     return isCancelRequested();
 }
 
-bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned depth, CAnalyzeItem& topItem,
-                                             CInfoNode* cacheNode, CSubTotals& totals, CTreeNode& root,
-                                             CScanContext& context)
+bool CAnalyzeManager::_CImp_::_noteUnread(const std::string& folder, std::uint32_t error)
 {
+    if (error == ERROR_FILENAME_EXCED_RANGE)
+        qWarning("scan: %.200s...: error 206 (name too long); the folder is not read", folder.c_str());
+    CSemaphoreScope scope(m_lock);
+    m_unreadFolders.push_back({CString(folder), error});
+    return CAnalyzeManager::s_isVanishedError(error);
+}
+
+bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, int anchorFd, std::size_t anchorLength,
+                                             unsigned depth, CAnalyzeItem& topItem, CInfoNode* cacheNode,
+                                             CSubTotals& totals, CTreeNode& root, CScanContext& context)
+{
+    // The walk goes down by descriptors: a folder is opened relative to an
+    // anchor above it, and becomes an anchor itself (its descriptor held while
+    // the walk is below it) once the way from the last one grows long. So any
+    // depth is read, and a deep chain of short names holds few descriptors.
+    constexpr std::size_t kAnchorBytes = 2048;
     std::vector<CDirEntry>& entries = context.entriesAt(depth);
-    CDirReader::readAll(folder, entries); // closed before any sub-folder is opened
+    std::uint32_t error = 0;
+    std::string relative = folder.substr(anchorLength);
+    while (relative.size() > 1 && relative.back() == '/')
+        relative.pop_back();
+    const bool isAnchor = anchorFd != AT_FDCWD && relative.size() >= kAnchorBytes;
+    CUniqueFd folderFd;
+    bool isRead = CDirReader::readAllAt(anchorFd, relative, entries, &error, isAnchor ? &folderFd : nullptr);
+    if (!isRead && error == ERROR_TOO_MANY_OPEN_FILES && anchorFd != AT_FDCWD) {
+        // out of descriptors: by its whole path (opened in pieces when long)
+        isRead = CDirReader::readAll(folder, entries, &error);
+    }
+    if (!isRead) {
+        totals.isVanished = _noteUnread(folder, error);
+        return false;
+    }
+    if (folderFd) {
+        anchorFd = folderFd.get();
+        anchorLength = folder.size();
+    }
 
     for (const CDirEntry& entry : entries) {
         if (isCancelRequested())
@@ -395,10 +445,14 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, unsigned
             incrementBySoleWriter(root.m_folderCount);
             incrementBySoleWriter(topItem.m_folderCount);
             CSubTotals sub;
+            const std::string childPath = fullPath() + "/";
             if (!entry.isReparsePoint() &&
-                _scanSubFolder(fullPath() + "/", depth + 1, topItem, cacheChild, sub, root, context))
+                _scanSubFolder(childPath, anchorFd, anchorLength, depth + 1, topItem, cacheChild, sub, root, context))
                 return true;
-            if (cacheChild) {
+            if (cacheChild && sub.isVanished) {
+                CSemaphoreScope scope(m_lock);
+                cacheNode->detachChild(cacheChild); // deleted here
+            } else if (cacheChild) {
                 // once per folder, under the lock: the cache tree has readers (getLDF)
                 CSemaphoreScope scope(m_lock);
                 cacheChild->m_size = sub.directSize;

@@ -8,12 +8,14 @@
 #include "CKVDiskCache.h"
 #include "CKVUtils.h"
 
+#include <DirIterator.h>
 #include <FileTime.h>
 #include <Volumes.h>
 
 #include <QtGlobal>
 
 #include <atomic>
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -71,13 +73,24 @@ public:
     // One batch; records left by a pause or stop stay in the backlog.
     void applyChanges(std::deque<CDriveChangesNotifier::CChangeRecord>& records);
     bool isObservedPath(const CString& path) const;
-    // nullopt: the scan was abandoned (pause or stop), retry the record later.
-    std::optional<bool> handleAdded(const CString& path);
-    bool handleModified(const CString& path);
-    bool handleRemoved(const CString& path);
-    void handleRenamed(const CString& oldPath, const CString& newPath);
-    // Scans path into a temporary cache and grafts it; false when abandoned.
-    bool _scanAndMerge(const CString& folder);
+    // The records, in the order they happened, with the kind the watcher saw:
+    // the disk is never asked what a path is now (it may have moved on since).
+    // Tree changes of cached nodes are made at once; what must be read from
+    // disk is noted (by path, corrected by later renames) and read after the batch.
+    void handleAdded(const CString& path, bool isDir);
+    void handleModified(const CString& path, bool isDir);
+    void handleRemoved(const CString& path, bool isDir);
+    void handleRenamed(const CString& oldPath, const CString& newPath, bool isDir);
+
+    enum class EScan { Merged, Abandoned, Vanished, Refused };
+    // Scans folder into a temporary cache and grafts it; folders that vanished
+    // during the walk are noted to be read again.
+    EScan _scanAndMerge(const CString& folder);
+    // Reads what the batch noted: whole folders first, then each changed
+    // folder's files once. What a pause or stop leaves stays noted.
+    void _readNoted();
+    bool _isUnderNotedScan(const CString& pathWithSlash) const;
+    void _noteReread(const CString& pathOfEntry);
     void _handleStale(const CString& root);
     // Removes the trees of unwatchable volumes that came back into the cache;
     // true when something was removed.
@@ -104,6 +117,12 @@ public:
 
     // the updater thread's own: records taken out of the log but not yet applied
     std::deque<CDriveChangesNotifier::CChangeRecord> m_backlog;
+    // the updater thread's own: folders (with "/") to read from disk whole, and
+    // folders whose files must be read again, each with the reads it failed
+    using CNoted = std::map<CString, int>;
+    CNoted m_toScan;
+    CNoted m_toReread;
+    std::atomic<std::uint64_t> m_quietBatches{0};
     // the updater thread's own: volume roots whose changes cannot be seen (watch
     // limit, network, no watcher); their trees are never kept in the cache
     std::set<CString> m_unwatchable;
@@ -120,9 +139,13 @@ void CCacheUpdater::CImp::run()
         if (m_cache && !m_isPaused) {
             CDriveChangesNotifier::CRecords taken;
             m_watchers.takeChanges(taken);
+            const bool isIdle = taken.empty() && m_backlog.empty() && m_toScan.empty() && m_toReread.empty();
             m_backlog.insert(m_backlog.end(), taken.begin(), taken.end());
             applyChanges(m_backlog);
+            const bool isStillIdle = m_backlog.empty() && m_toScan.empty() && m_toReread.empty();
             ++m_batches;
+            if (isIdle && isStillIdle)
+                ++m_quietBatches;
         }
         // one second by the clock, not 1,000 sleeps: a loaded machine sleeps longer
         const ULONGLONG end = GetTickCount64() + 1000;
@@ -133,29 +156,22 @@ void CCacheUpdater::CImp::run()
 
 void CCacheUpdater::CImp::applyChanges(std::deque<CDriveChangesNotifier::CChangeRecord>& records)
 {
-    std::set<CString> changed; // byte-exact order: a path changed twice is re-read once
     bool isObserved = false;
     while (!records.empty() && !isStopRequested() && !m_isPaused) {
         const CDriveChangesNotifier::CChangeRecord& record = records.front();
         const CString& path = record.m_path;
         switch (record.m_kind) {
-        case 1: {
-            const std::optional<bool> reread = handleAdded(path);
-            if (!reread)
-                goto cutShort; // keeps the record for the next batch
-            if (*reread)
-                changed.insert(path);
+        case 1:
+            handleAdded(path, record.m_isDir);
             break;
-        }
         case 2:
-            if (handleRemoved(path))
-                changed.insert(path);
+            handleRemoved(path, record.m_isDir);
             break;
         case 3:
-            handleModified(path);
+            handleModified(path, record.m_isDir);
             break;
         case 4:
-            handleRenamed(path, record.m_newPath);
+            handleRenamed(path, record.m_newPath, record.m_isDir);
             break;
         default:
             break;
@@ -164,13 +180,7 @@ void CCacheUpdater::CImp::applyChanges(std::deque<CDriveChangesNotifier::CChange
             isObserved = isObserved || isObservedPath(path) || (record.m_kind == 4 && isObservedPath(record.m_newPath));
         records.pop_front();
     }
-cutShort:
     if (m_cache) {
-        for (const CString& path : changed) {
-            const int slash = path.ReverseFind('/');
-            if (slash >= 0)
-                m_cache->refreshFolder(path.Left(slash + 1), true);
-        }
         // a watcher that ended after a lost read is started again first, so
         // its volume is walked again rather than given up
         m_watchers.reviveLost();
@@ -178,6 +188,8 @@ cutShort:
             _handleStale(root);
             isObserved = isObserved || isObservedPath(root);
         }
+        if (!isStopRequested() && !m_isPaused)
+            _readNoted();
         if (_dropUnwatchable())
             isObserved = true;
     }
@@ -212,7 +224,137 @@ bool CCacheUpdater::CImp::isObservedPath(const CString& path) const
     return !m_currentPath.IsEmpty() && CKVUtils::isSubPath(m_currentPath, path);
 }
 
-bool CCacheUpdater::CImp::_scanAndMerge(const CString& folder)
+namespace {
+
+CString parentOf(const CString& path)
+{
+    const int slash = path.ReverseFind('/');
+    return slash < 0 ? CString() : path.Left(slash + 1);
+}
+
+bool startsWith(const CString& text, const CString& prefix)
+{
+    return text.view().starts_with(prefix.view());
+}
+
+// The noted paths equal to folder or below it (all with "/"), contiguous in
+// the byte order of the map.
+template <class Action>
+void forNotedUnder(std::map<CString, int>& noted, const CString& folder, Action action)
+{
+    for (auto it = noted.lower_bound(folder); it != noted.end() && startsWith(it->first, folder);)
+        it = action(it);
+}
+
+void dropNotedUnder(std::map<CString, int>& noted, const CString& folder)
+{
+    forNotedUnder(noted, folder, [&](auto it) { return noted.erase(it); });
+}
+
+// Noted paths follow a folder rename, so what was noted is read where it is now.
+void renameNoted(std::map<CString, int>& noted, const CString& from, const CString& to)
+{
+    std::vector<std::pair<CString, int>> moved;
+    forNotedUnder(noted, from, [&](auto it) {
+        moved.emplace_back(to + it->first.Mid(from.GetLength()), it->second);
+        return noted.erase(it);
+    });
+    for (auto& [path, attempts] : moved)
+        noted.insert_or_assign(path, attempts);
+}
+
+// Reads that fail (a folder vanished, then came back or not) are tried again
+// this many batches before the folder is left as it is.
+constexpr int kReadAttempts = 3;
+
+} // namespace
+
+bool CCacheUpdater::CImp::_isUnderNotedScan(const CString& pathWithSlash) const
+{
+    if (m_toScan.empty())
+        return false;
+    for (int slash = pathWithSlash.Find('/'); slash >= 0; slash = pathWithSlash.Find('/', slash + 1))
+        if (m_toScan.count(pathWithSlash.Left(slash + 1)))
+            return true;
+    return false;
+}
+
+void CCacheUpdater::CImp::_noteReread(const CString& pathOfEntry)
+{
+    const CString folder = parentOf(pathOfEntry);
+    if (!folder.IsEmpty() && !_isUnderNotedScan(folder))
+        m_toReread.try_emplace(folder, 0);
+}
+
+void CCacheUpdater::CImp::handleAdded(const CString& path, bool isDir)
+{
+    const CString folder = withSlash(path);
+    if (_isUnderNotedScan(folder))
+        return; // that scan reads it as it is then
+    if (isDir) {
+        dropNotedUnder(m_toReread, folder);
+        m_toScan.try_emplace(folder, 0);
+    } else {
+        // also with a minimal size of 0: the file may be gone or renamed by
+        // now, and its folder's read after the batch counts whatever is there
+        _noteReread(path);
+    }
+}
+
+void CCacheUpdater::CImp::handleModified(const CString& path, bool isDir)
+{
+    if (isDir)
+        return; // a folder's own attributes: nothing the cache keeps
+    const CString folder = parentOf(path);
+    if (folder.IsEmpty() || m_toReread.count(folder) || _isUnderNotedScan(folder))
+        return;
+    if (!m_cache->updateFileNode(path, true))
+        m_toReread.try_emplace(folder, 0); // no node of its own: only in its folder's sums
+}
+
+void CCacheUpdater::CImp::handleRemoved(const CString& path, bool isDir)
+{
+    const CString folder = withSlash(path);
+    if (isDir) {
+        dropNotedUnder(m_toScan, folder);
+        dropNotedUnder(m_toReread, folder);
+    }
+    if (_isUnderNotedScan(folder))
+        return;
+    if (isDir)
+        m_cache->removeFolder(path, true);
+    else
+        _noteReread(path); // the read drops its node and its share of the sums
+}
+
+void CCacheUpdater::CImp::handleRenamed(const CString& oldPath, const CString& newPath, bool isDir)
+{
+    if (!isDir) {
+        _noteReread(oldPath);
+        _noteReread(newPath);
+        return;
+    }
+    const CString from = withSlash(oldPath);
+    const CString to = withSlash(newPath);
+    const bool wasNoted = m_toScan.count(from) != 0;
+    const bool isInsideNoted = !wasNoted && _isUnderNotedScan(from);
+    renameNoted(m_toScan, from, to);
+    renameNoted(m_toReread, from, to);
+    if (wasNoted)
+        return; // read at its new place
+    if (_isUnderNotedScan(to)) {
+        // lands inside a folder read whole anyway; only its old node goes
+        if (!isInsideNoted)
+            m_cache->removeFolder(oldPath, true);
+        return;
+    }
+    // a node that is cached moves with what it holds; one that is not (or that
+    // lay in a folder still to be read) is read at its new place
+    if (isInsideNoted || !m_cache->renameFolder(from, to, true))
+        m_toScan.try_emplace(to, 0);
+}
+
+CCacheUpdater::CImp::EScan CCacheUpdater::CImp::_scanAndMerge(const CString& folder)
 {
     CKVDiskCache scanned;
     scanned.setMinimalFileSize(m_cache->getMinimalFileSize());
@@ -224,47 +366,71 @@ bool CCacheUpdater::CImp::_scanAndMerge(const CString& folder)
         manager.createAnalyze(folder);
     } catch (const CAnalyzeManager::CCancelException&) {
         // cancelled (pause or stop: try again later) or refused (nothing to add)
-        return !m_scanCancel;
+        return m_scanCancel ? EScan::Abandoned : EScan::Refused;
     }
+    const std::vector<CAnalyzeManager::CUnreadFolder> unread = manager.getUnreadFolders();
+    for (const CAnalyzeManager::CUnreadFolder& folderNotRead : unread)
+        if (folderNotRead.m_path == folder && CAnalyzeManager::s_isVanishedError(folderNotRead.m_error))
+            return EScan::Vanished; // never grafted as an empty folder
     m_cache->mergeCache(scanned);
-    return true;
+    for (const CAnalyzeManager::CUnreadFolder& folderNotRead : unread)
+        if (CAnalyzeManager::s_isVanishedError(folderNotRead.m_error))
+            m_toScan.try_emplace(withSlash(folderNotRead.m_path), 1); // left out of the tree: read it again
+    return EScan::Merged;
 }
 
-std::optional<bool> CCacheUpdater::CImp::handleAdded(const CString& path)
+void CCacheUpdater::CImp::_readNoted()
 {
-    const CString folder = withSlash(path);
-    if (CKVUtils::isFolder(folder)) {
-        if (!_scanAndMerge(folder))
-            return std::nullopt;
-        return false;
+    // whole folders, the outermost of each noted subtree only
+    std::vector<CString> scans;
+    for (const auto& [folder, attempts] : m_toScan)
+        if (scans.empty() || !startsWith(folder, scans.back()))
+            scans.push_back(folder);
+    for (auto it = m_toScan.begin(); it != m_toScan.end();)
+        it = std::binary_search(scans.begin(), scans.end(), it->first) ? std::next(it) : m_toScan.erase(it);
+    for (const CString& folder : scans) {
+        if (isStopRequested() || m_isPaused)
+            return;
+        const int attempts = m_toScan[folder];
+        m_toScan.erase(folder);
+        CDirEntry entry;
+        if (!CDirReader::statPath(folder.str(), entry))
+            continue; // gone: the records tell what became of it
+        if (!entry.isDirectory() || entry.isReparsePoint()) {
+            CString path = folder;
+            CKVUtils::removeBackslash(path);
+            _noteReread(path);
+            continue;
+        }
+        switch (_scanAndMerge(folder)) {
+        case EScan::Merged:
+            dropNotedUnder(m_toReread, folder); // read just now
+            break;
+        case EScan::Abandoned:
+            m_toScan.insert_or_assign(folder, attempts);
+            return;
+        case EScan::Vanished:
+            if (attempts + 1 < kReadAttempts)
+                m_toScan.insert_or_assign(folder, attempts + 1);
+            break;
+        case EScan::Refused:
+            break;
+        }
     }
-    if (m_cache->getMinimalFileSize() != 0)
-        return true;
-    m_cache->addFile(path);
-    return false;
-}
-
-bool CCacheUpdater::CImp::handleModified(const CString& path)
-{
-    if (!CKVUtils::isFile(path))
-        return false;
-    return m_cache->updateFile(path, true);
-}
-
-bool CCacheUpdater::CImp::handleRemoved(const CString& path)
-{
-    if (m_cache->removeFolder(path, true))
-        return false;
-    m_cache->removeFile(path, true);
-    return true;
-}
-
-void CCacheUpdater::CImp::handleRenamed(const CString& oldPath, const CString& newPath)
-{
-    if (CKVUtils::isFolder(withSlash(newPath)))
-        m_cache->renameFolder(withSlash(oldPath), withSlash(newPath), true);
-    else
-        m_cache->renameFile(oldPath, newPath, true);
+    // then the files of each changed folder, once
+    for (auto it = m_toReread.begin(); it != m_toReread.end();) {
+        if (isStopRequested() || m_isPaused)
+            return;
+        if (_isUnderNotedScan(it->first)) {
+            ++it; // a scan of it is still to come
+            continue;
+        }
+        const CKVDiskCache::EReread result = m_cache->rereadFolder(it->first, true);
+        if (result == CKVDiskCache::EReread::Failed && ++it->second < kReadAttempts)
+            ++it; // left as it was; read again with the next batch
+        else
+            it = m_toReread.erase(it);
+    }
 }
 
 void CCacheUpdater::CImp::_handleStale(const CString& root)
@@ -287,9 +453,9 @@ void CCacheUpdater::CImp::_handleStale(const CString& root)
     }
     m_cache->_removeCalcs(root, false);
     m_cache->lockUnlock(false);
+    // read whole again after this batch (and what arrives meanwhile after that)
     for (const CString& folder : roots)
-        if (!_scanAndMerge(folder))
-            break;
+        m_toScan.insert_or_assign(folder, 0);
 }
 
 bool CCacheUpdater::CImp::_dropUnwatchable()
@@ -420,4 +586,9 @@ CDriveChangesNotifier& CCacheUpdater::watchers()
 std::uint64_t CCacheUpdater::batchCount() const
 {
     return m_imp->m_batches;
+}
+
+std::uint64_t CCacheUpdater::quietBatchCount() const
+{
+    return m_imp->m_quietBatches;
 }

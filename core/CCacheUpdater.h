@@ -11,6 +11,13 @@
 //   of a new folder is abandoned (the record waits for the resume), so pausing
 //   never waits for a scan. Observed paths and the receiver have their own lock,
 //   not held while a batch runs.
+// - Records are applied in the order they happened, with the kind of entry the
+//   watcher saw then (the disk may have moved on). Cached nodes are renamed,
+//   moved and removed at once; what must be read from disk (a new folder, a
+//   folder renamed from outside what is cached, a changed folder's files) is
+//   noted by path, kept right by later renames, and read after the batch: each
+//   folder once. A read that fails leaves the cache as it was and is tried again
+//   with the next batch (a folder that vanished mid-walk is never stored empty).
 // - A volume whose changes were lost (overflow, a failed read) has its stored
 //   results dropped and its cached trees walked again. One that cannot be watched
 //   at all (the watch limit, a watcher that cannot start, a network volume, cached
@@ -70,6 +77,9 @@ public:
     CDriveChangesNotifier& watchers();
     // Batches applied since start (tests wait on it).
     std::uint64_t batchCount() const;
+    // Batches that found nothing to do: no record, nothing left to read (tests
+    // wait for one after a sentinel change to know every change is applied).
+    std::uint64_t quietBatchCount() const;
 
     static constexpr std::uint64_t kNotifySpacingMs = 10000;
 

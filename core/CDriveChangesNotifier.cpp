@@ -49,6 +49,7 @@ public:
     }
 
     bool start() { return m_watcher.start(); }
+    CTreeWatcher& watcher() { return m_watcher; }
     void stop() { m_watcher.stop(); }
     const CString& path() const { return m_path; }
     bool isWatching() const { return m_watcher.status() == CTreeWatcher::Status::Watching; }
@@ -58,7 +59,7 @@ public:
     void onTreeChanges(std::vector<CTreeChange>& changes) override
     {
         for (const CTreeChange& change : changes)
-            m_log.add(CChangeRecord{change.kind, change.path, change.newPath});
+            m_log.add(CChangeRecord{change.kind, change.path, change.newPath, change.isDir});
     }
     void onTreeLost(TreeWatchLoss reason) override
     {
@@ -158,6 +159,20 @@ bool CDriveChangesNotifier::isWatching(const CString& root)
         if (watcher->path() == root && watcher->isWatching())
             return true;
     return false;
+}
+
+void CDriveChangesNotifier::holdReadingForTest(bool hold)
+{
+    CSingleLock lock(&m_watchersMutex, true);
+    for (auto& watcher : m_watchers)
+        watcher->watcher().holdReadingForTest(hold);
+}
+
+void CDriveChangesNotifier::simulateOverflowForTest()
+{
+    CSingleLock lock(&m_watchersMutex, true);
+    for (auto& watcher : m_watchers)
+        watcher->watcher().simulateOverflowForTest();
 }
 
 std::size_t CDriveChangesNotifier::watcherCount()

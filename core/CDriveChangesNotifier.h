@@ -24,6 +24,7 @@ public:
         int m_kind = 1; // 1 added, 2 removed, 3 modified, 4 renamed
         CString m_path;
         CString m_newPath;
+        bool m_isDir = false; // a folder, as the watcher saw it happen (never asked later)
     };
     using CRecords = std::list<CChangeRecord>;
 
@@ -64,6 +65,11 @@ public:
     bool isWatching(const CString& root);
     // Watch limit per watcher (0: the system's budget); tests.
     void setMaxWatches(std::size_t maxWatches) { m_maxWatches = maxWatches; }
+    // Test seams of every watcher (CTreeWatcher::holdReadingForTest and
+    // simulateOverflowForTest): events pile up unread, then are lost as in an
+    // overflow of the system's queue.
+    void holdReadingForTest(bool hold);
+    void simulateOverflowForTest();
 
 private:
     void _addFixedDrives();

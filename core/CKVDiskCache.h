@@ -137,6 +137,14 @@ public:
 
     // Re-reads the direct files of one cached folder from disk.
     void refreshFolder(const CString& folder, bool lock);
+    enum class EReread { Done, NotCached, Failed };
+    // refreshFolder that says what happened. The folder is read before the
+    // node is touched: one that cannot be read (renamed or removed meanwhile,
+    // unreadable) is left as it was and gives Failed (*win32Error: why).
+    EReread rereadFolder(const CString& folder, bool lock, std::uint32_t* win32Error = nullptr);
+    // Updates the cached node of one file from disk, nothing else; false when
+    // the file has no node or is no longer a file (its folder must be re-read).
+    bool updateFileNode(const CString& path, bool lock);
     // purgeOlderThan with an explicit "now" (seconds since 1970).
     void purgeOlderThan(std::int32_t days, std::int64_t now);
 

@@ -8,9 +8,6 @@
 
 #include <DirIterator.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <optional>
 
 using NCacheUtils::volumeRootOf;
@@ -22,39 +19,9 @@ namespace {
 // reader, so a single-file update computes what a re-read of its folder would.
 std::optional<CDirEntry> statEntry(const CString& path)
 {
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path.GetString(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS, &sx) != 0)
-        return std::nullopt;
     CDirEntry entry;
-    entry.name = PathRules::lastComponent(path.view());
-    entry.mode = sx.stx_mode;
-    const bool isLink = S_ISLNK(sx.stx_mode);
-    std::uint32_t attributes = 0;
-    if (S_ISDIR(sx.stx_mode))
-        attributes |= kFileAttributeDirectory;
-    if (isLink) {
-        attributes |= kFileAttributeReparsePoint;
-        struct stat target {};
-        if (::stat(path.GetString(), &target) == 0 && S_ISDIR(target.st_mode))
-            attributes |= kFileAttributeDirectory;
-    } else {
-        entry.sizeBytes = sx.stx_size;
-        entry.allocatedBytes = sx.stx_blocks * 512;
-    }
-    if (!(sx.stx_mode & S_IWUSR))
-        attributes |= kFileAttributeReadOnly;
-    if (!entry.name.empty() && entry.name.front() == '.')
-        attributes |= kFileAttributeHidden;
-    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
-        attributes |= kFileAttributeReparsePoint;
-    if (S_ISREG(sx.stx_mode) &&
-        (((sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) && (sx.stx_attributes & STATX_ATTR_COMPRESSED)) ||
-         entry.allocatedBytes < entry.sizeBytes))
-        attributes |= kFileAttributeCompressed;
-    if (attributes == 0)
-        attributes = kFileAttributeNormal;
-    entry.attributes = attributes;
+    if (!CDirReader::statPath(path.str(), entry))
+        return std::nullopt;
     return entry;
 }
 
@@ -118,11 +85,25 @@ CInfoNode* CKVDiskCache::_folderNodeOf(const CString& folder)
 
 void CKVDiskCache::refreshFolder(const CString& folder, bool lock)
 {
-    CKVDiskCacheGuard guard(m_lock, lock);
+    rereadFolder(folder, lock);
+}
+
+CKVDiskCache::EReread CKVDiskCache::rereadFolder(const CString& folder, bool lock, std::uint32_t* win32Error)
+{
     const CString path = withSeparator(folder);
+    // read before the lock is taken and before the node changes: a read that
+    // fails must leave the cached folder as it was
+    std::vector<CDirEntry> entries;
+    std::uint32_t error = 0;
+    const bool isRead = CDirReader::readAll(path.str(), entries, &error);
+    if (win32Error)
+        *win32Error = isRead ? 0 : error;
+    CKVDiskCacheGuard guard(m_lock, lock);
     CInfoNode* node = _folderNodeOf(path);
     if (!node)
-        return;
+        return EReread::NotCached;
+    if (!isRead)
+        return EReread::Failed;
     const std::uint32_t cluster = NCacheUtils::clusterSizeOf(path);
     node->m_size = node->m_sizeOnDisk = 0;
     node->m_fileCount = 0;
@@ -133,13 +114,12 @@ void CKVDiskCache::refreshFolder(const CString& folder, bool lock)
         delete child;
         return true;
     });
-    std::vector<CDirEntry> entries;
-    CDirReader::readAll(path.str(), entries); // a failed read leaves what it reached
+    const std::uint64_t minimalSize = m_minimalFileSize;
     for (const CDirEntry& entry : entries) {
         if (entry.isDirectory())
             continue;
         const std::uint64_t onDisk = CInfoNode::s_sizeOnDisk(entry, cluster);
-        if (entry.sizeBytes >= m_minimalFileSize)
+        if (entry.sizeBytes >= minimalSize)
             node->addChildFromFindData(entry, entry.allocatedBytes, path + CString(entry.name), cluster);
         ++node->m_fileCount;
         node->m_size += entry.sizeBytes;
@@ -147,6 +127,25 @@ void CKVDiskCache::refreshFolder(const CString& folder, bool lock)
     }
     // the stored lists of this volume were computed from the sums just replaced
     _removeCalcs(volumeRootOf(path), false);
+    return EReread::Done;
+}
+
+bool CKVDiskCache::updateFileNode(const CString& path, bool lock)
+{
+    CString folder, name;
+    if (!splitPath(path, folder, name) || name.IsEmpty())
+        return false;
+    const std::optional<CDirEntry> entry = statEntry(path);
+    CKVDiskCacheGuard guard(m_lock, lock);
+    CInfoNode* node = _folderNodeOf(folder);
+    CInfoNode* child = node ? node->findChild(name) : nullptr;
+    if (!child || child->isDirectory() || !entry || entry->isDirectory())
+        return false;
+    if (entry->sizeBytes < m_minimalFileSize)
+        return false; // shrunk below the minimal size: its folder drops the node
+    node->updateChildFromFind(*entry, path);
+    _removeCalcs(volumeRootOf(path), false);
+    return true;
 }
 
 bool CKVDiskCache::removeFile(const CString& path, bool lock)

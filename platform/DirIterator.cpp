@@ -5,6 +5,7 @@
 #include "Win32Error.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,6 +38,48 @@ struct LinuxDirent64 {
 };
 
 constexpr std::size_t kBufferBytes = 32 * 1024;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens path (no trailing "/", not empty) relative to AT_FDCWD; a path too long
+// for one call is opened in pieces below PATH_MAX, each relative to the one
+// before (the pieces in between are searched as a whole path would be).
+int openLongDirectory(const std::string& path, int flags)
+{
+    if (path.size() < PATH_MAX)
+        return ::openat(AT_FDCWD, path.c_str(), flags);
+    CUniqueFd base;
+    std::size_t start = 0;
+    if (path.front() == '/') {
+        base.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!base)
+            return -1;
+        start = 1;
+    }
+    while (start < path.size()) {
+        // the longest run of whole components that fits in one call
+        std::size_t end = path.size();
+        if (end - start >= PATH_MAX) {
+            end = path.rfind('/', start + PATH_MAX - 1);
+            if (end == std::string::npos || end <= start) {
+                errno = ENAMETOOLONG; // one component longer than any call takes
+                return -1;
+            }
+        }
+        const std::string piece = path.substr(start, end - start);
+        const bool isLast = end >= path.size();
+        const int fd = ::openat(base ? base.get() : AT_FDCWD, piece.c_str(),
+                                isLast ? flags : (O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd < 0)
+            return -1;
+        if (isLast)
+            return fd;
+        base.reset(fd);
+        start = end + 1;
+        while (start < path.size() && path[start] == '/')
+            ++start;
+    }
+    return ::fcntl(base.get(), F_DUPFD_CLOEXEC, 0); // path ended in "/" pieces
+}
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS
                               | STATX_MTIME | STATX_ATIME | STATX_BTIME;
 
@@ -76,17 +119,46 @@ public:
         std::string target = path;
         while (target.size() > 1 && target.back() == '/')
             target.pop_back();
-        const int fd = ::openat(AT_FDCWD, target.c_str(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openLongDirectory(target, kDirectoryFlags);
         if (fd < 0) {
             int err = errno;
             // O_NOFOLLOW|O_DIRECTORY answers ENOTDIR for a link; say it is a link.
             struct stat st {};
-            if (err == ENOTDIR && ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            if (err == ENOTDIR && target.size() < PATH_MAX && ::lstat(target.c_str(), &st) == 0
+                && S_ISLNK(st.st_mode))
                 err = ELOOP;
-            fail(err, target.c_str());
+            fail(err, target.size() < PATH_MAX ? target.c_str() : nullptr);
             return false;
         }
+        return _adopt(fd);
+    }
+
+    bool openAt(int parentFd, const std::string& name)
+    {
+        if (parentFd == AT_FDCWD)
+            return open(name);
+        close();
+        m_errno = 0;
+        m_error = 0;
+        if (name.empty() || name.find('\0') != std::string::npos) {
+            fail(name.empty() ? ENOENT : EINVAL);
+            return false;
+        }
+        const int fd = ::openat(parentFd, name.c_str(), kDirectoryFlags);
+        if (fd < 0) {
+            int err = errno;
+            struct statx st {};
+            if (err == ENOTDIR && ::statx(parentFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0
+                && S_ISLNK(st.stx_mode))
+                err = ELOOP;
+            fail(err);
+            return false;
+        }
+        return _adopt(fd);
+    }
+
+    bool _adopt(int fd)
+    {
         struct statx self {};
         if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &self) != 0) {
             const int err = errno;
@@ -202,6 +274,30 @@ public:
         return true;
     }
 
+    bool statEntry(const std::string& name, CDirEntry& entry)
+    {
+        m_errno = 0;
+        m_error = 0;
+        if (m_fd < 0) {
+            fail(EBADF);
+            return false;
+        }
+        if (name.empty() || name.find('/') != std::string::npos) {
+            fail(EINVAL);
+            return false;
+        }
+        if (!_fill(name.c_str(), DT_UNKNOWN, entry)) {
+            fail(ENOENT);
+            return false;
+        }
+        if (entry.statError) {
+            m_error = entry.statError;
+            SetLastError(m_error);
+            return false;
+        }
+        return true;
+    }
+
     int m_fd = -1;
     std::uint64_t m_device = 0;
     std::uint32_t m_error = 0;
@@ -227,6 +323,35 @@ bool CDirReader::open(const std::string& path)
     return m_imp->open(path);
 }
 
+bool CDirReader::openAt(int parentFd, const std::string& name)
+{
+    if (!m_imp)
+        m_imp.reset(new CImp);
+    return m_imp->openAt(parentFd, name);
+}
+
+int CDirReader::fd() const
+{
+    return m_imp ? m_imp->m_fd : -1;
+}
+
+CUniqueFd CDirReader::releaseFd()
+{
+    if (!m_imp || m_imp->m_fd < 0)
+        return CUniqueFd();
+    CUniqueFd fd(m_imp->m_fd);
+    m_imp->m_fd = -1;
+    m_imp->close();
+    return fd;
+}
+
+bool CDirReader::statEntry(const std::string& name, CDirEntry& entry)
+{
+    if (!m_imp)
+        m_imp.reset(new CImp);
+    return m_imp->statEntry(name, entry);
+}
+
 bool CDirReader::next(CDirEntry& entry)
 {
     if (!m_imp)
@@ -248,9 +373,43 @@ std::uint64_t CDirReader::device() const { return m_imp ? m_imp->m_device : 0; }
 bool CDirReader::readAll(const std::string& path, std::vector<CDirEntry>& entries,
                          std::uint32_t* win32Error)
 {
+    return readAllAt(AT_FDCWD, path, entries, win32Error, nullptr);
+}
+
+bool CDirReader::statPath(const std::string& path, CDirEntry& entry, std::uint32_t* win32Error)
+{
+    std::string target = path;
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0                 ? std::string("/")
+                                                          : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    CDirReader reader;
+    const bool ok = reader.open(folder) && reader.statEntry(name, entry);
+    if (win32Error)
+        *win32Error = ok ? 0 : reader.lastError();
+    return ok;
+}
+
+CUniqueFd CDirReader::s_openDirectory(const std::string& path, int* err)
+{
+    std::string target = path;
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    CUniqueFd fd(target.empty() ? -1 : openLongDirectory(target, kDirectoryFlags));
+    if (err)
+        *err = fd ? 0 : (target.empty() ? ENOENT : errno);
+    return fd;
+}
+
+bool CDirReader::readAllAt(int parentFd, const std::string& name, std::vector<CDirEntry>& entries,
+                           std::uint32_t* win32Error, CUniqueFd* keepFd)
+{
     entries.clear();
     CDirReader reader;
-    bool ok = reader.open(path);
+    bool ok = reader.openAt(parentFd, name);
     if (ok) {
         // Filled in place: no temporary entry moved in for each name; the slot
         // left over after the last entry is dropped.
@@ -261,6 +420,8 @@ bool CDirReader::readAll(const std::string& path, std::vector<CDirEntry>& entrie
         ok = reader.lastError() == 0;
     }
     const std::uint32_t error = reader.lastError();
+    if (ok && keepFd)
+        *keepFd = reader.releaseFd();
     reader.close();
     if (win32Error)
         *win32Error = error;

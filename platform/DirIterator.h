@@ -8,15 +8,18 @@
 //   CDirEntry e;   while (r.next(e)) { ... }   then r.lastError(): 0 = end reached
 //   r.close();     (the destructor closes too)
 //   CDirReader::readAll(path, entries, &win32Error) reads the whole directory and
-//   closes its descriptor before returning: a scan recurses only after that, so
-//   deep trees do not exhaust descriptors.
+//   closes its descriptor before returning; readAllAt(parentFd, name, ...) opens
+//   it relative to its parent's descriptor and may hand the descriptor on, so a
+//   walk goes down by descriptors and no path it builds is ever opened whole.
 //
 // Choices made here:
 // - "." and ".." are never returned.
 // - Errors are Win32 codes from the layer's errno table; a failing open/next
 //   also sets the thread's last error (GetLastError).
 // - path: raw bytes; a trailing "/" is accepted (it is stripped before opening so
-//   O_NOFOLLOW stays effective). A path whose last component is a symbolic link
+//   O_NOFOLLOW stays effective). A path of PATH_MAX bytes or more is opened in
+//   pieces, each below PATH_MAX, relative to the descriptor of the piece before,
+//   so depth never makes a folder unreadable. A path whose last component is a symbolic link
 //   is refused (error 1921, ELOOP), as is one that is no directory (267).
 // - An entry that vanishes between getdents64 and statx is skipped. An entry
 //   whose statx fails otherwise (e.g. a folder readable but not searchable) is
@@ -37,6 +40,7 @@
 //   stx_mtime, access = stx_atime. The *FileTime() accessors give them as FILETIME.
 #pragma once
 
+#include "FileRead.h"
 #include "FileTime.h"
 #include "KvExport.h"
 
@@ -87,6 +91,16 @@ public:
 
     // Opens the directory (closing one opened before). False on failure; see lastError().
     bool open(const std::string& path);
+    // Opens the directory name (one component) of the directory parentFd
+    // (AT_FDCWD: name is a path, as open()).
+    bool openAt(int parentFd, const std::string& name);
+    // The open directory's descriptor (-1 when closed); the reader still owns it.
+    int fd() const;
+    // Hands the descriptor over (the reader is closed afterwards).
+    CUniqueFd releaseFd();
+    // The entry name (one component) of the open directory, as next() would
+    // return it; false when it is missing or cannot be examined (lastError()).
+    bool statEntry(const std::string& name, CDirEntry& entry);
     // Fills the next entry; false at the end (lastError() == 0) or on a read error.
     bool next(CDirEntry& entry);
     void close();
@@ -104,6 +118,15 @@ public:
     // false, entries holds what was read, and *win32Error (if given) the code.
     static bool readAll(const std::string& path, std::vector<CDirEntry>& entries,
                         std::uint32_t* win32Error = nullptr);
+    // readAll of the directory name inside parentFd; when keepFd is given and the
+    // read succeeded, it receives the directory's descriptor for the walk below.
+    static bool readAllAt(int parentFd, const std::string& name, std::vector<CDirEntry>& entries,
+                          std::uint32_t* win32Error = nullptr, CUniqueFd* keepFd = nullptr);
+    // The entry of one path (its folder opened as open() does, so any length).
+    static bool statPath(const std::string& path, CDirEntry& entry, std::uint32_t* win32Error = nullptr);
+    // A directory descriptor (O_RDONLY, O_DIRECTORY, last component not
+    // followed) of a path of any length; invalid on failure, with *err = errno.
+    static CUniqueFd s_openDirectory(const std::string& path, int* err = nullptr);
 
 private:
     class CImp;

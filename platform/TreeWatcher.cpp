@@ -1,6 +1,7 @@
 // CTreeWatcher: the inotify loop, seeding, rename pairing and watch book-keeping.
 #include "TreeWatcher.h"
 
+#include "DirIterator.h"
 #include "FileRead.h"
 #include "PathRules.h"
 
@@ -16,6 +17,9 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
+
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,11 +51,11 @@ bool isSameVolumeDir(const struct statx& st, unsigned devMajor, unsigned devMino
     return st.stx_dev_major == devMajor && st.stx_dev_minor == devMinor;
 }
 
-// The entries of a directory, read to the end and closed before anyone descends.
-std::vector<std::pair<std::string, unsigned char>> listDir(const std::string& path)
+// The entries of an open directory, read to the end (the descriptor stays open).
+std::vector<std::pair<std::string, unsigned char>> listDirFd(int dirFd)
 {
     std::vector<std::pair<std::string, unsigned char>> entries;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return entries;
     DIR* dir = ::fdopendir(fd);
@@ -66,6 +70,13 @@ std::vector<std::pair<std::string, unsigned char>> listDir(const std::string& pa
     }
     ::closedir(dir);
     return entries;
+}
+
+// The entries of a directory, read to the end and closed before anyone descends.
+std::vector<std::pair<std::string, unsigned char>> listDir(const std::string& path)
+{
+    const CUniqueFd fd = CDirReader::s_openDirectory(path);
+    return fd ? listDirFd(fd.get()) : std::vector<std::pair<std::string, unsigned char>>();
 }
 
 // The leading number of a /proc setting, as "max_user_watches" holds it.
@@ -117,6 +128,11 @@ public:
     std::atomic<std::size_t> m_watchCount{0};
     std::mutex m_startMutex;
     std::condition_variable m_started;
+    // test seams (see the header); m_controlFd wakes the thread for them
+    CUniqueFd m_controlFd;
+    std::atomic<bool> m_isReadingHeld{false};
+    std::atomic<bool> m_isOverflowAsked{false};
+    bool m_isHoldSeen = false; // guarded by m_startMutex
 
 private:
     struct CPendingMove {
@@ -125,13 +141,20 @@ private:
         bool isDir = false;
     };
 
-    // false when the watch limit is reached (the loss is reported).
-    bool _addWatch(const std::string& path);
+    // Watches the folder listed through dirFd; false when the watch limit is
+    // reached (the loss is reported). Records the watch as seen by a re-seed.
+    bool _addWatch(const std::string& path, int dirFd);
+    // Walks the whole tree again after lost events: see the header.
+    bool _reseed();
+    // The overflow: the batch so far goes out, the tree is walked again, the loss
+    // is reported. false when the watcher must end.
+    bool _handleOverflow(std::vector<CTreeChange>& out);
     // Watches dir and every directory below it; reports what it holds as added
     // when report is set. false when the watch limit is reached.
     bool _seed(const std::string& dir, bool report, std::vector<CTreeChange>& out);
     void _dropWatchesUnder(const std::string& path);
-    void _renameWatches(const std::string& from, const std::string& to);
+    // true when the folder itself was watched
+    bool _renameWatches(const std::string& from, const std::string& to);
     void _flushPending(std::vector<CTreeChange>& out);
     // Appends a record; a modification of a file whose last record in this batch
     // is already one is dropped (a write gives MODIFY and CLOSE_WRITE: one record).
@@ -152,6 +175,9 @@ private:
     // path -> index in the batch of its modification record, while that is the
     // path's latest record
     std::unordered_map<std::string, std::size_t> m_modifiedAt;
+    // the watches a re-seed met (the others are of folders gone)
+    std::unordered_set<int> m_seenWatches;
+    bool m_isReseeding = false;
 };
 
 void CTreeWatcher::CImp::_setStatus(Status status)
@@ -163,21 +189,34 @@ void CTreeWatcher::CImp::_setStatus(Status status)
     m_started.notify_all();
 }
 
-bool CTreeWatcher::CImp::_addWatch(const std::string& path)
+bool CTreeWatcher::CImp::_addWatch(const std::string& path, int dirFd)
 {
-    if (m_pathOfWatch.size() >= m_budget) {
-        m_isLimitHit = true;
-        return false;
-    }
-    const int wd = ::inotify_add_watch(m_inotify, path.c_str(), kWatchMask);
+    // through the listing's own descriptor: the watch is of the folder just
+    // listed, whatever happened to its path meanwhile, and any length works
+    const std::string viaFd = "/proc/self/fd/" + std::to_string(dirFd);
+    int wd = ::inotify_add_watch(m_inotify, viaFd.c_str(), kWatchMask & ~std::uint32_t(IN_DONT_FOLLOW));
+    if (wd < 0 && errno == ENOENT && path.size() < PATH_MAX)
+        wd = ::inotify_add_watch(m_inotify, path.c_str(), kWatchMask); // no /proc
     if (wd < 0) {
         if (errno == ENOSPC) {
             m_isLimitHit = true;
             return false;
         }
+        if (errno == ENOENT && path.size() >= PATH_MAX)
+            qWarning("tree watcher: %.200s...: error 206 (name too long), the folder is not watched", path.c_str());
         return true; // unreadable or gone meanwhile: nothing to watch there
     }
-    m_pathOfWatch[wd] = path;
+    const auto [it, isNew] = m_pathOfWatch.try_emplace(wd, path);
+    if (!isNew) {
+        it->second = path; // watched already: its path may have changed unseen
+    } else if (m_pathOfWatch.size() > m_budget) {
+        ::inotify_rm_watch(m_inotify, wd);
+        m_pathOfWatch.erase(it);
+        m_isLimitHit = true;
+        return false;
+    }
+    if (m_isReseeding)
+        m_seenWatches.insert(wd);
     m_watchCount = m_pathOfWatch.size();
     return true;
 }
@@ -188,19 +227,66 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
     while (!queue.empty()) {
         const std::string folder = std::move(queue.front());
         queue.pop_front();
-        if (!_addWatch(folder))
+        const CUniqueFd fd = CDirReader::s_openDirectory(folder);
+        if (!fd)
+            continue; // gone or unreadable meanwhile
+        if (!_addWatch(folder, fd.get()))
             return false;
-        for (const auto& [name, type] : listDir(folder)) {
+        for (const auto& [name, type] : listDirFd(fd.get())) {
             const std::string path = PathRules::joinPath(folder, name);
+            bool isDir = type == DT_DIR;
+            bool isEntered = false;
+            if (type == DT_DIR || type == DT_UNKNOWN) {
+                struct statx st {};
+                if (::statx(fd.get(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &st)
+                    == 0) {
+                    isDir = S_ISDIR(st.stx_mode);
+                    isEntered = isSameVolumeDir(st, m_devMajor, m_devMinor);
+                }
+            }
             if (report)
-                _emit(out, {CTreeChange::kAdded, path, {}});
-            if (type != DT_DIR && type != DT_UNKNOWN)
-                continue;
-            struct statx st {};
-            if (statNoFollow(path, st) && isSameVolumeDir(st, m_devMajor, m_devMinor))
+                _emit(out, {CTreeChange::kAdded, path, {}, isDir});
+            if (isEntered)
                 queue.push_back(path);
         }
     }
+    return true;
+}
+
+bool CTreeWatcher::CImp::_reseed()
+{
+    m_seenWatches.clear();
+    m_isReseeding = true;
+    std::vector<CTreeChange> none;
+    const bool isDone = _seed(m_root, false, none);
+    m_isReseeding = false;
+    if (!isDone)
+        return false;
+    // a watch the walk did not meet is of a folder deleted or moved out unseen
+    for (auto it = m_pathOfWatch.begin(); it != m_pathOfWatch.end();) {
+        if (m_seenWatches.count(it->first)) {
+            ++it;
+            continue;
+        }
+        ::inotify_rm_watch(m_inotify, it->first);
+        it = m_pathOfWatch.erase(it);
+    }
+    m_seenWatches.clear();
+    m_watchCount = m_pathOfWatch.size();
+    return !m_pathOfWatch.empty();
+}
+
+bool CTreeWatcher::CImp::_handleOverflow(std::vector<CTreeChange>& out)
+{
+    _flushPending(out);
+    _deliver(out);
+    if (!_reseed()) {
+        if (m_isLimitHit)
+            return true; // the loop reports the limit and ends
+        m_sink.onTreeLost(TreeWatchLoss::RootGone);
+        return false;
+    }
+    m_sink.onTreeLost(TreeWatchLoss::Overflow);
     return true;
 }
 
@@ -218,15 +304,19 @@ void CTreeWatcher::CImp::_dropWatchesUnder(const std::string& path)
     m_watchCount = m_pathOfWatch.size();
 }
 
-void CTreeWatcher::CImp::_renameWatches(const std::string& from, const std::string& to)
+bool CTreeWatcher::CImp::_renameWatches(const std::string& from, const std::string& to)
 {
     const std::string prefix = from + "/";
+    bool isWatched = false;
     for (auto& [wd, path] : m_pathOfWatch) {
-        if (path == from)
+        if (path == from) {
             path = to;
-        else if (path.compare(0, prefix.size(), prefix) == 0)
+            isWatched = true;
+        } else if (path.compare(0, prefix.size(), prefix) == 0) {
             path = to + path.substr(from.size());
+        }
     }
+    return isWatched;
 }
 
 void CTreeWatcher::CImp::_emit(std::vector<CTreeChange>& out, CTreeChange change)
@@ -258,7 +348,7 @@ void CTreeWatcher::CImp::_flushPending(std::vector<CTreeChange>& out)
     if (!m_pending)
         return;
     // moved out of the tree: gone for us
-    _emit(out, {CTreeChange::kRemoved, m_pending->path, {}});
+    _emit(out, {CTreeChange::kRemoved, m_pending->path, {}, m_pending->isDir});
     if (m_pending->isDir)
         _dropWatchesUnder(m_pending->path);
     m_pending.reset();
@@ -266,12 +356,8 @@ void CTreeWatcher::CImp::_flushPending(std::vector<CTreeChange>& out)
 
 bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeChange>& out)
 {
-    if (event.mask & IN_Q_OVERFLOW) {
-        _flushPending(out);
-        _deliver(out);
-        m_sink.onTreeLost(TreeWatchLoss::Overflow);
-        return true;
-    }
+    if (event.mask & IN_Q_OVERFLOW)
+        return _handleOverflow(out);
     const auto it = m_pathOfWatch.find(event.wd);
     if (it == m_pathOfWatch.end())
         return true; // a watch already dropped
@@ -296,14 +382,17 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
 
     if (event.mask & IN_MOVED_TO) {
         if (m_pending && m_pending->cookie == event.cookie) {
-            _emit(out, {CTreeChange::kRenamed, m_pending->path, path});
-            if (m_pending->isDir)
-                _renameWatches(m_pending->path, path);
+            _emit(out, {CTreeChange::kRenamed, m_pending->path, path, m_pending->isDir});
+            const bool isWatched = m_pending->isDir && _renameWatches(m_pending->path, path);
+            const bool needsSeed = m_pending->isDir && !isWatched;
             m_pending.reset();
+            // renamed before its creation was handled (or never watched): watch it now
+            if (needsSeed && !_seed(path, true, out))
+                return false;
             return true;
         }
         _flushPending(out);
-        _emit(out, {CTreeChange::kAdded, path, {}});
+        _emit(out, {CTreeChange::kAdded, path, {}, isDir});
         if (isDir && !_seed(path, true, out))
             return false;
         return true;
@@ -312,13 +401,13 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
     if (event.mask & IN_MOVED_FROM) {
         m_pending = CPendingMove{event.cookie, path, isDir};
     } else if (event.mask & IN_CREATE) {
-        _emit(out, {CTreeChange::kAdded, path, {}});
+        _emit(out, {CTreeChange::kAdded, path, {}, isDir});
         if (isDir && !_seed(path, true, out))
             return false;
     } else if (event.mask & IN_DELETE) {
-        _emit(out, {CTreeChange::kRemoved, path, {}});
+        _emit(out, {CTreeChange::kRemoved, path, {}, isDir});
     } else if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
-        _emit(out, {CTreeChange::kModified, path, {}});
+        _emit(out, {CTreeChange::kModified, path, {}, isDir});
     }
     return true;
 }
@@ -354,8 +443,16 @@ void CTreeWatcher::CImp::run()
     alignas(inotify_event) char buffer[0x10000];
     bool isRunning = true;
     while (isRunning) {
-        pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, m_pending ? kRenamePairWaitMs : -1);
+        const bool isHeld = m_isReadingHeld;
+        if (isHeld) {
+            std::lock_guard<std::mutex> lock(m_startMutex);
+            m_isHoldSeen = true;
+            m_started.notify_all();
+        }
+        // a held reader leaves the queue to the kernel (the inotify slot polls nothing)
+        pollfd fds[3] = {{isHeld ? -1 : inotify.get(), POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0},
+                         {m_controlFd.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 3, m_pending && !isHeld ? kRenamePairWaitMs : -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
@@ -364,6 +461,25 @@ void CTreeWatcher::CImp::run()
         }
         if (fds[1].revents)
             break;
+        if (fds[2].revents) {
+            std::uint64_t count = 0;
+            while (::read(m_controlFd.get(), &count, sizeof count) < 0 && errno == EINTR) {
+            }
+            if (m_isOverflowAsked.exchange(false)) {
+                // what the queue holds now is lost, as in a real overflow
+                while (::read(inotify.get(), buffer, sizeof buffer) > 0 || errno == EINTR) {
+                }
+                m_pending.reset();
+                changes.clear();
+                m_modifiedAt.clear();
+                isRunning = _handleOverflow(changes);
+            }
+            if (m_isLimitHit) {
+                m_sink.onTreeLost(TreeWatchLoss::WatchLimit);
+                break;
+            }
+            continue;
+        }
         if (ready == 0) {
             _flushPending(changes); // the MOVED_TO never came: moved out of the tree
         } else {
@@ -417,7 +533,10 @@ bool CTreeWatcher::start()
     stop();
     CImp& imp = *m_imp;
     imp.m_wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!imp.m_wakeFd) {
+    imp.m_controlFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    imp.m_isReadingHeld = false;
+    imp.m_isOverflowAsked = false;
+    if (!imp.m_wakeFd || !imp.m_controlFd) {
         imp.m_status = int(Status::Failed);
         return false;
     }
@@ -438,6 +557,32 @@ void CTreeWatcher::stop()
         imp.m_thread.join();
     }
     imp.m_wakeFd.reset();
+    imp.m_controlFd.reset();
+}
+
+void CTreeWatcher::holdReadingForTest(bool hold)
+{
+    CImp& imp = *m_imp;
+    {
+        std::lock_guard<std::mutex> lock(imp.m_startMutex);
+        imp.m_isHoldSeen = false;
+    }
+    imp.m_isReadingHeld = hold;
+    const std::uint64_t one = 1;
+    if (!imp.m_thread.joinable() || ::write(imp.m_controlFd.get(), &one, sizeof one) < 0 || !hold)
+        return;
+    std::unique_lock<std::mutex> lock(imp.m_startMutex);
+    imp.m_started.wait(lock, [&imp] { return imp.m_isHoldSeen || imp.m_status != int(Status::Watching); });
+}
+
+void CTreeWatcher::simulateOverflowForTest()
+{
+    CImp& imp = *m_imp;
+    imp.m_isOverflowAsked = true;
+    imp.m_isReadingHeld = false;
+    const std::uint64_t one = 1;
+    if (imp.m_thread.joinable() && ::write(imp.m_controlFd.get(), &one, sizeof one) < 0)
+        qWarning("tree watcher of %s: cannot wake its thread", imp.m_root.c_str());
 }
 
 CTreeWatcher::Status CTreeWatcher::status() const

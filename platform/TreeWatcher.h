@@ -16,6 +16,17 @@
 //   a move into it an addition.
 // - At most half of the free fs.inotify.max_user_watches (counted over this
 //   user's processes when the watcher starts), as other programs share the limit.
+// - Every record carries the kind of entry the kernel named (IN_ISDIR), so its
+//   reader never has to ask the disk, which may have moved on.
+// - A watch is added through the descriptor the folder was listed with
+//   (/proc/self/fd), so the watch and the listing are of the same folder and a
+//   path of any length can be watched; without /proc a path of PATH_MAX bytes
+//   or more cannot be, and is reported (error 206) as not watched.
+// - On a queue overflow the watcher walks the tree again before it reports the
+//   loss: folders made in the lost window get watches, folders renamed in it get
+//   their paths back (adding a watch again returns the same descriptor), watches
+//   of folders gone are dropped. A folder renamed into place before it was ever
+//   watched is watched (and its contents reported) when its rename is seen.
 // - Losses are reported, never hidden: queue overflow (the watcher goes on), the
 //   watch limit (the watcher releases its watches and ends), the root gone or a
 //   failed read (the watcher ends). The owner then treats the volume as stale.
@@ -36,6 +47,7 @@ struct CTreeChange {
     int kind = kAdded;
     std::string path;    // absolute, no trailing "/"; the old path of a rename
     std::string newPath; // the new path of a rename; empty otherwise
+    bool isDir = false;  // the entry is a folder (as the kernel said when it happened)
 };
 
 enum class TreeWatchLoss { Overflow, WatchLimit, RootGone, ReadFailed };
@@ -72,6 +84,13 @@ public:
     // Half of (fs.inotify.max_user_watches - watches this user holds now); 0 when
     // the limit cannot be read.
     static std::size_t s_watchBudget();
+
+    // Test seams. holdReadingForTest(true) returns once the thread has stopped
+    // reading its queue; simulateOverflowForTest() then throws away every event
+    // queued so far (as the kernel does when the queue overflows), acts as on a
+    // real overflow and reads again.
+    void holdReadingForTest(bool hold);
+    void simulateOverflowForTest();
 
     class CImp;
 
