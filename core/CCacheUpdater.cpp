@@ -15,6 +15,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
+#include <utility>
 #include <algorithm>
 #include <deque>
 #include <limits>
@@ -123,6 +125,9 @@ public:
     CNoted m_toScan;
     CNoted m_toReread;
     std::atomic<std::uint64_t> m_quietBatches{0};
+    std::atomic<std::uint64_t> m_busyMicros{0};
+    std::mutex m_hookMutex;
+    std::function<void()> m_scanHook; // test seam, under m_hookMutex
     // the updater thread's own: volume roots whose changes cannot be seen (watch
     // limit, network, no watcher); their trees are never kept in the cache
     std::set<CString> m_unwatchable;
@@ -141,8 +146,13 @@ void CCacheUpdater::CImp::run()
             m_watchers.takeChanges(taken);
             const bool isIdle = taken.empty() && m_backlog.empty() && m_toScan.empty() && m_toReread.empty();
             m_backlog.insert(m_backlog.end(), taken.begin(), taken.end());
+            const auto begin = std::chrono::steady_clock::now();
             applyChanges(m_backlog);
             const bool isStillIdle = m_backlog.empty() && m_toScan.empty() && m_toReread.empty();
+            if (!isIdle)
+                m_busyMicros += std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now() - begin)
+                                                  .count());
             ++m_batches;
             if (isIdle && isStillIdle)
                 ++m_quietBatches;
@@ -354,11 +364,39 @@ void CCacheUpdater::CImp::handleRenamed(const CString& oldPath, const CString& n
         m_toScan.try_emplace(to, 0);
 }
 
+namespace {
+
+// Runs a test hook at the first progress report of one scan.
+class CScanHookNotify : public CAnalyzeManager::INotify {
+public:
+    explicit CScanHookNotify(std::function<void()> hook) : m_hook(std::move(hook)) {}
+    void onProgress(float) override
+    {
+        if (m_hook)
+            std::exchange(m_hook, nullptr)();
+    }
+    void onFinished() override {}
+    void onCanceled() override {}
+    void onStarted() override {}
+
+private:
+    std::function<void()> m_hook;
+};
+
+} // namespace
+
 CCacheUpdater::CImp::EScan CCacheUpdater::CImp::_scanAndMerge(const CString& folder)
 {
     CKVDiskCache scanned;
     scanned.setMinimalFileSize(m_cache->getMinimalFileSize());
     CAnalyzeManager manager;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        hook = std::exchange(m_scanHook, nullptr);
+    }
+    CScanHookNotify hookNotify(std::move(hook));
+    manager.setNotify(&hookNotify);
     manager.setCancelVar(&m_scanCancel);
     manager.setDiskCache(&scanned);
     manager.setSmallFileSize(m_cache->getMinimalFileSize());
@@ -591,4 +629,15 @@ std::uint64_t CCacheUpdater::batchCount() const
 std::uint64_t CCacheUpdater::quietBatchCount() const
 {
     return m_imp->m_quietBatches;
+}
+
+std::uint64_t CCacheUpdater::busyMicros() const
+{
+    return m_imp->m_busyMicros;
+}
+
+void CCacheUpdater::setScanHookForTest(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_imp->m_hookMutex);
+    m_imp->m_scanHook = std::move(hook);
 }

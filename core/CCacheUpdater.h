@@ -80,6 +80,12 @@ public:
     // Batches that found nothing to do: no record, nothing left to read (tests
     // wait for one after a sentinel change to know every change is applied).
     std::uint64_t quietBatchCount() const;
+    // Microseconds spent applying batches that had work, since start (benchmarks).
+    std::uint64_t busyMicros() const;
+    // Test seam: hook runs once, on the updater thread, at the first progress
+    // report of the next folder scan (after the scanned folder is listed, before
+    // anything below it is read).
+    void setScanHookForTest(std::function<void()> hook);
 
     static constexpr std::uint64_t kNotifySpacingMs = 10000;
 

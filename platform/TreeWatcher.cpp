@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -159,6 +160,9 @@ private:
     // Appends a record; a modification of a file whose last record in this batch
     // is already one is dropped (a write gives MODIFY and CLOSE_WRITE: one record).
     void _emit(std::vector<CTreeChange>& out, CTreeChange change);
+    // Tries again to watch the folders that could not be opened; false when the
+    // watch limit is reached.
+    bool _retryUnseeded(std::vector<CTreeChange>& out);
     // Hands the batch to the sink and starts a new one.
     void _deliver(std::vector<CTreeChange>& out);
     // false when the watcher must end.
@@ -178,6 +182,9 @@ private:
     // the watches a re-seed met (the others are of folders gone)
     std::unordered_set<int> m_seenWatches;
     bool m_isReseeding = false;
+    // folders reported (or found) that could not be opened to be watched yet,
+    // by their paths as later renames make them
+    std::set<std::string> m_unseeded;
 };
 
 void CTreeWatcher::CImp::_setStatus(Status status)
@@ -227,9 +234,15 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
     while (!queue.empty()) {
         const std::string folder = std::move(queue.front());
         queue.pop_front();
-        const CUniqueFd fd = CDirReader::s_openDirectory(folder);
-        if (!fd)
-            continue; // gone or unreadable meanwhile
+        int error = 0;
+        const CUniqueFd fd = CDirReader::s_openDirectory(folder, &error);
+        if (!fd) {
+            // gone, or its path is stale: a rename of a folder above it may still
+            // be queued; it is tried again once that is seen
+            if (error == ENOENT || error == ENOTDIR)
+                m_unseeded.insert(folder);
+            continue;
+        }
         if (!_addWatch(folder, fd.get()))
             return false;
         for (const auto& [name, type] : listDirFd(fd.get())) {
@@ -255,6 +268,7 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
 
 bool CTreeWatcher::CImp::_reseed()
 {
+    m_unseeded.clear(); // the walk meets them where they are now
     m_seenWatches.clear();
     m_isReseeding = true;
     std::vector<CTreeChange> none;
@@ -332,7 +346,39 @@ void CTreeWatcher::CImp::_emit(std::vector<CTreeChange>& out, CTreeChange change
         if (!change.newPath.empty())
             m_modifiedAt.erase(change.newPath);
     }
+    if (!m_unseeded.empty() && change.isDir
+        && (change.kind == CTreeChange::kRemoved || change.kind == CTreeChange::kRenamed)) {
+        const std::string prefix = change.path + "/";
+        std::vector<std::string> moved;
+        for (auto it = m_unseeded.lower_bound(change.path); it != m_unseeded.end();) {
+            if (*it != change.path && it->compare(0, prefix.size(), prefix) != 0)
+                break;
+            if (change.kind == CTreeChange::kRenamed)
+                moved.push_back(change.newPath + it->substr(change.path.size()));
+            it = m_unseeded.erase(it);
+        }
+        m_unseeded.insert(moved.begin(), moved.end());
+    }
     out.push_back(std::move(change));
+}
+
+bool CTreeWatcher::CImp::_retryUnseeded(std::vector<CTreeChange>& out)
+{
+    if (m_unseeded.empty())
+        return true;
+    const std::set<std::string> paths = std::exchange(m_unseeded, {});
+    for (const std::string& path : paths) {
+        struct statx st {};
+        if (!statNoFollow(path, st)) {
+            m_unseeded.insert(path); // not there (yet): its rename or removal is still to come
+            continue;
+        }
+        if (!isSameVolumeDir(st, m_devMajor, m_devMinor))
+            continue;
+        if (!_seed(path, true, out))
+            return false;
+    }
+    return true;
 }
 
 void CTreeWatcher::CImp::_deliver(std::vector<CTreeChange>& out)
@@ -420,6 +466,7 @@ void CTreeWatcher::CImp::run()
     m_pending.reset();
     m_isLimitHit = false;
     m_modifiedAt.clear();
+    m_unseeded.clear();
     struct statx rootStat {};
     if (inotify.get() < 0 || !statNoFollow(m_root, rootStat) || !S_ISDIR(rootStat.stx_mode)) {
         _setStatus(Status::Failed);
@@ -503,6 +550,8 @@ void CTreeWatcher::CImp::run()
                     break;
             }
         }
+        if (isRunning && !_retryUnseeded(changes))
+            m_isLimitHit = true;
         if (m_isLimitHit) {
             // a partly watched tree would drift silently: give it up entirely
             _deliver(changes);
