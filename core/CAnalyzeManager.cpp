@@ -288,8 +288,11 @@ void CAnalyzeManager::calculateLDF(const CInfoNode& node, CFilter* filter)
     m_imp->m_ownFiles.clear();
     std::uint64_t size = 0, sizeOnDisk = 0;
     std::uint32_t fileCount = 0;
+    // folders' own sums ignore the filter: with one, only the files that pass
+    // count, read from disk where the cache keeps only sums
+    const bool isFiltered = filter && !filter->isEmpty();
     _CImp_::collectLargest(node, m_imp->shownFiles(), m_imp->shownDirs(), size, sizeOnDisk, filter, fileCount,
-                           m_imp->m_minimalFileSize != 0);
+                           m_imp->m_minimalFileSize != 0 && !isFiltered, isFiltered && m_imp->m_minimalFileSize != 0);
 }
 
 std::vector<CAnalyzeManager::CUnreadFolder> CAnalyzeManager::getUnreadFolders() const

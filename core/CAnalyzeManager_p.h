@@ -107,9 +107,12 @@ public:
     // Adds the largest files and folders of a cache tree to the lists; returns the
     // subtree's totals. With cachedSums the folders' own sums (small files
     // included) count, else only the file nodes passing the filter.
+    // With readsDisk (a filter, and a cache that keeps only the sums of small
+    // files), a folder whose files the cache does not all know (or may not know
+    // yet: a walk still fills it) has its direct files read from disk instead.
     static void collectLargest(const CInfoNode& node, CLargestFiles& files, CLargestDirs& folders,
                                std::uint64_t& size, std::uint64_t& sizeOnDisk, const CFilter* filter,
-                               std::uint32_t& fileCount, bool cachedSums);
+                               std::uint32_t& fileCount, bool cachedSums, bool readsDisk = false);
 
     // ---- results from the scan cache (CAnalyzeCache.cpp). The builders run with
     // this manager's lock and then the cache's lock held by the caller for their

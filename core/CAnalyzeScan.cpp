@@ -580,18 +580,48 @@ void CAnalyzeManager::_CImp_::createDriveAnalyze(CTreeNode& root)
 
 void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFiles& files, CLargestDirs& folders,
                                              std::uint64_t& size, std::uint64_t& sizeOnDisk, const CFilter* filter,
-                                             std::uint32_t& fileCount, bool cachedSums)
+                                             std::uint32_t& fileCount, bool cachedSums, bool readsDisk)
 {
     size = cachedSums ? node.m_size : 0;
     sizeOnDisk = cachedSums ? node.m_sizeOnDisk : 0;
     fileCount = cachedSums ? node.m_fileCount : 0;
+    const auto passes = [filter](const std::string& name) {
+        return !filter || filter->isEmpty() || filter->findFilter(extensionOf(name));
+    };
+    bool isFromDisk = false;
+    if (readsDisk && !cachedSums && node.isDirectory()) {
+        std::uint32_t fileNodes = 0;
+        if (node.m_children)
+            for (const CInfoNode* child : *node.m_children)
+                fileNodes += child->isDirectory() ? 0 : 1;
+        // files kept only in the sums (or a folder the walk has not summed yet):
+        // the cache cannot tell which of them pass the filter, the disk can
+        if (fileNodes != node.m_fileCount || node.m_fileCount == 0) {
+            const CString path = node.getPath();
+            const std::string folder = withSeparator(path.str());
+            std::vector<CDirEntry> entries;
+            if (CDirReader::readAll(folder, entries)) {
+                isFromDisk = true;
+                const std::uint32_t cluster = clusterSizeOfPath(path);
+                for (const CDirEntry& entry : entries) {
+                    if (entry.isDirectory() || !passes(entry.name))
+                        continue;
+                    size += entry.sizeBytes;
+                    sizeOnDisk += NScanRules::sizeOnDisk(entry, cluster);
+                    ++fileCount;
+                    if (files.admits(entry.sizeBytes))
+                        files.add(CString(folder + entry.name), entry.sizeBytes);
+                }
+            }
+        }
+    }
     if (!node.m_children)
         return;
     for (const CInfoNode* child : *node.m_children) {
         if (child->isDirectory()) {
             std::uint64_t childSize = 0, childOnDisk = 0;
             std::uint32_t childFiles = 0;
-            collectLargest(*child, files, folders, childSize, childOnDisk, filter, childFiles, cachedSums);
+            collectLargest(*child, files, folders, childSize, childOnDisk, filter, childFiles, cachedSums, readsDisk);
             size += childSize;
             sizeOnDisk += childOnDisk;
             fileCount += childFiles;
@@ -606,7 +636,7 @@ void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFile
             }
             continue;
         }
-        if (filter && !filter->isEmpty() && !filter->findFilter(extensionOf(child->m_name.str())))
+        if (isFromDisk || !passes(child->m_name.str()))
             continue;
         if (files.admits(child->m_size))
             files.add(child->getPath(), child->m_size);

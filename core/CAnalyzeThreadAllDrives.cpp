@@ -185,7 +185,9 @@ const CAnalyzeManager& CAnalyzeThreadAllDrives::getLDF(CFilter* filter) const
     CAnalyzeManager& scanning = imp.m_inner.getInProgressAnalyzeManager();
     if (&scanning == &imp.m_inner.getAnalyzeManager()) { // the manager whose lock is held
         if (const CInfoNode* tree = scanning.getTemporaryCache()) {
-            // the tree drops files below the cache's minimal size; their folders' sums count then
+            // the tree drops files below the cache's minimal size: without a filter their
+            // folders' sums count; with one, only files that pass (read from disk
+            // where the tree keeps sums only)
             imp.m_filtered.setMinimalFileSize(imp.m_internalCache.getMinimalFileSize());
             imp.m_filtered.calculateLDF(*tree, filter);
         }

@@ -5,6 +5,7 @@
 
 #include <CAnalyzeThreadAllDrives.h>
 #include <CFilter.h>
+#include <CCacheItem.h>
 #include <CKVDiskCache.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -195,4 +197,53 @@ TEST(CAnalyzeThreadAllDrives, LargestListsWithFilterAreThoseOfTheDriveBeingScann
     const std::set<std::string> afterRun = largestFilePaths(thread, nullptr);
     EXPECT_TRUE(afterRun.count(rootA + "a.mp3"));
     EXPECT_TRUE(afterRun.count(rootB + "b.txt"));
+}
+
+// The filtered lists getLDF hands out are computed from the tree of a cache
+// that keeps small files only in their folders' sums: those sums ignore the
+// filter, so a folder whose files all fail it must not be listed by its size,
+// and small files that pass are counted from the disk.
+TEST(CAnalyzeThreadAllDrives, FilteredListsOfALimitedCacheCountOnlyFilesThatPass)
+{
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    CTempDir drive;
+    const std::string root = drive.path() + "/";
+    scanfixture::makeDir(root + "texts");
+    scanfixture::writeSparseFile(root + "texts/notes.txt", 6 * kMiB); // its only large file fails the filter
+    scanfixture::writeFile(root + "texts/small.txt", 3000);
+    scanfixture::makeDir(root + "music");
+    scanfixture::writeSparseFile(root + "music/album.mp3", 7 * kMiB);
+    scanfixture::writeFile(root + "music/jingle.mp3", 4000); // below the minimal size: no node
+    scanfixture::writeFile(root + "music/cover.txt", 2000);
+
+    // the tree the all-drives scan fills, at its 5 MiB minimal size
+    CKVDiskCache internal;
+    internal.setMinimalFileSize(5 * kMiB);
+    CAnalyzeManager scan;
+    scan.setDiskCache(&internal);
+    scan.setSmallFileSize(5 * kMiB);
+    scan.createAnalyze(CString(root));
+    CCacheItem* item = internal.findItem(CString(root));
+    ASSERT_NE(item, nullptr);
+
+    // what getLDF does with it for a filter
+    CFilter mp3;
+    mp3.addFilter(".mp3");
+    CAnalyzeManager filtered;
+    filtered.setMinimalFileSize(internal.getMinimalFileSize());
+    filtered.calculateLDF(*item->getNode(), &mp3);
+
+    std::list<CAnalyzeManager::CTreeNode*> folders;
+    filtered.getLargestDirs(folders);
+    std::map<std::string, std::uint64_t> sizeOf;
+    for (const CAnalyzeManager::CTreeNode* folder : folders)
+        sizeOf[folder->m_name.str()] = folder->m_size;
+    EXPECT_EQ(sizeOf.count(root + "texts") ? sizeOf[root + "texts"] : 0u, 0u);
+    EXPECT_EQ(sizeOf[root + "music"], 7 * kMiB + 4000);
+    std::list<CAnalyzeManager::CLargestFile> files;
+    filtered.getLargestFiles(files);
+    std::set<std::string> paths;
+    for (const CAnalyzeManager::CLargestFile& file : files)
+        paths.insert(file.m_path.str());
+    EXPECT_EQ(paths, (std::set<std::string>{root + "music/album.mp3", root + "music/jingle.mp3"}));
 }
