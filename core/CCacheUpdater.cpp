@@ -350,12 +350,30 @@ void CCacheUpdater::CImp::handleRenamed(const CString& oldPath, const CString& n
     const bool isInsideNoted = !wasNoted && _isUnderNotedScan(from);
     renameNoted(m_toScan, from, to);
     renameNoted(m_toReread, from, to);
-    if (wasNoted)
-        return; // read at its new place
+    if (wasNoted) {
+        // read at its new place; a node at the old place came from a read made
+        // after the folder had moved on (the records that follow tell what
+        // belongs there now)
+        m_cache->removeFolder(oldPath, true);
+        return;
+    }
     if (_isUnderNotedScan(to)) {
         // lands inside a folder read whole anyway; only its old node goes
         if (!isInsideNoted)
             m_cache->removeFolder(oldPath, true);
+        return;
+    }
+    // A node at the new place already can only come from a read made after
+    // this rename (the system renames a folder onto an empty one at most): what
+    // is cached at either place may be newer than this record, so the new place
+    // is read again and the old node goes (a later record brings back a folder
+    // made there since).
+    m_cache->lockUnlock(true);
+    const bool isTargetCached = m_cache->_findNode(m_cache->_findItem(to, false), to, false) != nullptr;
+    m_cache->lockUnlock(false);
+    if (!isInsideNoted && isTargetCached) {
+        m_cache->removeFolder(oldPath, true);
+        m_toScan.try_emplace(to, 0);
         return;
     }
     // a node that is cached moves with what it holds; one that is not (or that
@@ -432,8 +450,13 @@ void CCacheUpdater::CImp::_readNoted()
         const int attempts = m_toScan[folder];
         m_toScan.erase(folder);
         CDirEntry entry;
-        if (!CDirReader::statPath(folder.str(), entry))
-            continue; // gone: the records tell what became of it
+        if (!CDirReader::statPath(folder.str(), entry)) {
+            // gone since: the records of the next batch (a rename, a removal) say
+            // where it went, and move this note with it
+            if (attempts + 1 < kReadAttempts)
+                m_toScan.insert_or_assign(folder, attempts + 1);
+            continue;
+        }
         if (!entry.isDirectory() || entry.isReparsePoint()) {
             CString path = folder;
             CKVUtils::removeBackslash(path);
