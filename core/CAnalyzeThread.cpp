@@ -115,9 +115,14 @@ void CAnalyzeThread::run()
         }
 
         // The drives overview shows the largest entries of the drive the
-        // all-drives thread is scanning too; no lock of ours is held here.
+        // all-drives thread is scanning too. The lists go in under this
+        // manager's lock (the reader takes it too), taken after the all-drives
+        // locks that getLDF holds; the thread's own lock is not held here.
         if (imp.m_allDrives && manager.getAnalyzePath().IsEmpty() && imp.m_allDrives->isRunning()) {
-            manager._updateLDF(imp.m_allDrives->getLDF(&imp.m_filter));
+            const CAnalyzeManager& lists = imp.m_allDrives->getLDF(&imp.m_filter);
+            manager.lockUnlock(true);
+            manager._updateLDF(lists);
+            manager.lockUnlock(false);
             imp.m_allDrives->releaseLDF();
         }
 

@@ -605,6 +605,14 @@ void CCacheUpdater::setNotify(IChangeNotify* notify, bool owned)
     m_imp->m_isNotifyOwned = owned;
 }
 
+void CCacheUpdater::withdrawNotify(IChangeNotify* notify)
+{
+    // the state lock is held across a callback, so taking it waits one out
+    std::lock_guard<std::recursive_mutex> lock(m_imp->m_stateMutex);
+    if (notify && m_imp->m_notify == notify)
+        m_imp->releaseNotify();
+}
+
 void CCacheUpdater::setObservedPaths(const CString& current, const CPathMap& watchedFolders, const CPathMap& exactPaths)
 {
     std::lock_guard<std::recursive_mutex> lock(m_imp->m_stateMutex);

@@ -65,6 +65,9 @@ public:
     virtual bool isRunning();
     // An owned receiver is deleted when replaced or at destruction.
     virtual void setNotify(IChangeNotify* notify, bool owned);
+    // Forgets the receiver when it is notify (another one stays); returns after
+    // a callback that is running has ended, so the receiver may go then.
+    void withdrawNotify(IChangeNotify* notify);
     virtual void setObservedPaths(const CString& current, const CPathMap& watchedFolders, const CPathMap& exactPaths);
     virtual void pauseUpdating(bool pause);
     // The next notification may come `seconds` from now.

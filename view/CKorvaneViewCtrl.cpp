@@ -1,6 +1,7 @@
 #include "CKorvaneViewCtrl.h"
 
 #include "CKorvaneViewAboutDlg.h"
+#include "CMyFrame.h"
 
 #include <HandleTable.h>
 
@@ -81,6 +82,27 @@ HRESULT CKorvaneViewCtrl::GetControlWindow(HWND* window)
     return *window ? S_OK : S_FALSE;
 }
 
-void CKorvaneViewCtrl::onCreate() {}
+void CKorvaneViewCtrl::onCreate()
+{
+    if (m_frame)
+        return;
+    m_frame = new CMyFrame(m_window); // owned by the control's window
+    m_window->layout()->addWidget(m_frame);
+    m_frame->getView()->setEvents(this);
+    m_frame->applyPredefinedLayout(2);
+}
 
-void CKorvaneViewCtrl::onDestroy() {}
+void CKorvaneViewCtrl::onDestroy()
+{
+    if (!m_frame)
+        return;
+    // the folder layout goes into the configuration (the drives one is not kept)
+    CString layout = m_savedFolderLayout;
+    if (layout.IsEmpty())
+        m_frame->storeLayout(layout);
+    if (CKorvaneView* view = m_frame->getView()) {
+        view->setLayoutConfiguration(layout);
+        view->setEvents(nullptr);
+    }
+    delete m_frame.data(); // the view stops both workers and waits for them
+}

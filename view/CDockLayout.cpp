@@ -1,0 +1,163 @@
+#include "CDockLayout.h"
+
+#include <TextConv.h>
+#include <xml/XmlDocument.h>
+
+#include <QByteArray>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+struct CPaneRecord {
+    int id = 0;
+    Qt::DockWidgetArea area = Qt::LeftDockWidgetArea;
+    int tabGroup = -1;
+    bool isOpen = true;
+    bool isSelected = false;
+};
+
+const char* areaName(Qt::DockWidgetArea area)
+{
+    switch (area) {
+    case Qt::RightDockWidgetArea: return "right";
+    case Qt::TopDockWidgetArea: return "top";
+    case Qt::BottomDockWidgetArea: return "bottom";
+    default: return "left";
+    }
+}
+
+Qt::DockWidgetArea areaOf(const CString& name)
+{
+    if (name == "right")
+        return Qt::RightDockWidgetArea;
+    if (name == "top")
+        return Qt::TopDockWidgetArea;
+    if (name == "bottom")
+        return Qt::BottomDockWidgetArea;
+    return Qt::LeftDockWidgetArea;
+}
+
+// The layout element of parsed layout text, null when the text is no layout.
+XmlNode layoutElement(XmlDocument& document, const CString& xml)
+{
+    if (xml.IsEmpty() || !document.loadXML(xml))
+        return {};
+    const XmlNode root = document.documentElement();
+    if (!root || root.nodeName() != CDockLayout::kRootName)
+        return {};
+    const std::vector<XmlNode> layouts = root.childElements("DockingPaneLayout");
+    return layouts.empty() ? XmlNode() : layouts.front();
+}
+
+} // namespace
+
+CString CDockLayout::store(QMainWindow& window, const CPanes& panes)
+{
+    XmlDocument document;
+    XmlNode root = document.createElement(kRootName);
+    document.setDocumentElement(root);
+    XmlNode layout = document.createElement("DockingPaneLayout");
+    layout.setAttribute("version", "1");
+    root.appendChild(layout);
+
+    // tab groups: the panes tabbed together share the number of the first of them
+    std::map<QDockWidget*, int> groups;
+    int nextGroup = 0;
+    for (const auto& [id, dock] : panes) {
+        if (groups.count(dock))
+            continue;
+        const QList<QDockWidget*> tabbed = window.tabifiedDockWidgets(dock);
+        if (tabbed.isEmpty())
+            continue;
+        groups[dock] = nextGroup;
+        for (QDockWidget* other : tabbed)
+            groups[other] = nextGroup;
+        ++nextGroup;
+    }
+    for (const auto& [id, dock] : panes) {
+        XmlNode pane = document.createElement("Pane");
+        pane.setAttribute("id", CString(std::to_string(id)));
+        pane.setAttribute("position", areaName(window.dockWidgetArea(dock)));
+        const auto group = groups.find(dock);
+        pane.setAttribute("tabGroup", CString(std::to_string(group == groups.end() ? -1 : group->second)));
+        pane.setAttribute("open", dock->isHidden() ? "0" : "1");
+        layout.appendChild(pane);
+    }
+    XmlNode state = document.createElement("State");
+    state.appendChild(document.createTextNode(CString(window.saveState().toBase64().toStdString())));
+    layout.appendChild(state);
+    return root.xml();
+}
+
+bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString& xml)
+{
+    XmlDocument document;
+    const XmlNode layout = layoutElement(document, xml);
+    if (!layout)
+        return false;
+    std::vector<CPaneRecord> records;
+    for (const XmlNode& pane : layout.childElements("Pane")) {
+        CPaneRecord record;
+        bool isNumber = false;
+        record.id = QString::fromStdString(std::string(pane.getAttribute("id").view())).toInt(&isNumber);
+        if (!isNumber || !panes.count(record.id))
+            continue;
+        record.area = areaOf(pane.getAttribute("position"));
+        record.tabGroup = QString::fromStdString(std::string(pane.getAttribute("tabGroup").view())).toInt(&isNumber);
+        if (!isNumber)
+            record.tabGroup = -1;
+        record.isOpen = pane.getAttribute("open") != "0";
+        record.isSelected = pane.getAttribute("selected") == "1";
+        records.push_back(record);
+    }
+    if (records.empty())
+        return false;
+
+    // the pane elements arrange the panes; the saved window state, when it
+    // restores, then gives the exact sizes and tab order
+    std::map<int, QDockWidget*> firstOfGroup;
+    for (const CPaneRecord& record : records) {
+        QDockWidget* dock = panes.at(record.id);
+        if (record.tabGroup >= 0 && firstOfGroup.count(record.tabGroup)) {
+            window.tabifyDockWidget(firstOfGroup[record.tabGroup], dock);
+        } else {
+            window.addDockWidget(record.area, dock);
+            if (record.tabGroup >= 0)
+                firstOfGroup[record.tabGroup] = dock;
+        }
+        dock->setVisible(record.isOpen);
+    }
+    for (const CPaneRecord& record : records)
+        if (record.isSelected && record.isOpen)
+            panes.at(record.id)->raise();
+
+    const std::vector<XmlNode> states = layout.childElements("State");
+    if (!states.empty()) {
+        const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(std::string(states.front().text().view())));
+        if (!state.isEmpty())
+            window.restoreState(state);
+    }
+    return true;
+}
+
+bool CDockLayout::readFile(const CString& path, CString& xml)
+{
+    XmlDocument document;
+    if (path.IsEmpty() || !document.load(path))
+        return false;
+    const XmlNode root = document.documentElement();
+    if (!root)
+        return false;
+    xml = root.xml();
+    return true;
+}
+
+bool CDockLayout::writeFile(const CString& path, const CString& xml)
+{
+    XmlDocument document;
+    if (path.IsEmpty() || !layoutElement(document, xml))
+        return false;
+    return bool(document.save(path));
+}

@@ -1,0 +1,32 @@
+// CDockLayout: a frame's docking-pane arrangement as layout text: the root
+// element "Root" holds a "DockingPaneLayout" with one "Pane" element per pane
+// (id, dock position, tab group, open, selected) and the window's own state
+// (QMainWindow::saveState) in Base64. Hand-written files may leave the state
+// out: the pane elements alone arrange the panes. Parsed through platform/xml
+// (no entities, no network). User-interface thread only.
+#pragma once
+
+#include <CString.h>
+
+#include <QDockWidget>
+#include <QMainWindow>
+
+#include <map>
+
+class CDockLayout {
+public:
+    using CPanes = std::map<int, QDockWidget*>; // pane id -> its dock widget
+
+    // The current arrangement of the panes as layout text (not indented).
+    static CString store(QMainWindow& window, const CPanes& panes);
+    // Applies layout text; false, changing nothing, when it does not parse, its
+    // root is not "Root" or it names none of the panes.
+    static bool apply(QMainWindow& window, const CPanes& panes, const CString& xml);
+    // The layout text of a file; false when it cannot be read or does not parse.
+    static bool readFile(const CString& path, CString& xml);
+    // Writes layout text atomically (temporary file, rename); false when the text
+    // is not a layout or the file cannot be written (the previous file stays).
+    static bool writeFile(const CString& path, const CString& xml);
+
+    static constexpr const char* kRootName = "Root";
+};

@@ -1,0 +1,122 @@
+// CMyFrame: the frame that fills the control: the result pages in docking
+// panes (ids 3-6: summary, contents, largest folders, largest files), a progress
+// toolbar, the hidden analysis view, the keyboard shortcuts, the layouts
+// (IKorvaneView_Layouts), the navigation interface the overview pages find
+// (IPublicEvents), the low-memory guard and device changes. UI thread only.
+#pragma once
+
+#include "IKorvaneView_Layouts.h"
+#include "IPublicEvents.h"
+
+#include <kit/CXTPFrameWnd.h>
+
+#include <QDockWidget>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class CConfiguration;
+class CDeviceChangeWatcher;
+class CKorvaneView;
+class CResultPagesPlaceholder;
+class CSharedObjectPtr;
+class QProgressBar;
+class QToolBar;
+
+class CMyFrame : public CXTPFrameWnd, public IKorvaneView_Layouts, public IPublicEvents {
+public:
+    // Available memory in bytes, nullopt when it cannot be had.
+    using CMemorySource = std::function<std::optional<std::uint64_t>()>;
+
+    static constexpr int kFirstPaneId = 3; // summary; 4 contents, 5 largest folders, 6 largest files
+    static constexpr std::uint64_t kLowMemoryBytes = 20971520;
+
+    explicit CMyFrame(QWidget* parent = nullptr);
+    ~CMyFrame() override;
+
+    virtual void setConfiguration(CConfiguration* configuration);
+    virtual void setConfigurationString(const CString& xml);
+    virtual void getConfigurationString(CString& out);
+    virtual void reloadConfiguration(const CString& unused);
+    virtual CKorvaneView* getView() const { return m_view; }
+    virtual void applyConfiguration();
+    virtual void serializeCache(bool load);
+    virtual void setHostMode(bool hostMode);
+    virtual bool isHostMode() const { return m_isHostMode; }
+    virtual void onDevicesChanged();
+    virtual void showNextPage(bool toggleLargest);
+    virtual void showPreviousPage(bool toggleLargest);
+    virtual void checkMemory();
+    // Path of predefined layout n: "default_layout<n>.xml" beside the control library.
+    static CString GetPredefinedLayoutPath(long n);
+
+    // IKorvaneView_Layouts
+    bool applyLayout(const CString& xml) override;
+    bool applyLayoutFromFile(const CString& path) override;
+    bool applyPredefinedLayout(long n) override;
+    void storeLayout(CString& out) override;
+    bool storeLayoutToFile(const CString& path) override;
+
+    // IPublicEvents
+    void navigate(const CString& path) override;
+    void navigateBack() override;
+    void navigateFolderUp() override;
+    void navigateForward() override;
+    void refresh() override;
+    void renavigate() override;
+    void cancelAnalysis() override;
+    void nextPage() override;
+    void previousPage() override;
+    void toggleLargestPage() override;
+    bool onKeyDown(unsigned virtualKey) override;
+    // The keyboard map with the modifiers given (onKeyDown reads them itself).
+    bool handleKey(unsigned virtualKey, Qt::KeyboardModifiers modifiers);
+
+    // Progress of the folder scan and of the all-drives scan, 0..1; -1 hides it.
+    void setFolderProgress(double progress);
+    void setDrivesProgress(double progress);
+
+    // Pane of that id, null when there is none.
+    QDockWidget* pane(int id) const;
+    // The pane that holds the focus or was activated last, 0 when none.
+    int activePaneId() const;
+    // Selects pane id when it exists and is open; false otherwise.
+    bool activatePane(int id);
+    QToolBar* progressToolbar() const { return m_progressBar; }
+    CResultPagesPlaceholder* resultPages() const { return m_results.get(); }
+    void setMemorySource(CMemorySource source) { m_memorySource = std::move(source); }
+    // Tick of the last drives-overview refresh (32-bit milliseconds).
+    std::uint32_t& drivesRefreshTick() { return m_drivesRefreshTick; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void _createClient();
+    void _createPanes();
+    void _applyPaneFeatures();
+    bool _activateNextPane(int startId, bool forward);
+    void _showProgress(QProgressBar* bar, double progress);
+
+    QPointer<CKorvaneView> m_view;
+    std::unique_ptr<CResultPagesPlaceholder> m_results;
+    std::map<int, QDockWidget*> m_panes; // owned by the frame (Qt parent)
+    QToolBar* m_progressBar = nullptr;   // owned by the frame
+    QProgressBar* m_folderProgress = nullptr;
+    QProgressBar* m_drivesProgress = nullptr;
+    int m_activePane = 0;
+    bool m_isHostMode = false;
+    bool m_isShowingMemoryMessage = false;
+    bool m_isFolderBusy = false;
+    bool m_isDrivesBusy = false;
+    std::uint32_t m_drivesRefreshTick = 0;
+    CMemorySource m_memorySource;
+    std::unique_ptr<CSharedObjectPtr> m_publicEvents;
+    std::unique_ptr<CDeviceChangeWatcher> m_deviceWatcher;
+    int m_timerId = 0;
+};

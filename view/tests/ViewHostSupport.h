@@ -1,0 +1,221 @@
+// What the tests of the control as a host sees it share: a scratch registry
+// with the control registered, the control created by its ProgID in a host
+// container, calls by name through IDispatch, an event sink that records the
+// events by name, and fixture trees made at run time.
+#pragma once
+
+#include <CKorvaneViewCtrl.h>
+#include <KorvaneViewIds.h>
+
+#include <CCacheUpdater.h>
+#include <CConfiguration.h>
+#include <CKVDiskCache.h>
+#include <HandleTable.h>
+#include <core/tests/GuiTestSupport.h>
+#include <core/tests/ScanFixture.h>
+#include <framework/testing/KvFrameworkTestEnv.h>
+#include <kit/CAxControlHost.h>
+
+#include <QDockWidget>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace viewtest {
+
+struct CFiredEvent {
+    std::string name;
+    std::vector<std::string> args; // declaration order, as text
+};
+
+// Records every event of the control by the name its DISPID has.
+class CEventSink : public CComObjectRoot, public IDispatch {
+public:
+    BEGIN_COM_MAP(CEventSink)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    std::vector<CFiredEvent> m_events;
+    std::function<void(const CFiredEvent&)> m_onEvent; // runs inside the firing
+
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        static const char* const kNames[] = {"",
+                                             "OnAnalyzeInProgress",
+                                             "OnAnalyzeStarted",
+                                             "OnAnalyzeFinished",
+                                             "OnAnalyzeCanceled",
+                                             "SynchroView",
+                                             "OnAnalyzeAllDrivesInProgress",
+                                             "OnAnalyzeAllDrivesCanceled",
+                                             "OnAnalyzeAllDrivesFinished"};
+        CFiredEvent event{id >= 1 && id <= 8 ? kNames[id] : "unknown", {}};
+        for (UINT i = params->cArgs; i-- > 0;) {
+            CComVariant text;
+            VariantChangeType(&text, &params->rgvarg[i], 0, VT_BSTR);
+            event.args.push_back(KvBstrToUtf8(text.bstrVal));
+        }
+        m_events.push_back(event);
+        if (m_onEvent)
+            m_onEvent(m_events.back());
+        return S_OK;
+    }
+
+    int count(const std::string& name) const
+    {
+        int n = 0;
+        for (const CFiredEvent& e : m_events)
+            n += e.name == name;
+        return n;
+    }
+    // The names without the progress events.
+    std::vector<std::string> milestones() const
+    {
+        std::vector<std::string> out;
+        for (const CFiredEvent& e : m_events)
+            if (e.name != "OnAnalyzeInProgress" && e.name != "OnAnalyzeAllDrivesInProgress")
+                out.push_back(e.name);
+        return out;
+    }
+};
+
+// A fixture tree: `folders` folders of `filesPerFolder` files of 1000 bytes each.
+inline void makeTree(const std::string& root, int folders, int filesPerFolder)
+{
+    std::filesystem::create_directories(root);
+    for (int f = 0; f < folders; ++f) {
+        const std::string folder = root + "/d" + std::to_string(f);
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < filesPerFolder; ++i)
+            scanfixture::writeFile(folder + "/f" + std::to_string(i) + ".bin", 1000);
+    }
+}
+
+// A host window with the control created by ProgID and a sink advised.
+class ViewHostTest : public KvFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        KvFrameworkTest::SetUp();
+        ensureGuiApplication();
+        ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_KORVANEVIEW_MODULE}), 0);
+        m_frame = std::make_unique<QWidget>();
+        m_frame->resize(900, 600);
+        m_host = new CAxControlHost(m_frame.get()); // owned by the frame
+        m_host->setGeometry(0, 0, 900, 600);
+        m_frame->show();
+        ASSERT_EQ(m_host->createControl(kKorvaneViewProgIdW), S_OK);
+        ASSERT_EQ(m_host->queryControl(&m_dispatch), S_OK);
+        ASSERT_EQ(CComObject<CEventSink>::CreateInstance(&m_sinkObject), S_OK);
+        m_sink = m_sinkObject; // the reference that keeps it
+        ASSERT_EQ(m_host->adviseEvents(m_sink), S_OK);
+    }
+    void TearDown() override
+    {
+        destroyControl();
+        releaseConfiguration();
+        m_sink.Release();
+        m_frame.reset();
+        KvFrameworkTest::TearDown();
+    }
+
+    void destroyControl()
+    {
+        if (m_host)
+            m_host->destroyControl();
+        m_dispatch.Release();
+    }
+
+    // Hands a configuration of this process over by its typed token (host mode).
+    void useHostConfiguration()
+    {
+        m_configuration = std::make_unique<CConfiguration>();
+        m_configuration->setLimitedCacheInExe(false);
+        m_token = CHandleTable::instance().registerObject(m_configuration.get());
+        ASSERT_EQ(call(u"SetConfiguration", {CComVariant(LONG(m_token))}).vt, VT_EMPTY);
+    }
+    void releaseConfiguration()
+    {
+        if (m_token)
+            CHandleTable::instance().release(m_token);
+        m_token = 0;
+        if (m_configuration)
+            m_configuration->getCacheUpdater().stop();
+        m_configuration.reset();
+    }
+
+    // Calls a member by name (GetIDsOfNames, then Invoke); the result variant.
+    CComVariant call(const char16_t* name, std::vector<CComVariant> args = {}, HRESULT* hr = nullptr)
+    {
+        DISPID id = 0;
+        LPOLESTR names = const_cast<LPOLESTR>(name);
+        HRESULT result = m_dispatch->GetIDsOfNames(IID_NULL, &names, 1, 0, &id);
+        CComVariant out;
+        if (SUCCEEDED(result)) {
+            std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+            DISPPARAMS params{reversed.data(), nullptr, UINT(reversed.size()), 0};
+            result = m_dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &out, nullptr, nullptr);
+        }
+        if (hr)
+            *hr = result;
+        else
+            EXPECT_EQ(result, S_OK) << KvBstrToUtf8(CComBSTR(name));
+        return out;
+    }
+    static CComVariant text(const std::string& value)
+    {
+        CComVariant v;
+        v.vt = VT_BSTR;
+        v.bstrVal = KvBstrFromUtf8(value);
+        return v;
+    }
+    std::string navigatedPath()
+    {
+        const CComVariant path = call(u"GetNavigatedPath");
+        return path.vt == VT_BSTR ? KvBstrToUtf8(path.bstrVal) : "<not a string>";
+    }
+    bool boolCall(const char16_t* name) { return call(name).boolVal == VARIANT_TRUE; }
+
+    // Waits until the named event has come `count` times in all.
+    bool waitForEvent(const std::string& name, int count = 1, int timeoutMs = 30000)
+    {
+        return waitFor([&] { return m_sinkObject->count(name) >= count; }, timeoutMs);
+    }
+
+    QWidget* controlWidget() const { return m_host->controlWidget(); }
+    template <class T>
+    T* findInControl(const char* name) const
+    {
+        return controlWidget() ? controlWidget()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    // The value column of a summary row ("Files", "Size", ...).
+    QString summaryValue(const QString& item) const
+    {
+        auto* summary = findInControl<QTreeWidget>("SummaryPage");
+        if (!summary)
+            return QStringLiteral("<no summary page>");
+        for (int i = 0; i < summary->topLevelItemCount(); ++i)
+            if (summary->topLevelItem(i)->text(0) == item)
+                return summary->topLevelItem(i)->text(1);
+        return QStringLiteral("<no row>");
+    }
+
+    std::unique_ptr<QWidget> m_frame;
+    CAxControlHost* m_host = nullptr;
+    CComPtr<IDispatch> m_dispatch;
+    CComObject<CEventSink>* m_sinkObject = nullptr;
+    CComPtr<IDispatch> m_sink;
+    std::unique_ptr<CConfiguration> m_configuration;
+    std::uint32_t m_token = 0;
+};
+
+} // namespace viewtest
