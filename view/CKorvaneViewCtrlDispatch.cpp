@@ -4,7 +4,9 @@
 // displays moved. User-interface thread only.
 #include "CKorvaneViewCtrl.h"
 
+#include "CAprman.h"
 #include "CKorvaneView.h"
+#include "CKorvaneViewModule.h"
 #include "CMyFrame.h"
 
 #include <CConfiguration.h>
@@ -21,6 +23,30 @@ CString fromBstr(BSTR text)
 BSTR toBstr(const CString& text)
 {
     return KvBstrFromUtf8(text.view());
+}
+
+// The module's progress displays, or the frame's own toolbar without a module.
+IAPrg* progressDisplays()
+{
+    if (CKorvaneViewModule* module = CKorvaneViewModule::instance())
+        return &module->getProgressDisplays();
+    return nullptr;
+}
+
+void showFolderProgress(CMyFrame* frame, double progress)
+{
+    if (IAPrg* displays = progressDisplays())
+        displays->setFolderProgress(progress);
+    else if (frame)
+        frame->setFolderProgress(progress);
+}
+
+void showDrivesProgress(CMyFrame* frame, double progress)
+{
+    if (IAPrg* displays = progressDisplays())
+        displays->setDrivesProgress(progress);
+    else if (frame)
+        frame->setDrivesProgress(progress);
 }
 
 // Runs body; nothing escapes a COM method.
@@ -345,29 +371,25 @@ void CKorvaneViewCtrl::RefreshDrivesOverview(bool force)
 
 void CKorvaneViewCtrl::OnAnalyzeInProgress(double progress)
 {
-    if (m_frame)
-        m_frame->setFolderProgress(progress);
+    showFolderProgress(m_frame, progress);
     FireEvent(DIID__DKorvaneViewEvents, 1, {CComVariant(progress)});
 }
 
 void CKorvaneViewCtrl::OnAnalyzeStarted()
 {
-    if (m_frame)
-        m_frame->setFolderProgress(0.0);
+    showFolderProgress(m_frame, 0.0);
     FireEvent(DIID__DKorvaneViewEvents, 2);
 }
 
 void CKorvaneViewCtrl::OnAnalyzeFinished()
 {
-    if (m_frame)
-        m_frame->setFolderProgress(-1.0);
+    showFolderProgress(m_frame, -1.0);
     FireEvent(DIID__DKorvaneViewEvents, 3);
 }
 
 void CKorvaneViewCtrl::OnAnalyzeCanceled()
 {
-    if (m_frame)
-        m_frame->setFolderProgress(-1.0);
+    showFolderProgress(m_frame, -1.0);
     FireEvent(DIID__DKorvaneViewEvents, 4);
 }
 
@@ -382,24 +404,21 @@ void CKorvaneViewCtrl::SynchroView(const CString& path)
 
 void CKorvaneViewCtrl::OnAnalyzeAllDrivesInProgress(double progress)
 {
-    if (m_frame)
-        m_frame->setDrivesProgress(progress);
+    showDrivesProgress(m_frame, progress);
     FireEvent(DIID__DKorvaneViewEvents, 6, {CComVariant(progress)});
     RefreshDrivesOverview(false);
 }
 
 void CKorvaneViewCtrl::OnAnalyzeAllDrivesFinished()
 {
-    if (m_frame)
-        m_frame->setDrivesProgress(-1.0);
+    showDrivesProgress(m_frame, -1.0);
     FireEvent(DIID__DKorvaneViewEvents, 8);
     RefreshDrivesOverview(true);
 }
 
 void CKorvaneViewCtrl::OnAnalyzeAllDrivesCanceled()
 {
-    if (m_frame)
-        m_frame->setDrivesProgress(-1.0);
+    showDrivesProgress(m_frame, -1.0);
     FireEvent(DIID__DKorvaneViewEvents, 7);
     RefreshDrivesOverview(true);
 }

@@ -1,5 +1,6 @@
 #include "CMyFrame.h"
 
+#include "CAprman.h"
 #include "CDockLayout.h"
 #include "CKorvaneView.h"
 #include "CKorvaneViewModule.h"
@@ -22,6 +23,18 @@
 #include <QToolBar>
 
 namespace {
+
+// The frame's progress toolbar as one of the module's progress displays.
+class CFrameProgressDisplay : public IAPrg {
+public:
+    explicit CFrameProgressDisplay(CMyFrame& frame) : m_frame(frame) {}
+    void layout(QWidget*) override {}
+    void setFolderProgress(double progress) override { m_frame.setFolderProgress(progress); }
+    void setDrivesProgress(double progress) override { m_frame.setDrivesProgress(progress); }
+
+private:
+    CMyFrame& m_frame;
+};
 
 struct CPaneInfo {
     int id;
@@ -90,6 +103,11 @@ CMyFrame::CMyFrame(QWidget* parent)
     _createClient();
     qApp->installEventFilter(this);
     m_timerId = startTimer(100);
+    setWindowPublicEvents(this, this); // the pages of this frame reach this frame
+    if (CKorvaneViewModule* module = CKorvaneViewModule::instance()) {
+        m_progressDisplay = std::make_unique<CFrameProgressDisplay>(*this);
+        module->getProgressDisplays().registerDisplay(m_progressDisplay.get());
+    }
 
     // device changes arrive on the watcher's thread and are queued to ours
     m_deviceWatcher = std::make_unique<CDeviceChangeWatcher>();
@@ -106,6 +124,9 @@ CMyFrame::CMyFrame(QWidget* parent)
 CMyFrame::~CMyFrame()
 {
     m_deviceWatcher->stop();
+    if (CKorvaneViewModule* module = CKorvaneViewModule::instance(); module && m_progressDisplay)
+        module->getProgressDisplays().unregisterDisplay(m_progressDisplay.get());
+    setWindowPublicEvents(this, nullptr);
     qApp->removeEventFilter(this);
     if (m_timerId)
         killTimer(m_timerId);
@@ -331,7 +352,7 @@ void CMyFrame::nextPage() { showNextPage(false); }
 void CMyFrame::previousPage() { showPreviousPage(false); }
 void CMyFrame::toggleLargestPage() { showNextPage(true); }
 
-bool CMyFrame::onKeyDown(unsigned virtualKey)
+bool CMyFrame::onKeyDown(UINT virtualKey)
 {
     return handleKey(virtualKey, QGuiApplication::queryKeyboardModifiers());
 }

@@ -20,6 +20,7 @@
 #include <optional>
 
 class CConfiguration;
+class IAPrg;
 class CDeviceChangeWatcher;
 class CKorvaneView;
 class CResultPagesPlaceholder;
@@ -72,7 +73,7 @@ public:
     void nextPage() override;
     void previousPage() override;
     void toggleLargestPage() override;
-    bool onKeyDown(unsigned virtualKey) override;
+    bool onKeyDown(UINT virtualKey) override;
     // The keyboard map with the modifiers given (onKeyDown reads them itself).
     bool handleKey(unsigned virtualKey, Qt::KeyboardModifiers modifiers);
 
@@ -118,5 +119,6 @@ private:
     CMemorySource m_memorySource;
     std::unique_ptr<CSharedObjectPtr> m_publicEvents;
     std::unique_ptr<CDeviceChangeWatcher> m_deviceWatcher;
+    std::unique_ptr<IAPrg> m_progressDisplay; // registered with the module's display registry
     int m_timerId = 0;
 };

@@ -6,6 +6,8 @@
 // published under kPublicEventsName. User-interface thread only.
 #pragma once
 
+#include "KorvaneViewIds.h" // kPublicEventsName
+
 #include <CString.h>
 #include <KvExport.h>
 #include <WinTypes.h>
@@ -29,7 +31,6 @@ public:
     virtual bool onKeyDown(UINT virtualKey) = 0;
 };
 
-inline constexpr const char* kPublicEventsName = "Korvane_79B8AD69-91E7-41f4-8178-05526BB14BA4_PublicEvents";
 
 // Marks (or, with null, unmarks) a frame window with its public events; not owned.
 void setWindowPublicEvents(QWidget* frame, IPublicEvents* events);
