@@ -1,25 +1,25 @@
 #include "WindowMessages.h"
 
+#include <QEvent>
+
 #include <map>
 #include <mutex>
 #include <string>
 
-UINT RegisterWindowMessageA(const char* name)
+UINT RegisterWindowMessageA(LPCSTR name)
 {
     if (!name || !*name)
         return 0;
-    // the process's one table of names (owned by the platform library)
-    static std::mutex s_mutex;
-    static std::map<std::string, UINT> s_types;
-    std::lock_guard<std::mutex> lock(s_mutex);
-    auto [it, isNew] = s_types.try_emplace(name, 0u);
-    if (isNew) {
-        const int type = QEvent::registerEventType();
-        if (type < 0) {
-            s_types.erase(it);
-            return 0;
-        }
-        it->second = UINT(type);
-    }
-    return it->second;
+    // the process's one name table, owned here (the platform library exists once per process)
+    static std::mutex s_lock;
+    static std::map<std::string, UINT> s_numbers;
+    std::lock_guard guard(s_lock);
+    const auto found = s_numbers.find(name);
+    if (found != s_numbers.end())
+        return found->second;
+    const int type = QEvent::registerEventType();
+    if (type < 0)
+        return 0;
+    s_numbers.emplace(name, UINT(type));
+    return UINT(type);
 }
