@@ -2,6 +2,8 @@
 // main cache and the spaced notification of the receiver.
 #include "CCacheUpdater.h"
 
+#include "CDrivesEnumeration.h"
+
 #include "CAnalyzeManager.h"
 #include "CDriveChangesNotifier.h"
 #include "CExtThread.h"
@@ -584,6 +586,21 @@ void CCacheUpdater::startOn(CKVDiskCache* cache, const std::list<CString>& roots
     m_imp->m_watchers.watchPaths(roots); // empty: every fixed drive
     m_imp->m_scanCancel = m_imp->m_isPaused.load();
     m_imp->start();
+}
+
+int CCacheUpdater::watchNewFixedDrives()
+{
+    if (!isRunning() || !m_imp->m_watchers.watchesFixedDrives())
+        return 0;
+    CDrivesEnumeration drives;
+    CEnumAllDrives().fillDrivesEnumerator(drives);
+    int added = 0;
+    for (int i = 0; i < drives.getCount(); ++i) {
+        const CDriveInfo& drive = drives.getDrive(unsigned(i));
+        if (drive.m_type == 3 && !m_imp->m_watchers.isWatching(drive.m_letter) && m_imp->m_watchers.addVolume(drive.m_letter))
+            ++added;
+    }
+    return added;
 }
 
 void CCacheUpdater::stop()

@@ -74,6 +74,9 @@ public:
     virtual void delayNotify(float seconds);
     virtual void suppressNotify(bool suppress);
 
+    // Started on every fixed drive: watches the fixed drives of the shared drive
+    // list that are not watched yet (volumes mounted since); the number added.
+    int watchNewFixedDrives();
     // start() on explicit roots instead of every fixed drive (tests, hosts).
     void startOn(CKVDiskCache* cache, const std::list<CString>& roots);
     void setClock(CClock clock);

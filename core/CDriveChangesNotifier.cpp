@@ -1,6 +1,8 @@
 // CDriveChangesNotifier: tree watchers per volume root and their shared log.
 #include "CDriveChangesNotifier.h"
 
+#include <algorithm>
+
 #include "CDrivesEnumeration.h"
 
 #include <TreeWatcher.h>
@@ -86,10 +88,12 @@ CDriveChangesNotifier::~CDriveChangesNotifier()
 
 bool CDriveChangesNotifier::watch(const CString& path)
 {
-    if (path.IsEmpty())
+    if (path.IsEmpty()) {
         _addFixedDrives();
-    else
+    } else {
         m_paths = {path};
+        m_isFixedDrives = false;
+    }
     return restart();
 }
 
@@ -97,6 +101,7 @@ bool CDriveChangesNotifier::watchPaths(const std::list<CString>& paths)
 {
     if (&paths != &m_paths)
         m_paths = paths;
+    m_isFixedDrives = false;
     if (m_paths.empty())
         _addFixedDrives();
     return restart();
@@ -181,8 +186,25 @@ std::size_t CDriveChangesNotifier::watcherCount()
     return m_watchers.size();
 }
 
+bool CDriveChangesNotifier::addVolume(const CString& root)
+{
+    CSingleLock lock(&m_watchersMutex, true);
+    if (root.IsEmpty() || std::find(m_paths.begin(), m_paths.end(), root) != m_paths.end())
+        return !root.IsEmpty();
+    m_paths.push_back(root);
+    auto watcher = std::make_unique<CThreadNotify>(root, m_log, m_maxWatches);
+    if (watcher->start()) {
+        m_watchers.push_back(std::move(watcher));
+        return true;
+    }
+    watcher->stop();
+    m_log.markStale(watcher->path()); // what the cache holds of it cannot be kept current
+    return false;
+}
+
 void CDriveChangesNotifier::_addFixedDrives()
 {
+    m_isFixedDrives = true;
     m_paths.clear();
     CDrivesEnumeration drives;
     CEnumAllDrives().fillDrivesEnumerator(drives);

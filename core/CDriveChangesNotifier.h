@@ -63,6 +63,11 @@ public:
     std::size_t watcherCount();
     // True when a watcher of that root (with trailing "/") watches now.
     bool isWatching(const CString& root);
+    // Watches one more volume root beside the running watchers (a volume
+    // mounted later); true when it is watched now or was already. Owner thread.
+    bool addVolume(const CString& root);
+    // True when the watched roots are the fixed drives (watch of the empty path).
+    bool watchesFixedDrives() const { return m_isFixedDrives; }
     // Watch limit per watcher (0: the system's budget); tests.
     void setMaxWatches(std::size_t maxWatches) { m_maxWatches = maxWatches; }
     // Test seams of every watcher (CTreeWatcher::holdReadingForTest and
@@ -79,4 +84,5 @@ private:
     std::list<CString> m_paths;
     CLogChanges m_log;
     std::size_t m_maxWatches = 0;
+    bool m_isFixedDrives = false;
 };

@@ -10,13 +10,7 @@
 
 namespace {
 
-struct CPaneRecord {
-    int id = 0;
-    Qt::DockWidgetArea area = Qt::LeftDockWidgetArea;
-    int tabGroup = -1;
-    bool isOpen = true;
-    bool isSelected = false;
-};
+using CPaneRecord = CDockLayout::CPaneRecord;
 
 const char* areaName(Qt::DockWidgetArea area)
 {
@@ -91,29 +85,46 @@ CString CDockLayout::store(QMainWindow& window, const CPanes& panes)
     return root.xml();
 }
 
-bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString& xml)
+bool CDockLayout::parse(const CString& xml, const std::set<int>& knownIds, CParsed& out)
 {
     XmlDocument document;
     const XmlNode layout = layoutElement(document, xml);
     if (!layout)
         return false;
-    std::vector<CPaneRecord> records;
+    CParsed parsed;
+    std::set<int> seen;
     for (const XmlNode& pane : layout.childElements("Pane")) {
         CPaneRecord record;
         bool isNumber = false;
         record.id = QString::fromStdString(std::string(pane.getAttribute("id").view())).toInt(&isNumber);
-        if (!isNumber || !panes.count(record.id))
-            continue;
+        if (!isNumber || !knownIds.count(record.id) || !seen.insert(record.id).second)
+            continue; // unknown panes and repeated ids are left out
         record.area = areaOf(pane.getAttribute("position"));
         record.tabGroup = QString::fromStdString(std::string(pane.getAttribute("tabGroup").view())).toInt(&isNumber);
-        if (!isNumber)
+        if (!isNumber || record.tabGroup < -1)
             record.tabGroup = -1;
         record.isOpen = pane.getAttribute("open") != "0";
         record.isSelected = pane.getAttribute("selected") == "1";
-        records.push_back(record);
+        parsed.panes.push_back(record);
     }
-    if (records.empty())
+    if (parsed.panes.empty())
         return false;
+    const std::vector<XmlNode> states = layout.childElements("State");
+    if (!states.empty())
+        parsed.state = QByteArray::fromBase64(QByteArray::fromStdString(std::string(states.front().text().view())));
+    out = std::move(parsed);
+    return true;
+}
+
+bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString& xml)
+{
+    std::set<int> ids;
+    for (const auto& [id, dock] : panes)
+        ids.insert(id);
+    CParsed parsed;
+    if (!parse(xml, ids, parsed))
+        return false;
+    const std::vector<CPaneRecord>& records = parsed.panes;
 
     // the pane elements arrange the panes; the saved window state, when it
     // restores, then gives the exact sizes and tab order
@@ -133,12 +144,8 @@ bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString&
         if (record.isSelected && record.isOpen)
             panes.at(record.id)->raise();
 
-    const std::vector<XmlNode> states = layout.childElements("State");
-    if (!states.empty()) {
-        const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(std::string(states.front().text().view())));
-        if (!state.isEmpty())
-            window.restoreState(state);
-    }
+    if (!parsed.state.isEmpty())
+        window.restoreState(parsed.state);
     return true;
 }
 

@@ -11,11 +11,32 @@
 #include <QDockWidget>
 #include <QMainWindow>
 
+#include <QByteArray>
+
 #include <map>
+#include <set>
+#include <vector>
 
 class CDockLayout {
 public:
     using CPanes = std::map<int, QDockWidget*>; // pane id -> its dock widget
+
+    // One pane element of layout text.
+    struct CPaneRecord {
+        int id = 0;
+        Qt::DockWidgetArea area = Qt::LeftDockWidgetArea;
+        int tabGroup = -1; // -1: a pane of its own
+        bool isOpen = true;
+        bool isSelected = false;
+    };
+    struct CParsed {
+        std::vector<CPaneRecord> panes; // known ids only, in document order
+        QByteArray state;               // the window state, empty when absent
+    };
+
+    // Reads layout text; false when it does not parse, its root is not "Root"
+    // or none of its pane elements names one of the known ids.
+    static bool parse(const CString& xml, const std::set<int>& knownIds, CParsed& out);
 
     // The current arrangement of the panes as layout text (not indented).
     static CString store(QMainWindow& window, const CPanes& panes);

@@ -8,6 +8,7 @@
 #include "ViewTranslation.h"
 
 #include <CAnalyzeThread.h>
+#include <CCacheUpdater.h>
 #include <CConfiguration.h>
 #include <CDeviceChangeWatcher.h>
 #include <CDrivesEnumeration.h>
@@ -253,6 +254,10 @@ void CMyFrame::setHostMode(bool hostMode)
 void CMyFrame::onDevicesChanged()
 {
     CEnumAllDrives().refresh();
+    // a fixed volume mounted while the program runs is watched from now on
+    if (m_view)
+        if (CConfiguration* configuration = m_view->getConfiguration())
+            configuration->getCacheUpdater().watchNewFixedDrives();
     if (m_view && m_view->getNavigatedPath().IsEmpty())
         m_view->refreshLocal();
 }

@@ -300,3 +300,39 @@ TEST(CDriveChangesNotifier, LogTakesRecordsInOrderAndMissingRootsFail)
         return false;
     }));
 }
+
+TEST(CDriveChangesNotifier, AVolumeAddedLaterIsWatchedBesideTheOthers)
+{
+    CDriveChangesNotifier notifier;
+    CTempDir first, later;
+    const CString laterRoot(later.path() + "/");
+    ASSERT_TRUE(notifier.watchPaths({CString(first.path() + "/")}));
+    EXPECT_FALSE(notifier.watchesFixedDrives());
+    EXPECT_FALSE(notifier.isWatching(laterRoot));
+
+    EXPECT_TRUE(notifier.addVolume(laterRoot));
+    EXPECT_TRUE(notifier.addVolume(laterRoot)); // once only
+    EXPECT_EQ(notifier.watcherCount(), 2u);
+    EXPECT_TRUE(notifier.isWatching(laterRoot));
+    EXPECT_TRUE(notifier.isWatching(CString(first.path() + "/")));
+    scanfixture::writeFile(later.path() + "/late.txt", 1);
+    EXPECT_TRUE(eventually([&] {
+        CDriveChangesNotifier::CRecords records;
+        notifier.log().take(records, false);
+        for (const auto& r : records)
+            if (r.m_kind == 1 && r.m_path == CString(later.path() + "/late.txt"))
+                return true;
+        return false;
+    }));
+    EXPECT_FALSE(notifier.addVolume(CString("/no/such/root-kvtest/")));
+    EXPECT_FALSE(notifier.addVolume(CString()));
+    notifier.stopAll();
+
+    // an updater started on explicit roots adds no fixed drive of the machine
+    CKVDiskCache cache;
+    CCacheUpdater updater;
+    updater.startOn(&cache, {CString(first.path() + "/")});
+    EXPECT_EQ(updater.watchNewFixedDrives(), 0);
+    EXPECT_EQ(updater.watchers().watcherCount(), 1u);
+    updater.stop();
+}

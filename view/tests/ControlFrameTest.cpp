@@ -1,0 +1,163 @@
+// The control's frame as the user meets it: keyboard shortcuts on the pages,
+// the progress toolbar during a scan, the low-memory guard, and screenshots of
+// the whole control after a folder scan, during a scan and on the drives overview.
+#include "ViewHostSupport.h"
+
+#include <CKorvaneView.h>
+#include <CMyFrame.h>
+#include <MessageBoxService.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QToolBar>
+
+using namespace viewtest;
+
+namespace {
+
+class ControlFrameTest : public ViewHostTest {
+protected:
+    void SetUp() override
+    {
+        ViewHostTest::SetUp();
+        m_root = m_dir.path() + "/tree";
+        makeTree(m_root, 5, 8);
+        QApplication::setActiveWindow(m_frame.get());
+    }
+    bool navigateAndWait(const std::string& path)
+    {
+        const int finished = m_sinkObject->count("OnAnalyzeFinished");
+        call(u"Navigate", {text(path)});
+        return waitForEvent("OnAnalyzeFinished", finished + 1);
+    }
+    QWidget* page(int paneId)
+    {
+        auto* dock = findInControl<QDockWidget>(("pane" + std::to_string(paneId)).c_str());
+        return dock ? dock->widget() : nullptr;
+    }
+    int focusedPane()
+    {
+        for (int id = 3; id <= 6; ++id)
+            if (QWidget* p = page(id); p && p->hasFocus())
+                return id;
+        return 0;
+    }
+    void key(int paneId, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = page(paneId);
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, k, modifiers);
+    }
+
+    scanfixture::CTempDir m_dir;
+    std::string m_root;
+};
+
+} // namespace
+
+TEST_F(ControlFrameTest, CtrlTabWalksThePanesAndWraps)
+{
+    page(3)->setFocus();
+    ASSERT_TRUE(waitFor([&] { return focusedPane() == 3; }));
+    key(3, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(focusedPane(), 4);
+    key(4, Qt::Key_Tab, Qt::ControlModifier);
+    key(5, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(focusedPane(), 6);
+    key(6, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(focusedPane(), 3) << "wraps from the last pane to the first";
+    key(3, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(focusedPane(), 6) << "Ctrl+Shift+Tab walks backwards";
+}
+
+TEST_F(ControlFrameTest, NavigationKeysReachTheView)
+{
+    const std::string a = m_root + "/d0", b = m_root + "/d1";
+    ASSERT_TRUE(navigateAndWait(a));
+    ASSERT_TRUE(navigateAndWait(b));
+    page(4)->setFocus();
+
+    const int finished = m_sinkObject->count("OnAnalyzeFinished");
+    key(4, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 1));
+    EXPECT_EQ(navigatedPath(), a);
+    key(4, Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 2));
+    EXPECT_EQ(navigatedPath(), b);
+    key(4, Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 3));
+    EXPECT_EQ(navigatedPath(), m_root);
+    key(4, Qt::Key_Backspace);
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 4));
+    EXPECT_EQ(navigatedPath(), b);
+
+    // F5 and Ctrl+R analyse the folder again, reported as the shown path
+    const int synchro = m_sinkObject->count("SynchroView");
+    key(4, Qt::Key_F5);
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 5));
+    key(4, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 6));
+    EXPECT_EQ(m_sinkObject->count("SynchroView"), synchro + 2);
+    EXPECT_EQ(m_sinkObject->m_events.back().name, "OnAnalyzeFinished");
+    EXPECT_EQ(navigatedPath(), b);
+
+    // arrows without Alt stay with the page
+    const std::size_t events = m_sinkObject->m_events.size();
+    key(4, Qt::Key_Left);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_sinkObject->m_events.size(), events);
+}
+
+TEST_F(ControlFrameTest, LowMemoryCancelsTheScanAndTellsTheUserOnceAnEpisode)
+{
+    // the frame alone, in this process, with a memory source of the test's
+    const std::string big = m_dir.path() + "/big";
+    makeTree(big, 20, 300);
+    int boxes = 0;
+    std::uint64_t available = 100u << 20;
+    CMyFrame frame;
+    frame.setMemorySource([&]() -> std::optional<std::uint64_t> { return available; });
+    KvSetMessageBoxHandler([&](const KvMessageBoxRequest&) {
+        ++boxes;
+        frame.checkMemory(); // a tick while the box is open does nothing
+        return 1;
+    });
+    CKorvaneView* view = frame.getView();
+    view->navigate(CString(big), true, false);
+    ASSERT_TRUE(view->isAnalyzeInProgress());
+    frame.checkMemory();
+    EXPECT_TRUE(view->isAnalyzeInProgress()) << "enough memory";
+    available = CMyFrame::kLowMemoryBytes - 1;
+    frame.checkMemory();
+    EXPECT_FALSE(view->isAnalyzeInProgress());
+    EXPECT_EQ(boxes, 1);
+    frame.checkMemory(); // the next tick after the box tests again
+    EXPECT_EQ(boxes, 2);
+    KvSetMessageBoxHandler({});
+}
+
+TEST_F(ControlFrameTest, Screenshots)
+{
+    const std::string big = m_dir.path() + "/big";
+    makeTree(big, 30, 400);
+    bool grabbedDuringScan = false;
+    bool toolbarShown = false;
+    m_sinkObject->m_onEvent = [&](const CFiredEvent& event) {
+        if (event.name != "OnAnalyzeInProgress" || grabbedDuringScan)
+            return;
+        auto* toolbar = findInControl<QToolBar>("ProgressToolbar");
+        toolbarShown = toolbar && toolbar->isVisible();
+        grabbedDuringScan = saveScreenshot(*m_frame, QStringLiteral("control_during_scan"));
+    };
+    ASSERT_TRUE(navigateAndWait(big));
+    EXPECT_TRUE(grabbedDuringScan);
+    EXPECT_TRUE(toolbarShown) << "standalone, the progress toolbar shows while a scan runs";
+    m_sinkObject->m_onEvent = nullptr;
+    auto* toolbar = findInControl<QToolBar>("ProgressToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_FALSE(toolbar->isVisible()) << "and goes when it finished";
+    EXPECT_TRUE(saveScreenshot(*m_frame, QStringLiteral("control_after_folder_scan")));
+
+    ASSERT_TRUE(navigateAndWait(""));
+    EXPECT_TRUE(saveScreenshot(*m_frame, QStringLiteral("control_drives_overview")));
+}

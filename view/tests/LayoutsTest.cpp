@@ -1,0 +1,237 @@
+// Docking layouts of the control as a host sees them: stored and applied as
+// XML text and files, the predefined layouts beside the library, damaged
+// texts and files that change nothing, the switch between the drives overview
+// and folders, and the layout kept in the configuration when the control goes.
+#include "ViewHostSupport.h"
+
+#include <xml/XmlDocument.h>
+
+#include <QDockWidget>
+#include <QMainWindow>
+
+#include <fstream>
+#include <sstream>
+
+using namespace viewtest;
+
+namespace {
+
+struct CPaneState {
+    std::string id, position, tabGroup, open;
+    bool operator==(const CPaneState&) const = default;
+};
+using CPanes = std::vector<CPaneState>;
+
+std::ostream& operator<<(std::ostream& out, const CPaneState& p)
+{
+    return out << p.id << ":" << p.position << "/" << p.tabGroup << "/" << p.open;
+}
+
+// The pane elements of layout text, empty when it is not a layout.
+CPanes panesOf(const std::string& xml)
+{
+    XmlDocument document;
+    if (!document.loadXML(CString(xml)))
+        return {};
+    CPanes out;
+    for (const XmlNode& pane : document.selectNodes("/Root/DockingPaneLayout/Pane"))
+        out.push_back({std::string(pane.getAttribute("id").view()), std::string(pane.getAttribute("position").view()),
+                       std::string(pane.getAttribute("tabGroup").view()), std::string(pane.getAttribute("open").view())});
+    return out;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class LayoutsTest : public ViewHostTest {
+protected:
+    std::string storeLayout()
+    {
+        BSTR out = nullptr;
+        VARIANT argument;
+        VariantInit(&argument);
+        argument.vt = VT_BSTR | VT_BYREF;
+        argument.pbstrVal = &out;
+        DISPPARAMS params{&argument, nullptr, 1, 0};
+        EXPECT_EQ(m_dispatch->Invoke(32, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+        std::string text = out ? KvBstrToUtf8(out) : "<null>";
+        SysFreeString(out);
+        return text;
+    }
+    CPanes panes() { return panesOf(storeLayout()); }
+    bool navigateAndWait(const std::string& path)
+    {
+        const int finished = m_sinkObject->count("OnAnalyzeFinished");
+        call(u"Navigate", {text(path)});
+        return waitForEvent("OnAnalyzeFinished", finished + 1);
+    }
+    QDockWidget* pane(int id) { return findInControl<QDockWidget>(("pane" + std::to_string(id)).c_str()); }
+
+    scanfixture::CTempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(LayoutsTest, StoredLayoutHoldsEveryPaneAndTheWindowStateAndRoundTrips)
+{
+    const std::string stored = storeLayout();
+    XmlDocument document;
+    ASSERT_TRUE(document.loadXML(CString(stored))) << stored;
+    EXPECT_EQ(document.documentElement().nodeName(), "Root");
+    const CPanes initial = panesOf(stored);
+    ASSERT_EQ(initial.size(), 4u);
+    for (std::size_t i = 0; i < initial.size(); ++i)
+        EXPECT_EQ(initial[i].id, std::to_string(3 + i));
+    EXPECT_FALSE(document.selectSingleNode("/Root/DockingPaneLayout/State").text().IsEmpty());
+    // predefined layout 2 (applied when the window was made): 5 and 6 share a tab group at the bottom
+    EXPECT_EQ(initial[2].position, "bottom");
+    EXPECT_EQ(initial[2].tabGroup, initial[3].tabGroup);
+    EXPECT_NE(initial[2].tabGroup, "-1");
+
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(1))});
+    const CPanes drives = panes();
+    ASSERT_EQ(drives.size(), 4u);
+    EXPECT_EQ(drives[0].tabGroup, drives[1].tabGroup) << "layout 1 tabs summary and contents together";
+    EXPECT_NE(drives, initial);
+
+    call(u"ApplyLayout", {text(stored)});
+    EXPECT_EQ(panes(), initial);
+    const std::string again = storeLayout();
+    EXPECT_EQ(panesOf(again), initial);
+    // applying what was stored and storing it again gives the same text
+    call(u"ApplyLayout", {text(again)});
+    EXPECT_EQ(storeLayout(), again);
+    // every page still sits in its pane
+    for (int id = 3; id <= 6; ++id) {
+        ASSERT_NE(pane(id), nullptr) << id;
+        EXPECT_NE(pane(id)->widget(), nullptr) << id;
+    }
+}
+
+TEST_F(LayoutsTest, TextsAndFilesThatAreNoLayoutChangeNothing)
+{
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(1))});
+    const std::string before = storeLayout();
+    const std::string damagedFile = m_dir.path() + "/damaged.xml";
+    std::ofstream(damagedFile) << "<Root><DockingPaneLayout><Pane id=\"3\" position=\"top\"";
+    const std::string entityFile = m_dir.path() + "/entity.xml";
+    std::ofstream(entityFile) << "<!DOCTYPE Root [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                 "<Root><DockingPaneLayout><Pane id=\"3\" position=\"&e;\"/></DockingPaneLayout></Root>";
+
+    const char* const kTexts[] = {
+        "",
+        "<Root><DockingPaneLayout><Pane id=\"3\"",                          // cut off
+        "<Other><DockingPaneLayout><Pane id=\"3\" position=\"top\"/></DockingPaneLayout></Other>", // another root
+        "<Root><DockingPaneLayout><Pane id=\"99\" position=\"top\"/></DockingPaneLayout></Root>",   // no pane of ours
+        "<Root/>",
+        "not xml at all",
+    };
+    for (const char* bad : kTexts) {
+        SCOPED_TRACE(bad);
+        call(u"ApplyLayout", {text(bad)});
+        EXPECT_EQ(storeLayout(), before);
+    }
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(7))}); // no such file beside the library
+    EXPECT_EQ(storeLayout(), before);
+    for (const std::string& file : {m_dir.path() + "/missing.xml", damagedFile}) {
+        SCOPED_TRACE(file);
+        call(u"ApplyLayoutFromFile", {text(file)});
+        EXPECT_EQ(storeLayout(), before);
+    }
+    // an entity is never expanded: the position reads as empty, the default side
+    call(u"ApplyLayoutFromFile", {text(entityFile)});
+    EXPECT_EQ(panes().at(0).position, "left");
+}
+
+TEST_F(LayoutsTest, LayoutFilesAreWrittenWholeOrNotAtAll)
+{
+    const std::string path = m_dir.path() + "/mine.xml";
+    call(u"StoreLayoutToFile", {text(path)});
+    const std::string written = readAll(path);
+    const CPanes mine = panes();
+    EXPECT_EQ(panesOf(written), mine);
+
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(1))});
+    EXPECT_NE(panes(), mine);
+    call(u"ApplyLayoutFromFile", {text(path)});
+    EXPECT_EQ(panes(), mine);
+
+    // a failed write is reported and leaves what was there
+    const std::string blocker = m_dir.path() + "/plain-file";
+    std::ofstream(blocker) << "x";
+    HRESULT hr = S_OK;
+    call(u"StoreLayoutToFile", {text(blocker + "/inside.xml")}, &hr);
+    EXPECT_EQ(hr, E_FAIL);
+    call(u"StoreLayoutToFile", {text("")}, &hr);
+    EXPECT_EQ(hr, S_OK) << "an empty name writes nothing";
+    EXPECT_EQ(readAll(path), written);
+}
+
+TEST_F(LayoutsTest, DrivesOverviewAndFoldersKeepTheirOwnLayoutsStandalone)
+{
+    const std::string folder = m_dir.path() + "/tree";
+    makeTree(folder, 2, 3);
+    const CPanes folderLayout = panes();
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(1))});
+    const CPanes predefined1 = panes();
+    call(u"ApplyLayout", {text(storeLayout())});
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(2))});
+    ASSERT_EQ(panes(), folderLayout);
+
+    ASSERT_TRUE(navigateAndWait(""));
+    EXPECT_EQ(panes(), predefined1) << "no drives layout yet: predefined layout 1";
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(0))}); // the user arranges the drives overview
+    const CPanes drivesLayout = panes();
+    ASSERT_NE(drivesLayout, predefined1);
+
+    ASSERT_TRUE(navigateAndWait(folder));
+    EXPECT_EQ(panes(), folderLayout) << "the folder layout comes back";
+    ASSERT_TRUE(navigateAndWait(m_dir.path()));
+    EXPECT_EQ(panes(), folderLayout) << "a folder after a folder changes nothing";
+
+    ASSERT_TRUE(navigateAndWait(""));
+    EXPECT_EQ(panes(), drivesLayout) << "the drives layout saved when the folder came";
+
+    // in host mode the same calls change no layout
+    call(u"SetConfiguration", {CComVariant(LONG(0))});
+    ASSERT_TRUE(navigateAndWait(folder));
+    EXPECT_EQ(panes(), drivesLayout);
+}
+
+TEST_F(LayoutsTest, TheFolderLayoutGoesIntoTheConfigurationAndComesBackFromIt)
+{
+    useHostConfiguration();
+    m_configuration->getCacheUpdater().startOn(&m_configuration->getDiskCache(), {CString(m_dir.path() + "/")});
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(1))});
+    const CPanes arranged = panes();
+    destroyControl();
+    const std::string kept(m_configuration->getActualAxLayoutConfiguration().view());
+    EXPECT_EQ(panesOf(kept), arranged);
+
+    // a new control in host mode applies the configuration's layout when told it changed
+    ASSERT_EQ(m_host->createControl(kKorvaneViewProgIdW), S_OK);
+    ASSERT_EQ(m_host->queryControl(&m_dispatch), S_OK);
+    ASSERT_NE(panes(), arranged);
+    call(u"SetConfiguration", {CComVariant(LONG(m_token))});
+    EXPECT_EQ(panes(), arranged);
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(2))});
+    call(u"ConfigurationHasUpdated");
+    EXPECT_EQ(panes(), arranged);
+}
+
+TEST_F(LayoutsTest, PanesAreFixedStandaloneAndMovableInHostMode)
+{
+    ASSERT_NE(pane(4), nullptr);
+    EXPECT_EQ(pane(4)->features(), QDockWidget::NoDockWidgetFeatures);
+    call(u"SetConfiguration", {CComVariant(LONG(0))});
+    EXPECT_TRUE(pane(4)->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_TRUE(pane(4)->features() & QDockWidget::DockWidgetMovable);
+    // a layout applied in host mode keeps the panes movable
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(1))});
+    EXPECT_TRUE(pane(4)->features() & QDockWidget::DockWidgetMovable);
+}
