@@ -6,7 +6,7 @@
 // - A drive is a listed volume of the volume table (Volumes.h); the record's
 //   "letter" is its root path ("/", "/home/"). Types are GetDriveType values;
 //   a floppy (an fd* device) counts as removable (2) for the filter flags and is
-//   recorded as 100, as on Windows.
+//   recorded as DriveType::Floppy (100), so lists can still show it as a floppy.
 // - Geometry: one "sector" per cluster; bytes per sector is the volume's cluster
 //   size (f_frsize; 0 on network volumes, whose sizes on disk equal sizes). Cluster
 //   counts are 64-bit, so large volumes with small clusters are not cut off.

@@ -3,8 +3,8 @@
 // tooltip at once and draw its text above, below or over the image; CHoverButtonEx2
 // takes its images from an image manager keyed by command id. User-interface thread.
 //
-// Choices made for this system: hovering is Qt's enter/leave (the 1 ms hover time
-// of the original makes them the same moment); the tooltip is QToolTip shown for
+// Choices made for this system: hovering is Qt's enter/leave, with no hover delay
+// (the pointer is over the button from its first move onto it); the tooltip is QToolTip shown for
 // 2,000 ms; colours are COLORREF values (0x00BBGGRR). The kit's image manager is a
 // map of command id -> pixmap here: the button is its only user.
 #pragma once

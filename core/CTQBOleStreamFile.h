@@ -1,6 +1,6 @@
 // CTQBOleStreamFile: the in-memory stream a configuration turns its XML into
-// and reads it back from (a byte buffer with a position). Stands in for the
-// OLE stream file of the original; no file or COM stream behind it.
+// and reads it back from (a byte buffer with a position). Memory only: no file
+// or COM stream behind it, since the XML never needs to leave the process here.
 // One owner thread.
 #pragma once
 

@@ -2,7 +2,8 @@
 // conversions from the kernel's time stamps, the system clock, tick counts on
 // CLOCK_MONOTONIC and SYSTEMTIME (broken-down time). Any thread.
 // Local-time conversions use the time zone rules in force at the converted
-// moment (summer time included), not today's offset as Windows does.
+// moment (summer time included), not today's offset, so a stored time shows the
+// same clock time all year.
 #pragma once
 
 #include "KvExport.h"

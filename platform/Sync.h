@@ -4,7 +4,7 @@
 //
 // Semantics (Win32-like where the code relies on it):
 // - CCriticalSection, CMutex: re-entrant per thread (std::recursive_timed_mutex);
-//   unlocking one the thread does not hold is the caller's fault, as on Windows.
+//   unlocking one the thread does not hold is the caller's fault (not checked).
 // - CSemaphore: count 1 only (the only count the code uses); not re-entrant, any
 //   thread may release it, a release while available is ignored (returns false).
 // - CEvent: manual reset stays signalled until ResetEvent; auto reset lets one

@@ -172,7 +172,7 @@ KV_EXPORT int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int capacity);
 // The text in task memory (CoTaskMemFree).
 KV_EXPORT HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text);
 KV_EXPORT HRESULT StringFromIID(REFIID iid, LPOLESTR* text);
-// Braced form only, as on Windows; CO_E_CLASSSTRING / E_INVALIDARG otherwise.
+// Braced form only (the form the registry stores); CO_E_CLASSSTRING / E_INVALIDARG otherwise.
 KV_EXPORT HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);
 KV_EXPORT HRESULT IIDFromString(LPCOLESTR text, IID* iid);
 

@@ -1,5 +1,5 @@
 // The thread's error slot and the error object. The slot holds one reference;
-// GetErrorInfo moves it out (a second call answers S_FALSE), as on Windows.
+// GetErrorInfo moves it out (a second call answers S_FALSE), so an error is read once.
 #include "ErrorInfo.h"
 #include "ComObject.h"
 #include "ComRuntime.h"

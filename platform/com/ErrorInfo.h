@@ -1,7 +1,8 @@
 // ErrorInfo: the calling thread's COM error information (SetErrorInfo /
 // GetErrorInfo), the error object behind it, and the report helpers a method
 // calls before it returns a failure. GetErrorInfo hands the object over and
-// clears the slot, as on Windows. Per thread; the object is apartment-bound.
+// clears the slot, so a stale error never answers for a later call. Per thread;
+// the object is apartment-bound.
 #pragma once
 
 #include "ComInterfaces.h"

@@ -602,7 +602,7 @@ void CScriptRuntime::_installGlobals()
     s_putFunction(ctx, -1, "kvPutProp", s_putProp, 2);
     s_putFunction(ctx, -1, "kvCallMember", s_callMember, DUK_VARARGS);
     s_putFunction(ctx, -1, "kvCallOrGet", s_callOrGet, DUK_VARARGS);
-    // the original Date, so conversions do not depend on what scripts do to the global one
+    // the built-in Date, kept apart so conversions do not depend on what scripts do to the global one
     duk_get_global_string(ctx, "Date");
     duk_get_prop_string(ctx, -1, "prototype");
     duk_get_prop_string(ctx, -1, "getTime");

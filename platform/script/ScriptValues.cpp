@@ -305,7 +305,7 @@ HRESULT CScriptRuntime::toVariant(duk_idx_t idx, VARIANT* out)
     case DUK_TYPE_OBJECT: {
         if (CScriptHolder* holder = holderOf(idx)) {
             if (holder->kind == CScriptHolder::Kind::Dispatch) {
-                out->vt = VT_DISPATCH; // a wrapper handed back is the original object
+                out->vt = VT_DISPATCH; // a wrapper handed back is the script object itself
                 out->pdispVal = static_cast<CDispatchHolder*>(holder)->dispatch;
                 out->pdispVal->AddRef();
                 return S_OK;

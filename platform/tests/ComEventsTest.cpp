@@ -260,7 +260,7 @@ TEST(ComEnumerators, EnumVariant)
     EXPECT_EQ(fetched, 1u);
     EXPECT_EQ(got[0].dblVal, 3.0);
     VariantClear(&got[0]);
-    // the clone continues from where the original was when it was cloned
+    // the clone continues from where its source was when it was cloned
     EXPECT_EQ(clone->Next(1, got, nullptr), S_OK);
     EXPECT_EQ(got[0].vt, VT_R8);
     VariantClear(&got[0]);

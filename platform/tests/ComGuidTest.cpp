@@ -15,7 +15,7 @@ TEST(ComGuid, WindowsLayout)
     EXPECT_EQ(kLoader.Data3, 0x48A1);
     const unsigned char data4[] = {0xBA, 0x20, 0x15, 0x06, 0x25, 0xFA, 0xEC, 0x90};
     EXPECT_EQ(std::memcmp(kLoader.Data4, data4, 8), 0);
-    // in memory the first three fields are little-endian, as on Windows
+    // in memory the first three fields are little-endian (the binary GUID layout COM callers share)
     static_assert(sizeof(GUID) == 16);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&kLoader);
     const unsigned char expected[] = {0xEB, 0x8A, 0x65, 0x80, 0xCA, 0xAF, 0xA1, 0x48};
