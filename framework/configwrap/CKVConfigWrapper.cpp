@@ -88,16 +88,16 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT enableCache(VARIANT_BOOL _enable) override
+    HRESULT enableCache(VARIANT_BOOL _enable) noexcept override
     {
         m_configuration.enableCache(_enable != 0);
         return S_OK;
     }
-    HRESULT isCacheEnabled(VARIANT_BOOL* _enabled__P) override
+    HRESULT isCacheEnabled(VARIANT_BOOL* _enabled__P) noexcept override
     {
         return boolOut(_enabled__P, m_configuration.isCacheEnabled());
     }
-    HRESULT setCacheOptions(ECacheClearOpt _cache_opt) override
+    HRESULT setCacheOptions(ECacheClearOpt _cache_opt) noexcept override
     {
         CConfiguration::ECacheClearOpt option = CConfiguration::CC_CLEAR_OFF;
         for (const auto& row : kCacheOptions)
@@ -106,7 +106,7 @@ public:
         m_configuration.setClearCacheOpt(option);
         return S_OK;
     }
-    HRESULT getCacheOptions(ECacheClearOpt* _opt__P) override
+    HRESULT getCacheOptions(ECacheClearOpt* _opt__P) noexcept override
     {
         if (!_opt__P)
             return E_POINTER;
@@ -116,44 +116,46 @@ public:
                 *_opt__P = ECacheClearOpt(row.first);
         return S_OK;
     }
-    HRESULT setCacheDays(LONG _days) override
+    HRESULT setCacheDays(LONG _days) noexcept override
     {
         if (_days < 0)
             return E_INVALIDARG;
         m_configuration.setCacheDaysToClear((unsigned long)_days);
         return S_OK;
     }
-    HRESULT getCacheDays(LONG* _days__P) override
+    HRESULT getCacheDays(LONG* _days__P) noexcept override
     {
         return longOut(_days__P, LONG(m_configuration.getCacheDaysToClear()));
     }
-    HRESULT setCachePath(BSTR _path) override
+    HRESULT setCachePath(BSTR _path) noexcept override
     {
         m_configuration.setCacheFilename(_CStr(_path).text());
         return S_OK;
     }
-    HRESULT getCachePath(VARIANT_BOOL _exeversion, BSTR* _path__P) override
+    HRESULT getCachePath(VARIANT_BOOL _exeversion, BSTR* _path__P) noexcept override
     {
         if (!_path__P)
             return E_POINTER;
         return resultText(m_configuration.getCacheFilename(_exeversion != 0), _path__P);
     }
-    HRESULT getFilterFlag(LONG* _flag__P) override
+    HRESULT getFilterFlag(LONG* _flag__P) noexcept override
     {
         return longOut(_flag__P, translateFilterFlags(m_configuration.getFiltersManager().getCurrentFilter().getType()));
     }
-    HRESULT setFilterFlag(LONG _flag) override
+    HRESULT setFilterFlag(LONG _flag) noexcept override
     {
-        return changeFilters([_flag](CFilterManager& copy) {
-            copy.applyCurrentFilter((unsigned long)(std::uint32_t(_flag)), CString());
-            return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            return changeFilters([_flag](CFilterManager& copy) {
+                copy.applyCurrentFilter((unsigned long)(std::uint32_t(_flag)), CString());
+                return S_OK;
+            });
         });
     }
-    HRESULT getCustomFiltersCount(LONG* _cnt__P) override
+    HRESULT getCustomFiltersCount(LONG* _cnt__P) noexcept override
     {
         return longOut(_cnt__P, LONG(m_configuration.getFiltersManager().getCustomFilters().getNumFilters()));
     }
-    HRESULT getCustomFilterName(LONG _ix, BSTR* _name__P) override
+    HRESULT getCustomFilterName(LONG _ix, BSTR* _name__P) noexcept override
     {
         if (!_name__P)
             return E_POINTER;
@@ -164,49 +166,55 @@ public:
             return E_INVALIDARG;
         return resultText(filter->getName(), _name__P);
     }
-    HRESULT addCustomFilter(BSTR _name) override
+    HRESULT addCustomFilter(BSTR _name) noexcept override
     {
-        const CString name = _CStr(_name).text();
-        if (customFilter(name))
-            return S_OK; // an existing filter stays as it is
-        return changeFilters([&name](CFilterManager& copy) {
-            CFilterContainer filters = copy.getCustomFilters();
-            CFilter filter;
-            filter.setName(name);
-            filters.addFilter(filter);
-            copy.setCustomFilters(filters);
-            return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            const CString name = _CStr(_name).text();
+            if (customFilter(name))
+                return S_OK; // an existing filter stays as it is
+            return changeFilters([&name](CFilterManager& copy) {
+                CFilterContainer filters = copy.getCustomFilters();
+                CFilter filter;
+                filter.setName(name);
+                filters.addFilter(filter);
+                copy.setCustomFilters(filters);
+                return S_OK;
+            });
         });
     }
-    HRESULT removeCustomFilter(BSTR _name) override
+    HRESULT removeCustomFilter(BSTR _name) noexcept override
     {
-        const CString name = _CStr(_name).text();
-        if (!customFilter(name))
-            return S_OK;
-        return changeFilters([&name](CFilterManager& copy) {
-            CFilterContainer filters = copy.getCustomFilters();
-            filters.removeFilter(name);
-            copy.setCustomFilters(filters);
-            return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            const CString name = _CStr(_name).text();
+            if (!customFilter(name))
+                return S_OK;
+            return changeFilters([&name](CFilterManager& copy) {
+                CFilterContainer filters = copy.getCustomFilters();
+                filters.removeFilter(name);
+                copy.setCustomFilters(filters);
+                return S_OK;
+            });
         });
     }
-    HRESULT addExtensionToFilter(BSTR _filtername, BSTR _ext) override
+    HRESULT addExtensionToFilter(BSTR _filtername, BSTR _ext) noexcept override
     {
-        const CString name = _CStr(_filtername).text();
-        const CString extension = _CStr(_ext).text();
-        if (!customFilter(name))
-            return E_INVALIDARG;
-        return changeFilters([&name, &extension](CFilterManager& copy) {
-            CFilterContainer filters = copy.getCustomFilters();
-            CFilter filter = *filters.getFilter(name);
-            filters.removeFilter(name);
-            filter.addFilter(extension);
-            filters.addFilter(filter);
-            copy.setCustomFilters(filters);
-            return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            const CString name = _CStr(_filtername).text();
+            const CString extension = _CStr(_ext).text();
+            if (!customFilter(name))
+                return E_INVALIDARG;
+            return changeFilters([&name, &extension](CFilterManager& copy) {
+                CFilterContainer filters = copy.getCustomFilters();
+                CFilter filter = *filters.getFilter(name);
+                filters.removeFilter(name);
+                filter.addFilter(extension);
+                filters.addFilter(filter);
+                copy.setCustomFilters(filters);
+                return S_OK;
+            });
         });
     }
-    HRESULT getNumExtensionsInFilter(BSTR _filtername, LONG* _cnt) override
+    HRESULT getNumExtensionsInFilter(BSTR _filtername, LONG* _cnt) noexcept override
     {
         if (!_cnt)
             return E_POINTER;
@@ -217,93 +225,103 @@ public:
         *_cnt = LONG(filter->size());
         return S_OK;
     }
-    HRESULT getExtensionFromFilter(BSTR _filtername, LONG _extension_index, BSTR* _extension__P) override
+    HRESULT getExtensionFromFilter(BSTR _filtername, LONG _extension_index, BSTR* _extension__P) noexcept override
     {
-        if (!_extension__P)
-            return E_POINTER;
-        *_extension__P = nullptr;
-        const CFilter* filter = customFilter(_CStr(_filtername).text());
-        // compared unsigned, so a negative index is out of range
-        if (!filter || std::uint32_t(_extension_index) >= filter->size())
-            return E_INVALIDARG;
-        return resultText(filter->getFilter(unsigned(_extension_index)), _extension__P);
+        return KvComCall([&]() -> HRESULT {
+            if (!_extension__P)
+                return E_POINTER;
+            *_extension__P = nullptr;
+            const CFilter* filter = customFilter(_CStr(_filtername).text());
+            // compared unsigned, so a negative index is out of range
+            if (!filter || std::uint32_t(_extension_index) >= filter->size())
+                return E_INVALIDARG;
+            return resultText(filter->getFilter(unsigned(_extension_index)), _extension__P);
+        });
     }
-    HRESULT loadConfiguration(BSTR _config_string) override
+    HRESULT loadConfiguration(BSTR _config_string) noexcept override
     {
         m_configuration.loadConfiguration(_CStr(_config_string).text());
         return S_OK;
     }
-    HRESULT saveConfiguration(BSTR* _config__P) override
+    HRESULT saveConfiguration(BSTR* _config__P) noexcept override
     {
-        if (!_config__P)
-            return E_POINTER;
-        CString xml;
-        m_configuration.saveConfiguration(xml);
-        return resultText(xml, _config__P);
+        return KvComCall([&]() -> HRESULT {
+            if (!_config__P)
+                return E_POINTER;
+            CString xml;
+            m_configuration.saveConfiguration(xml);
+            return resultText(xml, _config__P);
+        });
     }
-    HRESULT loadConfigurationFromFile(BSTR _filepath) override
+    HRESULT loadConfigurationFromFile(BSTR _filepath) noexcept override
     {
-        const CString path = _CStr(_filepath).text();
-        CSingleLock lock(&fileMutex());
-        if (!fileMutex().isValid() || !lock.Lock(kCfgLockTimeoutMs))
-            return S_OK; // like a file that cannot be read: nothing changes
-        m_configuration.loadConfigurationFromFile(path);
-        return S_OK;
-    }
-    HRESULT saveConfigurationToFile(BSTR _filepath) override
-    {
-        const CString path = _CStr(_filepath).text();
-        CSingleLock lock(&fileMutex());
-        if (!fileMutex().isValid() || !lock.Lock(kCfgLockTimeoutMs)) {
-            qWarning("configuration not stored in %s: the configuration lock could not be taken", path.GetString());
+        return KvComCall([&]() -> HRESULT {
+            const CString path = _CStr(_filepath).text();
+            CSingleLock lock(&fileMutex());
+            if (!fileMutex().isValid() || !lock.Lock(kCfgLockTimeoutMs))
+                return S_OK; // like a file that cannot be read: nothing changes
+            m_configuration.loadConfigurationFromFile(path);
             return S_OK;
-        }
-        m_configuration.saveConfigurationToFile(path); // atomic, and only over a configuration file
-        return S_OK;
+        });
     }
-    HRESULT getCurrentCustomFilterName(BSTR* _name__P) override
+    HRESULT saveConfigurationToFile(BSTR _filepath) noexcept override
+    {
+        return KvComCall([&]() -> HRESULT {
+            const CString path = _CStr(_filepath).text();
+            CSingleLock lock(&fileMutex());
+            if (!fileMutex().isValid() || !lock.Lock(kCfgLockTimeoutMs)) {
+                qWarning("configuration not stored in %s: the configuration lock could not be taken", path.GetString());
+                return S_OK;
+            }
+            m_configuration.saveConfigurationToFile(path); // atomic, and only over a configuration file
+            return S_OK;
+        });
+    }
+    HRESULT getCurrentCustomFilterName(BSTR* _name__P) noexcept override
     {
         if (!_name__P)
             return E_POINTER;
         return resultText(m_configuration.getFiltersManager().getCurrentFilter().getName(), _name__P);
     }
-    HRESULT setCurrentCustomFilterName(BSTR _name) override
+    HRESULT setCurrentCustomFilterName(BSTR _name) noexcept override
     {
-        const CString name = _CStr(_name).text();
-        if (!customFilter(name))
-            return E_INVALIDARG;
-        return changeFilters([&name](CFilterManager& copy) {
-            copy.applyCurrentFilter(copy.getCurrentFilter().getType(), name);
-            return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            const CString name = _CStr(_name).text();
+            if (!customFilter(name))
+                return E_INVALIDARG;
+            return changeFilters([&name](CFilterManager& copy) {
+                copy.applyCurrentFilter(copy.getCurrentFilter().getType(), name);
+                return S_OK;
+            });
         });
     }
-    HRESULT getAnalysisAllDrivesAutostart(VARIANT_BOOL* _autostart__P) override
+    HRESULT getAnalysisAllDrivesAutostart(VARIANT_BOOL* _autostart__P) noexcept override
     {
         return boolOut(_autostart__P, m_configuration.getAutostartAnalysis());
     }
-    HRESULT setAnalysisAllDrivesAutostart(VARIANT_BOOL _autostart) override
+    HRESULT setAnalysisAllDrivesAutostart(VARIANT_BOOL _autostart) noexcept override
     {
         m_configuration.setAutostartAnalysis(_autostart != 0);
         return S_OK;
     }
-    HRESULT setAxLayoutConfiguration(BSTR _layout_cfg) override
+    HRESULT setAxLayoutConfiguration(BSTR _layout_cfg) noexcept override
     {
         m_configuration.setActualAxLayoutConfiguration(_CStr(_layout_cfg).text());
         return S_OK;
     }
-    HRESULT getAxLayoutConfiguration(BSTR* _layout_cfg__P) override
+    HRESULT getAxLayoutConfiguration(BSTR* _layout_cfg__P) noexcept override
     {
         if (!_layout_cfg__P)
             return E_POINTER;
         return resultText(m_configuration.getActualAxLayoutConfiguration(), _layout_cfg__P);
     }
-    HRESULT setAppWindowPlacement(LONG _x, LONG _y, LONG _width, LONG _height, VARIANT_BOOL _maximized) override
+    HRESULT setAppWindowPlacement(LONG _x, LONG _y, LONG _width, LONG _height, VARIANT_BOOL _maximized) noexcept override
     {
         m_configuration.setAppWindowSize(CRect(_x, _y, _x + _width, _y + _height), _maximized != 0);
         return S_OK;
     }
     HRESULT getAppWindowPlacement(LONG* _x__P, LONG* _y__P, LONG* _width__P, LONG* _height__P,
-                                  VARIANT_BOOL* _maximized__P) override
+                                  VARIANT_BOOL* _maximized__P) noexcept override
     {
         CRect rect;
         bool isMaximized = false;
@@ -320,33 +338,33 @@ public:
             *_maximized__P = isMaximized ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT enableLimitedCacheInExe(VARIANT_BOOL _limitedcache) override
+    HRESULT enableLimitedCacheInExe(VARIANT_BOOL _limitedcache) noexcept override
     {
         m_configuration.setLimitedCacheInExe(_limitedcache != 0);
         return S_OK;
     }
-    HRESULT isLimitedCacheInExe(VARIANT_BOOL* _limitedcache) override
+    HRESULT isLimitedCacheInExe(VARIANT_BOOL* _limitedcache) noexcept override
     {
         return boolOut(_limitedcache, m_configuration.isLimitedCacheInExe());
     }
-    HRESULT setCacheLimit(LONG _limit) override
+    HRESULT setCacheLimit(LONG _limit) noexcept override
     {
         if (_limit < 0)
             return E_INVALIDARG;
         m_configuration.setCacheLimit((unsigned long)_limit);
         return S_OK;
     }
-    HRESULT getCacheLimit(LONG* _cachelimit) override
+    HRESULT getCacheLimit(LONG* _cachelimit) noexcept override
     {
         return longOut(_cachelimit, LONG(m_configuration.getCacheLimit()));
     }
-    HRESULT getCacheDirectory(BSTR* _cache_dir) override
+    HRESULT getCacheDirectory(BSTR* _cache_dir) noexcept override
     {
         if (!_cache_dir)
             return E_POINTER;
         return resultText(m_configuration.getCacheDirectory(), _cache_dir);
     }
-    HRESULT setCacheDirectory(BSTR _cache_dir) override
+    HRESULT setCacheDirectory(BSTR _cache_dir) noexcept override
     {
         m_configuration.setCacheDirectory(_CStr(_cache_dir).text());
         return S_OK;

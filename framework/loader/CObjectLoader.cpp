@@ -107,27 +107,29 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT CreateObject(BSTR sModule, BSTR sObject, IDispatch** objectInstance) override
+    HRESULT CreateObject(BSTR sModule, BSTR sObject, IDispatch** objectInstance) noexcept override
     {
-        if (!objectInstance)
-            return E_POINTER;
-        *objectInstance = nullptr;
-        if (!sObject)
-            return E_INVALIDARG;
-        // the loader's own folder, resolved, so the containment test compares real paths
-        const std::string folder = libraryFolderOf(reinterpret_cast<const void*>(&s_resolveModule));
-        if (folder.empty())
-            return E_INVALIDARG;
-        const std::optional<std::string> path = s_resolveModule(folder, KvBstrView(sModule));
-        if (!path)
-            return E_INVALIDARG;
-        void* module = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL); // never closed: its objects may live on
-        if (!module)
-            return E_INVALIDARG;
-        const auto getObject = reinterpret_cast<OmnivellGetObjectFn>(::dlsym(module, "OmnivellGetObject"));
-        if (!getObject)
-            return E_FAIL;
-        return getObject(sObject, objectInstance);
+        return KvComCall([&]() -> HRESULT {
+            if (!objectInstance)
+                return E_POINTER;
+            *objectInstance = nullptr;
+            if (!sObject)
+                return E_INVALIDARG;
+            // the loader's own folder, resolved, so the containment test compares real paths
+            const std::string folder = libraryFolderOf(reinterpret_cast<const void*>(&s_resolveModule));
+            if (folder.empty())
+                return E_INVALIDARG;
+            const std::optional<std::string> path = s_resolveModule(folder, KvBstrView(sModule));
+            if (!path)
+                return E_INVALIDARG;
+            void* module = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL); // never closed: its objects may live on
+            if (!module)
+                return E_INVALIDARG;
+            const auto getObject = reinterpret_cast<OmnivellGetObjectFn>(::dlsym(module, "OmnivellGetObject"));
+            if (!getObject)
+                return E_FAIL;
+            return getObject(sObject, objectInstance);
+        });
     }
 };
 

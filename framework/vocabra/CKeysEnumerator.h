@@ -23,10 +23,10 @@ public:
     // A new enumerator over keys, positioned at the start (one reference).
     static HRESULT s_create(std::vector<std::u16string> keys, IEnumString** enumerator);
 
-    HRESULT Next(ULONG count, LPOLESTR* items, ULONG* fetched) override;
-    HRESULT Skip(ULONG count) override;
-    HRESULT Reset() override;
-    HRESULT Clone(IEnumString** copy) override;
+    HRESULT Next(ULONG count, LPOLESTR* items, ULONG* fetched) noexcept override;
+    HRESULT Skip(ULONG count) noexcept override;
+    HRESULT Reset() noexcept override;
+    HRESULT Clone(IEnumString** copy) noexcept override;
 
 private:
     std::vector<std::u16string> m_keys;

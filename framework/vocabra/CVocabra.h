@@ -30,35 +30,35 @@ public:
     static std::u16string formatWithParams(std::u16string_view text, LONG count, const BSTR* params);
 
     // IDispatch (the dual interface's members; both bases share these)
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+    HRESULT GetTypeInfoCount(UINT* count) noexcept override;
+    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) noexcept override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) noexcept override;
     HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* exception, UINT* argError) override;
+                   EXCEPINFO* exception, UINT* argError) noexcept override;
 
     // IVocabra
-    HRESULT load(BSTR file) override;
-    HRESULT save(BSTR file) override;
-    HRESULT clear() override;
-    HRESULT putString(BSTR key, BSTR value) override;
-    HRESULT getString(BSTR key, BSTR* value) override;
-    HRESULT put_language(BSTR language) override;
-    HRESULT get_language(BSTR* language) override;
-    HRESULT enumKeys(IEnumString** keys) override;
-    HRESULT getStringWithParams(BSTR key, LONG count, BSTR* params, BSTR* value) override;
-    HRESULT put_publicKeyFile(BSTR file) override;
-    HRESULT Clone(IVocabra** copy) override;
+    HRESULT load(BSTR file) noexcept override;
+    HRESULT save(BSTR file) noexcept override;
+    HRESULT clear() noexcept override;
+    HRESULT putString(BSTR key, BSTR value) noexcept override;
+    HRESULT getString(BSTR key, BSTR* value) noexcept override;
+    HRESULT put_language(BSTR language) noexcept override;
+    HRESULT get_language(BSTR* language) noexcept override;
+    HRESULT enumKeys(IEnumString** keys) noexcept override;
+    HRESULT getStringWithParams(BSTR key, LONG count, BSTR* params, BSTR* value) noexcept override;
+    HRESULT put_publicKeyFile(BSTR file) noexcept override;
+    HRESULT Clone(IVocabra** copy) noexcept override;
 
     // IDispatchEx
-    HRESULT GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+    HRESULT GetDispID(BSTR name, DWORD flags, DISPID* id) noexcept override;
     HRESULT InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                     IServiceProvider* caller) override;
-    HRESULT DeleteMemberByName(BSTR name, DWORD flags) override;
-    HRESULT DeleteMemberByDispID(DISPID id) override;
-    HRESULT GetMemberProperties(DISPID id, DWORD fetch, DWORD* properties) override;
-    HRESULT GetMemberName(DISPID id, BSTR* name) override;
-    HRESULT GetNextDispID(DWORD flags, DISPID id, DISPID* next) override;
-    HRESULT GetNameSpaceParent(IUnknown** parent) override;
+                     IServiceProvider* caller) noexcept override;
+    HRESULT DeleteMemberByName(BSTR name, DWORD flags) noexcept override;
+    HRESULT DeleteMemberByDispID(DISPID id) noexcept override;
+    HRESULT GetMemberProperties(DISPID id, DWORD fetch, DWORD* properties) noexcept override;
+    HRESULT GetMemberName(DISPID id, BSTR* name) noexcept override;
+    HRESULT GetNextDispID(DWORD flags, DISPID id, DISPID* next) noexcept override;
+    HRESULT GetNameSpaceParent(IUnknown** parent) noexcept override;
 
 private:
     // The position of a key DISPID, nullopt for other ids.

@@ -19,75 +19,79 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-HRESULT CVocabra::load(BSTR file)
+HRESULT CVocabra::load(BSTR file) noexcept
 {
-    if (!file)
-        return E_POINTER;
-    const CString path(KvBstrToUtf8(file));
-    // tell a file that cannot be read from one that does not parse
-    const int fd = ::open(path.GetString(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const HRESULT hr = HRESULT_FROM_WIN32(win32ErrorFromErrno(errno, path.GetString()));
-        ReportError(DWORD(hr), "Failed to load XML document: %s", path.GetString());
-        return hr;
-    }
-    ::close(fd);
-
-    XmlDocument document;
-    const XmlStatus status = document.load(path);
-    if (!status) {
-        ReportXmlParseError(document, path);
-        return E_FAIL;
-    }
-    const XmlNode root = document.documentElement();
-    if (!root)
-        return E_FAIL;
-    if (root.hasAttribute("language")) {
-        const CComBSTR language(root.getAttribute("language").str());
-        if (!language)
-            return E_OUTOFMEMORY;
-        m_language = language;
-    }
-    for (const XmlNode& key : root.getElementsByTagName("key")) {
-        if (!key.hasAttribute("name")) {
-            LogMessage("Vocabra: invalid <key> in %s", path.GetString());
-            continue;
+    return KvComCall([&]() -> HRESULT {
+        if (!file)
+            return E_POINTER;
+        const CString path(KvBstrToUtf8(file));
+        // tell a file that cannot be read from one that does not parse
+        const int fd = ::open(path.GetString(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const HRESULT hr = HRESULT_FROM_WIN32(win32ErrorFromErrno(errno, path.GetString()));
+            ReportError(DWORD(hr), "Failed to load XML document: %s", path.GetString());
+            return hr;
         }
-        const CString name = key.getAttribute("name");
-        const CComBSTR keyText(name.str());
-        const CComBSTR valueText(key.text().str());
-        if (m_index.count(std::u16string(keyText.view())))
-            LogMessage("Vocabra: duplicated key: %s (in %s)", name.GetString(), path.GetString());
-        const HRESULT hr = putString(keyText, valueText);
-        if (FAILED(hr))
-            return hr; // the entries read so far stay
-    }
-    return S_OK;
+        ::close(fd);
+
+        XmlDocument document;
+        const XmlStatus status = document.load(path);
+        if (!status) {
+            ReportXmlParseError(document, path);
+            return E_FAIL;
+        }
+        const XmlNode root = document.documentElement();
+        if (!root)
+            return E_FAIL;
+        if (root.hasAttribute("language")) {
+            const CComBSTR language(root.getAttribute("language").str());
+            if (!language)
+                return E_OUTOFMEMORY;
+            m_language = language;
+        }
+        for (const XmlNode& key : root.getElementsByTagName("key")) {
+            if (!key.hasAttribute("name")) {
+                LogMessage("Vocabra: invalid <key> in %s", path.GetString());
+                continue;
+            }
+            const CString name = key.getAttribute("name");
+            const CComBSTR keyText(name.str());
+            const CComBSTR valueText(key.text().str());
+            if (m_index.count(std::u16string(keyText.view())))
+                LogMessage("Vocabra: duplicated key: %s (in %s)", name.GetString(), path.GetString());
+            const HRESULT hr = putString(keyText, valueText);
+            if (FAILED(hr))
+                return hr; // the entries read so far stay
+        }
+        return S_OK;
+    });
 }
 
-HRESULT CVocabra::save(BSTR file)
+HRESULT CVocabra::save(BSTR file) noexcept
 {
-    if (!file)
-        return E_POINTER;
-    XmlDocument document;
-    XmlNode root = document.createElement("vocabra");
-    if (!root)
-        return E_FAIL;
-    if (!root.setAttribute("language", CString(KvBstrToUtf8(m_language))) || !document.setDocumentElement(root))
-        return E_FAIL;
-    for (std::size_t position : _indexOrder()) {
-        XmlNode entry = document.createElement("key");
-        if (!entry)
-            continue;
-        // an entry is written only when both its name and its text could be set
-        if (entry.setAttribute("name", CString(utf16ToUtf8(m_keys[position]))) &&
-            entry.setText(CString(utf16ToUtf8(m_values[position]))))
-            root.appendChild(entry);
-    }
-    const XmlStatus status = document.save(CString(KvBstrToUtf8(file)));
-    if (status)
-        return S_OK;
-    return status.code > 0 ? HRESULT_FROM_WIN32(DWORD(status.code)) : E_FAIL;
+    return KvComCall([&]() -> HRESULT {
+        if (!file)
+            return E_POINTER;
+        XmlDocument document;
+        XmlNode root = document.createElement("vocabra");
+        if (!root)
+            return E_FAIL;
+        if (!root.setAttribute("language", CString(KvBstrToUtf8(m_language))) || !document.setDocumentElement(root))
+            return E_FAIL;
+        for (std::size_t position : _indexOrder()) {
+            XmlNode entry = document.createElement("key");
+            if (!entry)
+                continue;
+            // an entry is written only when both its name and its text could be set
+            if (entry.setAttribute("name", CString(utf16ToUtf8(m_keys[position]))) &&
+                entry.setText(CString(utf16ToUtf8(m_values[position]))))
+                root.appendChild(entry);
+        }
+        const XmlStatus status = document.save(CString(KvBstrToUtf8(file)));
+        if (status)
+            return S_OK;
+        return status.code > 0 ? HRESULT_FROM_WIN32(DWORD(status.code)) : E_FAIL;
+    });
 }
 
 std::u16string CVocabra::formatWithParams(std::u16string_view text, LONG count, const BSTR* params)

@@ -11,7 +11,7 @@ void CoTaskMemFree(void* memory) { std::free(memory); }
 namespace {
 class CTaskAllocator final : public IMalloc {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
+    HRESULT QueryInterface(REFIID riid, void** object) noexcept override
     {
         if (!object)
             return E_POINTER;
@@ -22,8 +22,8 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
+    ULONG AddRef() noexcept override { return 1; }
+    ULONG Release() noexcept override { return 1; }
     void* Alloc(std::size_t size) override { return CoTaskMemAlloc(size); }
     void* Realloc(void* memory, std::size_t size) override { return CoTaskMemRealloc(memory, size); }
     void Free(void* memory) override { CoTaskMemFree(memory); }

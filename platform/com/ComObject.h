@@ -119,9 +119,12 @@ public:
     CComObject(const CComObject&) = delete;
     CComObject& operator=(const CComObject&) = delete;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override { return this->_internalQueryInterface(riid, object); }
-    ULONG AddRef() override { return this->InternalAddRef(); }
-    ULONG Release() override
+    HRESULT QueryInterface(REFIID riid, void** object) noexcept override
+    {
+        return this->_internalQueryInterface(riid, object);
+    }
+    ULONG AddRef() noexcept override { return this->InternalAddRef(); }
+    ULONG Release() noexcept override
     {
         const ULONG count = this->InternalRelease();
         if (count == 0)
@@ -233,5 +236,8 @@ public:
 template <const IID*... piids>
 class ISupportErrorInfoImpl : public ISupportErrorInfo {
 public:
-    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return ((riid == *piids) || ...) ? S_OK : S_FALSE; }
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) noexcept override
+    {
+        return ((riid == *piids) || ...) ? S_OK : S_FALSE;
+    }
 };

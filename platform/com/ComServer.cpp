@@ -22,20 +22,22 @@ public:
 
     HRESULT (*m_create)(IUnknown*, REFIID, void**) = nullptr;
 
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) noexcept override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!m_create)
-            return E_UNEXPECTED;
-        try {
-            return m_create(outer, riid, object);
-        } catch (...) {
-            return E_UNEXPECTED; // never let a constructor's exception cross the call
-        }
+        return KvComCall([&]() -> HRESULT {
+            if (!object)
+                return E_POINTER;
+            *object = nullptr;
+            if (!m_create)
+                return E_UNEXPECTED;
+            try {
+                return m_create(outer, riid, object);
+            } catch (...) {
+                return E_UNEXPECTED; // never let a constructor's exception cross the call
+            }
+        });
     }
-    HRESULT LockServer(BOOL lock) override
+    HRESULT LockServer(BOOL lock) noexcept override
     {
         if (lock)
             ++KvModuleLockCount();

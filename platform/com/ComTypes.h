@@ -9,6 +9,7 @@
 #include <WinTypes.h>
 
 #include <cstddef>
+#include <new>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -233,3 +234,19 @@ struct IClassFactory : IUnknown {
 protected:
     ~IClassFactory() = default;
 };
+
+// The body of a COM method that may throw (an allocation, a library call): a
+// C++ exception never leaves a method reached through a vtable, it answers
+// E_OUTOFMEMORY (std::bad_alloc) or E_UNEXPECTED instead. Use with a noexcept
+// method: `HRESULT Foo(BSTR* out) noexcept override { return KvComCall([&]() -> HRESULT { ... }); }`.
+template <class Body>
+HRESULT KvComCall(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}

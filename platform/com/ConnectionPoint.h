@@ -22,15 +22,15 @@ public:
     CKvConnectionPoint(const CKvConnectionPoint&) = delete;
     CKvConnectionPoint& operator=(const CKvConnectionPoint&) = delete;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return m_container->AddRef(); }
-    ULONG Release() override { return m_container->Release(); }
-    HRESULT GetConnectionInterface(IID* iid) override;
-    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
+    HRESULT QueryInterface(REFIID riid, void** object) noexcept override;
+    ULONG AddRef() noexcept override { return m_container->AddRef(); }
+    ULONG Release() noexcept override { return m_container->Release(); }
+    HRESULT GetConnectionInterface(IID* iid) noexcept override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) noexcept override;
     // The sink is asked for the event interface, else for IDispatch; CONNECT_E_CANNOTCONNECT without either.
-    HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
-    HRESULT Unadvise(DWORD cookie) override;
-    HRESULT EnumConnections(IEnumConnections** connections) override;
+    HRESULT Advise(IUnknown* sink, DWORD* cookie) noexcept override;
+    HRESULT Unadvise(DWORD cookie) noexcept override;
+    HRESULT EnumConnections(IEnumConnections** connections) noexcept override;
 
     REFIID iid() const { return m_iid; }
     std::size_t sinkCount() const { return m_sinks.size(); }
@@ -62,14 +62,16 @@ class IConnectionPointContainerImpl : public IConnectionPointContainer, public I
 public:
     IConnectionPointContainerImpl() : m_points{{{this, *piids}...}} {}
 
-    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) noexcept override
     {
-        IConnectionPoint* list[sizeof...(piids)];
-        for (std::size_t i = 0; i < m_points.size(); ++i)
-            list[i] = &m_points[i];
-        return KvCreateEnumConnectionPoints(list, unsigned(m_points.size()), points);
+        return KvComCall([&]() -> HRESULT {
+            IConnectionPoint* list[sizeof...(piids)];
+            for (std::size_t i = 0; i < m_points.size(); ++i)
+                list[i] = &m_points[i];
+            return KvCreateEnumConnectionPoints(list, unsigned(m_points.size()), points);
+        });
     }
-    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) noexcept override
     {
         if (!point)
             return E_POINTER;
@@ -82,13 +84,13 @@ public:
             }
         return CONNECT_E_NOCONNECTION;
     }
-    HRESULT GetClassInfo(ITypeInfo** info) override
+    HRESULT GetClassInfo(ITypeInfo** info) noexcept override
     {
         if (info)
             *info = nullptr;
         return E_NOTIMPL; // no type libraries; GetGUID names the source interface
     }
-    HRESULT GetGUID(DWORD kind, GUID* guid) override
+    HRESULT GetGUID(DWORD kind, GUID* guid) noexcept override
     {
         if (!guid)
             return E_POINTER;

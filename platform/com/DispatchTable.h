@@ -385,32 +385,32 @@ struct KvDispatchTableOf; // specialised by KV_BEGIN_DISPATCH_TABLE / KV_BEGIN_E
 template <class Interface, const DispInterface* table = &KvDispatchTableOf<Interface>::s_table>
 class IDispatchImpl : public Interface, public IDispatchMembers {
 public:
-    HRESULT GetTypeInfoCount(UINT* count) override
+    HRESULT GetTypeInfoCount(UINT* count) noexcept override
     {
         if (!count)
             return E_POINTER;
         *count = 0; // no type libraries
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override
     {
         if (info)
             *info = nullptr;
         return E_NOTIMPL;
     }
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) noexcept override
     {
         if (riid != IID_NULL)
             return DISP_E_UNKNOWNINTERFACE;
         return KvDispGetIDsOfNames(*table, names, count, ids);
     }
     HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* exception, UINT* argError) override
+                   EXCEPINFO* exception, UINT* argError) noexcept override
     {
         return KvDispInvoke(*table, static_cast<Interface*>(this), id, riid, flags, params, result, exception,
                             argError);
     }
-    HRESULT GetDispInterface(const DispInterface** out) override
+    HRESULT GetDispInterface(const DispInterface** out) noexcept override
     {
         if (!out)
             return E_POINTER;

@@ -87,7 +87,7 @@ public:
     std::vector<typename Policy::Stored> m_items;
     std::size_t m_position = 0;
 
-    HRESULT Next(ULONG count, typename Policy::Out* items, ULONG* fetched) override
+    HRESULT Next(ULONG count, typename Policy::Out* items, ULONG* fetched) noexcept override
     {
         if (fetched)
             *fetched = 0;
@@ -108,40 +108,44 @@ public:
             *fetched = done;
         return done == count ? S_OK : S_FALSE;
     }
-    HRESULT Skip(ULONG count) override
+    HRESULT Skip(ULONG count) noexcept override
     {
-        const std::size_t left = m_items.size() - m_position;
-        if (count > left) {
-            m_position = m_items.size();
-            return S_FALSE;
-        }
-        m_position += count;
-        return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            const std::size_t left = m_items.size() - m_position;
+            if (count > left) {
+                m_position = m_items.size();
+                return S_FALSE;
+            }
+            m_position += count;
+            return S_OK;
+        });
     }
-    HRESULT Reset() override
+    HRESULT Reset() noexcept override
     {
         m_position = 0;
         return S_OK;
     }
-    HRESULT Clone(Interface** copy) override
+    HRESULT Clone(Interface** copy) noexcept override
     {
-        if (!copy)
-            return E_POINTER;
-        *copy = nullptr;
-        CComObject<CKvEnum>* clone = nullptr;
-        HRESULT hr = CComObject<CKvEnum>::CreateInstance(&clone);
-        if (FAILED(hr))
-            return hr;
-        try {
-            clone->m_items = m_items;
-        } catch (...) {
-            delete clone;
-            return E_OUTOFMEMORY;
-        }
-        clone->m_position = m_position;
-        clone->AddRef();
-        *copy = clone;
-        return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            if (!copy)
+                return E_POINTER;
+            *copy = nullptr;
+            CComObject<CKvEnum>* clone = nullptr;
+            HRESULT hr = CComObject<CKvEnum>::CreateInstance(&clone);
+            if (FAILED(hr))
+                return hr;
+            try {
+                clone->m_items = m_items;
+            } catch (...) {
+                delete clone;
+                return E_OUTOFMEMORY;
+            }
+            clone->m_position = m_position;
+            clone->AddRef();
+            *copy = clone;
+            return S_OK;
+        });
     }
 };
 
@@ -196,7 +200,7 @@ HRESULT KvCreateEnumConnectionPoints(IConnectionPoint* const* points, unsigned c
 
 // ---- CKvConnectionPoint
 
-HRESULT CKvConnectionPoint::QueryInterface(REFIID riid, void** object)
+HRESULT CKvConnectionPoint::QueryInterface(REFIID riid, void** object) noexcept
 {
     if (!object)
         return E_POINTER;
@@ -209,7 +213,7 @@ HRESULT CKvConnectionPoint::QueryInterface(REFIID riid, void** object)
     return E_NOINTERFACE;
 }
 
-HRESULT CKvConnectionPoint::GetConnectionInterface(IID* iid)
+HRESULT CKvConnectionPoint::GetConnectionInterface(IID* iid) noexcept
 {
     if (!iid)
         return E_POINTER;
@@ -217,7 +221,7 @@ HRESULT CKvConnectionPoint::GetConnectionInterface(IID* iid)
     return S_OK;
 }
 
-HRESULT CKvConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container)
+HRESULT CKvConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) noexcept
 {
     if (!container)
         return E_POINTER;
@@ -226,38 +230,42 @@ HRESULT CKvConnectionPoint::GetConnectionPointContainer(IConnectionPointContaine
     return S_OK;
 }
 
-HRESULT CKvConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
+HRESULT CKvConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) noexcept
 {
-    if (!cookie)
-        return E_POINTER;
-    *cookie = 0;
-    if (!sink)
-        return E_POINTER;
-    CComPtr<IDispatch> dispatch;
-    if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&dispatch))) &&
-        FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))))
-        return CONNECT_E_CANNOTCONNECT;
-    try {
-        m_sinks.push_back({m_nextCookie, CComPtr<IUnknown>(sink), dispatch});
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    *cookie = m_nextCookie++;
-    return S_OK;
-}
-
-HRESULT CKvConnectionPoint::Unadvise(DWORD cookie)
-{
-    for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it)
-        if (it->cookie == cookie) {
-            Sink removed = std::move(*it); // released after the list is consistent again
-            m_sinks.erase(it);
-            return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!cookie)
+            return E_POINTER;
+        *cookie = 0;
+        if (!sink)
+            return E_POINTER;
+        CComPtr<IDispatch> dispatch;
+        if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&dispatch))) &&
+            FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))))
+            return CONNECT_E_CANNOTCONNECT;
+        try {
+            m_sinks.push_back({m_nextCookie, CComPtr<IUnknown>(sink), dispatch});
+        } catch (...) {
+            return E_OUTOFMEMORY;
         }
-    return CONNECT_E_NOCONNECTION;
+        *cookie = m_nextCookie++;
+        return S_OK;
+    });
 }
 
-HRESULT CKvConnectionPoint::EnumConnections(IEnumConnections** connections)
+HRESULT CKvConnectionPoint::Unadvise(DWORD cookie) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it)
+            if (it->cookie == cookie) {
+                Sink removed = std::move(*it); // released after the list is consistent again
+                m_sinks.erase(it);
+                return S_OK;
+            }
+        return CONNECT_E_NOCONNECTION;
+    });
+}
+
+HRESULT CKvConnectionPoint::EnumConnections(IEnumConnections** connections) noexcept
 {
     try {
         std::vector<ConnectionPolicy::Stored> list;

@@ -15,32 +15,32 @@ public:
     COM_INTERFACE_ENTRY(ICreateErrorInfo)
     END_COM_MAP()
 
-    HRESULT GetGUID(GUID* guid) override
+    HRESULT GetGUID(GUID* guid) noexcept override
     {
         if (!guid)
             return E_INVALIDARG;
         *guid = m_guid;
         return S_OK;
     }
-    HRESULT GetSource(BSTR* source) override { return m_source.CopyTo(source); }
-    HRESULT GetDescription(BSTR* description) override { return m_description.CopyTo(description); }
-    HRESULT GetHelpFile(BSTR* helpFile) override { return m_helpFile.CopyTo(helpFile); }
-    HRESULT GetHelpContext(DWORD* helpContext) override
+    HRESULT GetSource(BSTR* source) noexcept override { return m_source.CopyTo(source); }
+    HRESULT GetDescription(BSTR* description) noexcept override { return m_description.CopyTo(description); }
+    HRESULT GetHelpFile(BSTR* helpFile) noexcept override { return m_helpFile.CopyTo(helpFile); }
+    HRESULT GetHelpContext(DWORD* helpContext) noexcept override
     {
         if (!helpContext)
             return E_INVALIDARG;
         *helpContext = m_helpContext;
         return S_OK;
     }
-    HRESULT SetGUID(REFGUID guid) override
+    HRESULT SetGUID(REFGUID guid) noexcept override
     {
         m_guid = guid;
         return S_OK;
     }
-    HRESULT SetSource(LPOLESTR source) override { return s_set(m_source, source); }
-    HRESULT SetDescription(LPOLESTR description) override { return s_set(m_description, description); }
-    HRESULT SetHelpFile(LPOLESTR helpFile) override { return s_set(m_helpFile, helpFile); }
-    HRESULT SetHelpContext(DWORD helpContext) override
+    HRESULT SetSource(LPOLESTR source) noexcept override { return s_set(m_source, source); }
+    HRESULT SetDescription(LPOLESTR description) noexcept override { return s_set(m_description, description); }
+    HRESULT SetHelpFile(LPOLESTR helpFile) noexcept override { return s_set(m_helpFile, helpFile); }
+    HRESULT SetHelpContext(DWORD helpContext) noexcept override
     {
         m_helpContext = helpContext;
         return S_OK;

@@ -43,7 +43,7 @@ public:
     }
 
     // ---- IActiveScript
-    HRESULT SetScriptSite(IActiveScriptSite* site) override
+    HRESULT SetScriptSite(IActiveScriptSite* site) noexcept override
     {
         if (!site)
             return E_POINTER;
@@ -54,7 +54,7 @@ public:
             m_runtime->setSite(site);
         return S_OK;
     }
-    HRESULT GetScriptSite(REFIID riid, void** site) override
+    HRESULT GetScriptSite(REFIID riid, void** site) noexcept override
     {
         if (!site)
             return E_POINTER;
@@ -63,7 +63,7 @@ public:
             return S_FALSE;
         return kvHostCall([&] { return m_site->QueryInterface(riid, site); });
     }
-    HRESULT SetScriptState(SCRIPTSTATE state) override
+    HRESULT SetScriptState(SCRIPTSTATE state) noexcept override
     {
         try {
             if (state == SCRIPTSTATE_CLOSED)
@@ -99,14 +99,14 @@ public:
             return E_UNEXPECTED;
         }
     }
-    HRESULT GetScriptState(SCRIPTSTATE* state) override
+    HRESULT GetScriptState(SCRIPTSTATE* state) noexcept override
     {
         if (!state)
             return E_POINTER;
         *state = m_state;
         return S_OK;
     }
-    HRESULT Close() override
+    HRESULT Close() noexcept override
     {
         try {
             _close(true);
@@ -115,79 +115,87 @@ public:
         }
         return S_OK;
     }
-    HRESULT AddNamedItem(LPCOLESTR name, DWORD flags) override
+    HRESULT AddNamedItem(LPCOLESTR name, DWORD flags) noexcept override
     {
-        if (!name)
-            return E_INVALIDARG;
-        if (!m_runtime)
-            return E_UNEXPECTED;
-        try {
-            const std::shared_ptr<CScriptRuntime> rt = m_runtime;
-            const HRESULT hr = rt->addNamedItem(name, flags);
-            if (SUCCEEDED(hr) && m_state == SCRIPTSTATE_CONNECTED)
-                rt->connectEvents(); // handlers parsed earlier may name this item
-            return hr;
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
+        return KvComCall([&]() -> HRESULT {
+            if (!name)
+                return E_INVALIDARG;
+            if (!m_runtime)
+                return E_UNEXPECTED;
+            try {
+                const std::shared_ptr<CScriptRuntime> rt = m_runtime;
+                const HRESULT hr = rt->addNamedItem(name, flags);
+                if (SUCCEEDED(hr) && m_state == SCRIPTSTATE_CONNECTED)
+                    rt->connectEvents(); // handlers parsed earlier may name this item
+                return hr;
+            } catch (...) {
+                return E_UNEXPECTED;
+            }
+        });
     }
-    HRESULT GetScriptDispatch(LPCOLESTR itemName, IDispatch** dispatch) override
+    HRESULT GetScriptDispatch(LPCOLESTR itemName, IDispatch** dispatch) noexcept override
     {
-        if (!dispatch)
-            return E_POINTER;
-        *dispatch = nullptr;
-        if (!m_runtime)
-            return E_UNEXPECTED;
-        if (itemName && *itemName)
-            return E_INVALIDARG; // items have no code namespaces of their own here
-        try {
-            duk_context* ctx = m_runtime->ctx();
-            DukStackGuard guard(ctx);
-            duk_push_global_object(ctx);
-            const HRESULT hr = m_runtime->wrapObject(-1, dispatch);
-            duk_pop(ctx);
-            return hr;
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
+        return KvComCall([&]() -> HRESULT {
+            if (!dispatch)
+                return E_POINTER;
+            *dispatch = nullptr;
+            if (!m_runtime)
+                return E_UNEXPECTED;
+            if (itemName && *itemName)
+                return E_INVALIDARG; // items have no code namespaces of their own here
+            try {
+                duk_context* ctx = m_runtime->ctx();
+                DukStackGuard guard(ctx);
+                duk_push_global_object(ctx);
+                const HRESULT hr = m_runtime->wrapObject(-1, dispatch);
+                duk_pop(ctx);
+                return hr;
+            } catch (...) {
+                return E_UNEXPECTED;
+            }
+        });
     }
 
     // ---- IActiveScriptParse
-    HRESULT InitNew() override
+    HRESULT InitNew() noexcept override
     {
-        if (m_state == SCRIPTSTATE_CLOSED || m_runtime)
-            return E_UNEXPECTED;
-        try {
-            m_runtime = CScriptRuntime::create(m_site);
-        } catch (...) {
-            m_runtime.reset();
-        }
-        if (!m_runtime)
-            return E_OUTOFMEMORY;
-        _setState(SCRIPTSTATE_INITIALIZED);
-        return S_OK;
+        return KvComCall([&]() -> HRESULT {
+            if (m_state == SCRIPTSTATE_CLOSED || m_runtime)
+                return E_UNEXPECTED;
+            try {
+                m_runtime = CScriptRuntime::create(m_site);
+            } catch (...) {
+                m_runtime.reset();
+            }
+            if (!m_runtime)
+                return E_OUTOFMEMORY;
+            _setState(SCRIPTSTATE_INITIALIZED);
+            return S_OK;
+        });
     }
     HRESULT ParseScriptText(LPCOLESTR code, LPCOLESTR, IUnknown*, LPCOLESTR, DWORD cookie, ULONG startLine,
-                            DWORD, VARIANT* result, EXCEPINFO* exception) override
+                            DWORD, VARIANT* result, EXCEPINFO* exception) noexcept override
     {
-        if (result)
-            VariantInit(result);
-        if (exception)
-            *exception = EXCEPINFO{};
-        const std::shared_ptr<CScriptRuntime> rt = m_runtime;
-        if (!rt)
-            return E_UNEXPECTED;
-        try {
-            const bool running = m_state == SCRIPTSTATE_STARTED || m_state == SCRIPTSTATE_CONNECTED ||
-                                 m_state == SCRIPTSTATE_DISCONNECTED;
-            const HRESULT hr = rt->parse(code ? std::u16string_view(code) : std::u16string_view(), cookie, startLine,
-                                         running, exception);
-            if (running && m_state == SCRIPTSTATE_CONNECTED && !rt->isClosing())
-                rt->connectEvents();
-            return hr;
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
+        return KvComCall([&]() -> HRESULT {
+            if (result)
+                VariantInit(result);
+            if (exception)
+                *exception = EXCEPINFO{};
+            const std::shared_ptr<CScriptRuntime> rt = m_runtime;
+            if (!rt)
+                return E_UNEXPECTED;
+            try {
+                const bool running = m_state == SCRIPTSTATE_STARTED || m_state == SCRIPTSTATE_CONNECTED ||
+                                     m_state == SCRIPTSTATE_DISCONNECTED;
+                const HRESULT hr = rt->parse(code ? std::u16string_view(code) : std::u16string_view(), cookie, startLine,
+                                             running, exception);
+                if (running && m_state == SCRIPTSTATE_CONNECTED && !rt->isClosing())
+                    rt->connectEvents();
+                return hr;
+            } catch (...) {
+                return E_UNEXPECTED;
+            }
+        });
     }
 
 private:

@@ -77,7 +77,7 @@ CScriptObject::~CScriptObject()
         rt->forgetWrapper(m_heapObject, m_ref);
 }
 
-HRESULT CScriptObject::QueryInterface(REFIID riid, void** object)
+HRESULT CScriptObject::QueryInterface(REFIID riid, void** object) noexcept
 {
     if (!object)
         return E_POINTER;
@@ -100,7 +100,7 @@ bool CScriptObject::belongsTo(const CScriptRuntime* runtime) const
     return rt && rt.get() == runtime;
 }
 
-ULONG CScriptObject::Release()
+ULONG CScriptObject::Release() noexcept
 {
     const ULONG count = --m_refCount;
     if (count == 0)
@@ -108,7 +108,7 @@ ULONG CScriptObject::Release()
     return count;
 }
 
-HRESULT CScriptObject::GetTypeInfoCount(UINT* count)
+HRESULT CScriptObject::GetTypeInfoCount(UINT* count) noexcept
 {
     if (!count)
         return E_POINTER;
@@ -116,7 +116,7 @@ HRESULT CScriptObject::GetTypeInfoCount(UINT* count)
     return S_OK;
 }
 
-HRESULT CScriptObject::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+HRESULT CScriptObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept
 {
     if (info)
         *info = nullptr;
@@ -175,31 +175,35 @@ HRESULT CScriptObject::_dispId(std::u16string_view name, DWORD flags, DISPID* id
     }
 }
 
-HRESULT CScriptObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)
+HRESULT CScriptObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) noexcept
 {
-    if (!names || !ids || count == 0)
-        return E_INVALIDARG;
-    const HRESULT hr = _dispId(names[0] ? std::u16string_view(names[0]) : std::u16string_view(), 0, &ids[0]);
-    for (UINT i = 1; i < count; ++i)
-        ids[i] = DISPID_UNKNOWN; // parameter names are not known
-    return FAILED(hr) ? hr : count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!names || !ids || count == 0)
+            return E_INVALIDARG;
+        const HRESULT hr = _dispId(names[0] ? std::u16string_view(names[0]) : std::u16string_view(), 0, &ids[0]);
+        for (UINT i = 1; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN; // parameter names are not known
+        return FAILED(hr) ? hr : count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+    });
 }
 
-HRESULT CScriptObject::GetDispID(BSTR name, DWORD flags, DISPID* id)
+HRESULT CScriptObject::GetDispID(BSTR name, DWORD flags, DISPID* id) noexcept
 {
-    if (!id)
-        return E_POINTER;
-    return _dispId(KvBstrView(name), flags, id);
+    return KvComCall([&]() -> HRESULT {
+        if (!id)
+            return E_POINTER;
+        return _dispId(KvBstrView(name), flags, id);
+    });
 }
 
 HRESULT CScriptObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                              EXCEPINFO* exception, UINT*)
+                              EXCEPINFO* exception, UINT*) noexcept
 {
     return _invoke(id, flags, params, result, exception);
 }
 
 HRESULT CScriptObject::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                EXCEPINFO* exception, IServiceProvider*)
+                                EXCEPINFO* exception, IServiceProvider*) noexcept
 {
     return _invoke(id, flags, params, result, exception);
 }
@@ -280,91 +284,99 @@ HRESULT CScriptObject::_invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     }
 }
 
-HRESULT CScriptObject::DeleteMemberByName(BSTR name, DWORD flags)
+HRESULT CScriptObject::DeleteMemberByName(BSTR name, DWORD flags) noexcept
 {
-    DISPID id = DISPID_UNKNOWN;
-    const HRESULT hr = _dispId(KvBstrView(name), flags, &id);
-    return FAILED(hr) ? S_FALSE : DeleteMemberByDispID(id);
+    return KvComCall([&]() -> HRESULT {
+        DISPID id = DISPID_UNKNOWN;
+        const HRESULT hr = _dispId(KvBstrView(name), flags, &id);
+        return FAILED(hr) ? S_FALSE : DeleteMemberByDispID(id);
+    });
 }
 
-HRESULT CScriptObject::DeleteMemberByDispID(DISPID id)
+HRESULT CScriptObject::DeleteMemberByDispID(DISPID id) noexcept
 {
-    const std::shared_ptr<CScriptRuntime> rt = m_runtime.lock();
-    if (!rt || rt->isClosing())
-        return E_UNEXPECTED;
-    if (id < 1 || std::size_t(id) > m_names.size())
-        return S_FALSE;
-    duk_context* ctx = rt->ctx();
-    DukStackGuard guard(ctx);
-    rt->pushRef(m_ref);
-    kvDukPushString16(ctx, m_names[std::size_t(id - 1)]);
-    const bool deleted = duk_safe_call(ctx, s_deleteProp, nullptr, 2, 1) == DUK_EXEC_SUCCESS && duk_get_boolean(ctx, -1);
-    duk_pop(ctx);
-    return deleted ? S_OK : S_FALSE;
+    return KvComCall([&]() -> HRESULT {
+        const std::shared_ptr<CScriptRuntime> rt = m_runtime.lock();
+        if (!rt || rt->isClosing())
+            return E_UNEXPECTED;
+        if (id < 1 || std::size_t(id) > m_names.size())
+            return S_FALSE;
+        duk_context* ctx = rt->ctx();
+        DukStackGuard guard(ctx);
+        rt->pushRef(m_ref);
+        kvDukPushString16(ctx, m_names[std::size_t(id - 1)]);
+        const bool deleted = duk_safe_call(ctx, s_deleteProp, nullptr, 2, 1) == DUK_EXEC_SUCCESS && duk_get_boolean(ctx, -1);
+        duk_pop(ctx);
+        return deleted ? S_OK : S_FALSE;
+    });
 }
 
-HRESULT CScriptObject::GetMemberProperties(DISPID, DWORD, DWORD* properties)
+HRESULT CScriptObject::GetMemberProperties(DISPID, DWORD, DWORD* properties) noexcept
 {
     if (properties)
         *properties = 0;
     return E_NOTIMPL;
 }
 
-HRESULT CScriptObject::GetMemberName(DISPID id, BSTR* name)
+HRESULT CScriptObject::GetMemberName(DISPID id, BSTR* name) noexcept
 {
-    if (!name)
-        return E_POINTER;
-    *name = nullptr;
-    if (id < 1 || std::size_t(id) > m_names.size())
-        return DISP_E_UNKNOWNNAME;
-    const std::u16string& text = m_names[std::size_t(id - 1)];
-    *name = SysAllocStringLen(text.data(), UINT(text.size()));
-    return S_OK;
-}
-
-HRESULT CScriptObject::GetNextDispID(DWORD, DISPID id, DISPID* next)
-{
-    if (!next)
-        return E_POINTER;
-    *next = DISPID_UNKNOWN;
-    try {
-        const std::shared_ptr<CScriptRuntime> rt = m_runtime.lock();
-        if (!rt || rt->isClosing())
-            return E_UNEXPECTED;
-        duk_context* ctx = rt->ctx();
-        if (!duk_check_stack(ctx, 8))
-            return E_OUTOFMEMORY;
-        DukStackGuard guard(ctx);
-        // the own enumerable names in the object's order; each gets its DISPID on the way
-        std::vector<DISPID> order;
-        rt->pushRef(m_ref);
-        if (duk_safe_call(ctx, s_ownKeys, nullptr, 1, 1) == DUK_EXEC_SUCCESS && duk_is_array(ctx, -1)) {
-            const duk_size_t n = duk_get_length(ctx, -1);
-            for (duk_size_t i = 0; i < n; ++i) {
-                duk_get_prop_index(ctx, -1, duk_uarridx_t(i));
-                order.push_back(_idFor(kvDukGetString16(ctx, -1)));
-                duk_pop(ctx);
-            }
-        }
-        duk_pop(ctx);
-        std::size_t at = 0;
-        if (id != DISPID_STARTENUM) {
-            while (at < order.size() && order[at] != id)
-                ++at;
-            if (at == order.size())
-                return S_FALSE;
-            ++at;
-        }
-        if (at >= order.size())
-            return S_FALSE;
-        *next = order[at];
+    return KvComCall([&]() -> HRESULT {
+        if (!name)
+            return E_POINTER;
+        *name = nullptr;
+        if (id < 1 || std::size_t(id) > m_names.size())
+            return DISP_E_UNKNOWNNAME;
+        const std::u16string& text = m_names[std::size_t(id - 1)];
+        *name = SysAllocStringLen(text.data(), UINT(text.size()));
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
-HRESULT CScriptObject::GetNameSpaceParent(IUnknown** parent)
+HRESULT CScriptObject::GetNextDispID(DWORD, DISPID id, DISPID* next) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        if (!next)
+            return E_POINTER;
+        *next = DISPID_UNKNOWN;
+        try {
+            const std::shared_ptr<CScriptRuntime> rt = m_runtime.lock();
+            if (!rt || rt->isClosing())
+                return E_UNEXPECTED;
+            duk_context* ctx = rt->ctx();
+            if (!duk_check_stack(ctx, 8))
+                return E_OUTOFMEMORY;
+            DukStackGuard guard(ctx);
+            // the own enumerable names in the object's order; each gets its DISPID on the way
+            std::vector<DISPID> order;
+            rt->pushRef(m_ref);
+            if (duk_safe_call(ctx, s_ownKeys, nullptr, 1, 1) == DUK_EXEC_SUCCESS && duk_is_array(ctx, -1)) {
+                const duk_size_t n = duk_get_length(ctx, -1);
+                for (duk_size_t i = 0; i < n; ++i) {
+                    duk_get_prop_index(ctx, -1, duk_uarridx_t(i));
+                    order.push_back(_idFor(kvDukGetString16(ctx, -1)));
+                    duk_pop(ctx);
+                }
+            }
+            duk_pop(ctx);
+            std::size_t at = 0;
+            if (id != DISPID_STARTENUM) {
+                while (at < order.size() && order[at] != id)
+                    ++at;
+                if (at == order.size())
+                    return S_FALSE;
+                ++at;
+            }
+            if (at >= order.size())
+                return S_FALSE;
+            *next = order[at];
+            return S_OK;
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    });
+}
+
+HRESULT CScriptObject::GetNameSpaceParent(IUnknown** parent) noexcept
 {
     if (parent)
         *parent = nullptr;

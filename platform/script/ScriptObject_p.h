@@ -24,29 +24,29 @@ public:
     CScriptObject(const CScriptObject&) = delete;
     CScriptObject& operator=(const CScriptObject&) = delete;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return ++m_refCount; }
-    ULONG Release() override;
+    HRESULT QueryInterface(REFIID riid, void** object) noexcept override;
+    ULONG AddRef() noexcept override { return ++m_refCount; }
+    ULONG Release() noexcept override;
 
     // A script object coming back into its own heap is the object itself again.
     bool belongsTo(const CScriptRuntime* runtime) const;
     std::uint32_t ref() const { return m_ref; }
 
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+    HRESULT GetTypeInfoCount(UINT* count) noexcept override;
+    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) noexcept override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) noexcept override;
     HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* exception, UINT* argError) override;
+                   EXCEPINFO* exception, UINT* argError) noexcept override;
 
-    HRESULT GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+    HRESULT GetDispID(BSTR name, DWORD flags, DISPID* id) noexcept override;
     HRESULT InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                     IServiceProvider* caller) override;
-    HRESULT DeleteMemberByName(BSTR name, DWORD flags) override;
-    HRESULT DeleteMemberByDispID(DISPID id) override;
-    HRESULT GetMemberProperties(DISPID id, DWORD fetch, DWORD* properties) override;
-    HRESULT GetMemberName(DISPID id, BSTR* name) override;
-    HRESULT GetNextDispID(DWORD flags, DISPID id, DISPID* next) override;
-    HRESULT GetNameSpaceParent(IUnknown** parent) override;
+                     IServiceProvider* caller) noexcept override;
+    HRESULT DeleteMemberByName(BSTR name, DWORD flags) noexcept override;
+    HRESULT DeleteMemberByDispID(DISPID id) noexcept override;
+    HRESULT GetMemberProperties(DISPID id, DWORD fetch, DWORD* properties) noexcept override;
+    HRESULT GetMemberName(DISPID id, BSTR* name) noexcept override;
+    HRESULT GetNextDispID(DWORD flags, DISPID id, DISPID* next) noexcept override;
+    HRESULT GetNameSpaceParent(IUnknown** parent) noexcept override;
 
 private:
     HRESULT _dispId(std::u16string_view name, DWORD flags, DISPID* id);

@@ -28,7 +28,7 @@ public:
 
     void set(const ScriptErrorReport& report) { m_report = report; }
 
-    HRESULT GetExceptionInfo(EXCEPINFO* exception) override
+    HRESULT GetExceptionInfo(EXCEPINFO* exception) noexcept override
     {
         if (!exception)
             return E_POINTER;
@@ -38,7 +38,7 @@ public:
         exception->scode = m_report.scode;
         return S_OK;
     }
-    HRESULT GetSourcePosition(DWORD* context, ULONG* line, LONG* column) override
+    HRESULT GetSourcePosition(DWORD* context, ULONG* line, LONG* column) noexcept override
     {
         if (context)
             *context = m_report.context;
@@ -48,7 +48,7 @@ public:
             *column = m_report.column;
         return S_OK;
     }
-    HRESULT GetSourceLineText(BSTR* text) override
+    HRESULT GetSourceLineText(BSTR* text) noexcept override
     {
         if (!text)
             return E_POINTER;
@@ -85,7 +85,7 @@ public:
     CEventSinkObject& operator=(const CEventSinkObject&) = delete;
 
     // The connection point asks for the source interface first, then for IDispatch.
-    HRESULT QueryInterface(REFIID riid, void** object) override
+    HRESULT QueryInterface(REFIID riid, void** object) noexcept override
     {
         if (!object)
             return E_POINTER;
@@ -96,8 +96,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++m_refCount; }
-    ULONG Release() override
+    ULONG AddRef() noexcept override { return ++m_refCount; }
+    ULONG Release() noexcept override
     {
         const ULONG count = --m_refCount;
         if (count == 0)
@@ -105,20 +105,20 @@ public:
         return count;
     }
 
-    HRESULT GetTypeInfoCount(UINT* count) override
+    HRESULT GetTypeInfoCount(UINT* count) noexcept override
     {
         if (!count)
             return E_POINTER;
         *count = 0;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override
     {
         if (info)
             *info = nullptr;
         return E_NOTIMPL;
     }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                    UINT*) noexcept override
     {
