@@ -22,7 +22,7 @@ KV_REGISTER_DISPATCH_TABLE(IFileSystem)
 
 namespace {
 
-constexpr std::size_t kMaxTextFileBytes = 0xFFFFFFFFu; // 4 GB and more: out of memory, as the spec'd buffer
+constexpr std::size_t kMaxTextFileBytes = 0xFFFFFFFFu; // a text file is read whole into one buffer: 4 GB and more answers out of memory
 
 } // namespace
 
