@@ -96,7 +96,8 @@ CDialogCacheSerialize::CDialogCacheSerialize(CKVDiskCache& cache, bool store, co
     m_closeButton->setFocusPolicy(Qt::NoFocus);
 
     setFixedSize(_dialogUnits(0, 0, kDialogWidthDu, kDialogHeightDu).size());
-    m_captionLabel->setGeometry(_dialogUnits(24, 6, 192, 8));
+    // the caption ends before the close button, which sits at 213
+    m_captionLabel->setGeometry(_dialogUnits(24, 6, 186, 8));
     m_progress->setGeometry(_dialogUnits(24, 24, 180, 14));
     m_statusLabel->setGeometry(_dialogUnits(18, 54, 192, 8));
     separator->setGeometry(_dialogUnits(3, 51, 222, 1).adjusted(0, 0, 0, 1));
@@ -156,7 +157,10 @@ void CDialogCacheSerialize::_initDialog()
     m_timer.start();
     const CString caption = !m_caption.IsEmpty() ? m_caption
                             : translate(CString(m_isStoreCaption ? kStoringKey : kLoadingKey));
-    m_captionLabel->setText(QString::fromUtf8(caption.GetString(), int(caption.GetLength())));
+    // a long translated caption is cut with an ellipsis instead of running under the close button
+    const QString text = QString::fromUtf8(caption.GetString(), int(caption.GetLength()));
+    m_captionLabel->setToolTip(text);
+    m_captionLabel->setText(m_captionLabel->fontMetrics().elidedText(text, Qt::ElideRight, m_captionLabel->width()));
 }
 
 void CDialogCacheSerialize::_onTimer()

@@ -10,6 +10,8 @@
 #include <CDialogCacheSerialize.h>
 #include <CHoverButtonEx.h>
 #include <CKVDiskCache.h>
+#include <CSharedObjectPtr.h>
+#include <ITranslateInterface.h>
 
 #include <MessageBoxService.h>
 
@@ -83,16 +85,34 @@ struct CStepGate {
     }
 };
 
+// The English texts of the two captions, published as the program publishes its table.
+class CCaptionTranslator : public ITranslateInterface {
+public:
+    CString translate(const CString& key) override
+    {
+        if (key.Find("[ID_DIALOG_CACHE_LOADING]") >= 0)
+            return CString("Loading the scan cache...");
+        if (key.Find("[ID_DIALOG_CACHE_STORING]") >= 0)
+            return CString("Storing the scan cache...");
+        return key;
+    }
+};
+
 class DialogCacheSerializeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ensureGuiApplication();
         m_path = m_dir.path() + "/cache.rbf";
+        m_published = std::make_unique<CSharedObjectPtr>(static_cast<ITranslateInterface*>(&m_translator),
+                                                         kSharedTranslationName);
+        ASSERT_EQ(getSharedTranslation(), &m_translator);
     }
 
     CTempDir m_dir;
     std::string m_path;
+    CCaptionTranslator m_translator;
+    std::unique_ptr<CSharedObjectPtr> m_published;
 };
 
 } // namespace
@@ -117,8 +137,7 @@ TEST_F(DialogCacheSerializeTest, LoadShowsProgressAndEndsWithOk)
     EXPECT_EQ(dialog.progressBar()->value(), 500); // 5 of 10 items
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.progressBar()->maximum(), CDialogCacheSerialize::kProgressRange);
-    // no translator is published here: the caption is the loading key itself
-    EXPECT_TRUE(dialog.captionLabel()->text().contains(QStringLiteral("ID_DIALOG_CACHE_LOADING")));
+    EXPECT_EQ(dialog.captionLabel()->text(), QStringLiteral("Loading the scan cache..."));
     EXPECT_TRUE(dialog.closeButton()->isVisible());
     EXPECT_TRUE(saveScreenshot(dialog, QStringLiteral("DialogCacheSerialize_loading")));
 
@@ -161,7 +180,7 @@ TEST_F(DialogCacheSerializeTest, EscapeCancelsAStoreAndKeepsTheOldFile)
         dialog.open();
         ASSERT_TRUE(waitFor([&] { return gate.m_isReached.load(); }));
         EXPECT_EQ(dialog.closeButton()->isVisible(), c.showClose);
-        EXPECT_TRUE(dialog.captionLabel()->text().contains(QStringLiteral("ID_DIALOG_CACHE_STORING")));
+        EXPECT_TRUE(dialog.captionLabel()->text() == QStringLiteral("Storing the scan cache..."));
         if (c.showClose) {
             EXPECT_TRUE(saveScreenshot(dialog, QStringLiteral("DialogCacheSerialize_storing")));
         }
