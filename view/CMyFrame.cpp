@@ -4,7 +4,8 @@
 #include "CDockLayout.h"
 #include "CKorvaneView.h"
 #include "CKorvaneViewModule.h"
-#include "CResultPagesPlaceholder.h"
+#include "CResultsViewAdapter.h"
+#include "CViewDirInfo.h"
 #include "ViewTranslation.h"
 
 #include <CAnalyzeThread.h>
@@ -40,13 +41,13 @@ private:
 struct CPaneInfo {
     int id;
     const char* title;
-    CResultPagesPlaceholder::EPage page;
+    CResultsViewAdapter::EPage page;
 };
 constexpr CPaneInfo kPanes[] = {
-    {3, "Summary", CResultPagesPlaceholder::EPage::Summary},
-    {4, "Contents", CResultPagesPlaceholder::EPage::Contents},
-    {5, "Largest folders", CResultPagesPlaceholder::EPage::LargestFolders},
-    {6, "Largest files", CResultPagesPlaceholder::EPage::LargestFiles},
+    {3, "Summary", CResultsViewAdapter::EPage::Summary},
+    {4, "Contents", CResultsViewAdapter::EPage::Contents},
+    {5, "Largest folders", CResultsViewAdapter::EPage::LargestFolders},
+    {6, "Largest files", CResultsViewAdapter::EPage::LargestFiles},
 };
 
 // Available memory: what can still be committed, the smaller of RAM plus swap
@@ -139,7 +140,8 @@ CMyFrame::~CMyFrame()
 void CMyFrame::_createClient()
 {
     m_view = new CKorvaneView(this); // owned by the frame
-    m_results = std::make_unique<CResultPagesPlaceholder>();
+    m_results = std::make_unique<CResultsViewAdapter>();
+    m_results->view().setActivePaneSource([this] { return activePaneId(); });
     m_results->setAllDrivesThread(m_view->getAllDrivesThread());
     m_view->setResultsView(m_results.get());
     m_view->setLayouts(this);
@@ -170,7 +172,7 @@ void CMyFrame::_createPanes()
     for (const CPaneInfo& info : kPanes) {
         auto* dock = new QDockWidget(QString::fromLatin1(info.title), this); // owned by the frame
         dock->setObjectName(QStringLiteral("pane%1").arg(info.id));
-        dock->setWidget(m_results->takePage(info.page)); // the pane owns its page
+        dock->setWidget(m_results->page(info.page)); // the pane owns its page
         m_panes[info.id] = dock;
     }
     // the arrangement until a layout is applied: summary beside the other pages

@@ -23,7 +23,7 @@ class CConfiguration;
 class IAPrg;
 class CDeviceChangeWatcher;
 class CKorvaneView;
-class CResultPagesPlaceholder;
+class CResultsViewAdapter;
 class CSharedObjectPtr;
 class QProgressBar;
 class QToolBar;
@@ -88,7 +88,7 @@ public:
     // Selects pane id when it exists and is open; false otherwise.
     bool activatePane(int id);
     QToolBar* progressToolbar() const { return m_progressBar; }
-    CResultPagesPlaceholder* resultPages() const { return m_results.get(); }
+    CResultsViewAdapter* resultPages() const { return m_results.get(); }
     void setMemorySource(CMemorySource source) { m_memorySource = std::move(source); }
     // Tick of the last drives-overview refresh (32-bit milliseconds).
     std::uint32_t& drivesRefreshTick() { return m_drivesRefreshTick; }
@@ -105,7 +105,7 @@ private:
     void _showProgress(QProgressBar* bar, double progress);
 
     QPointer<CKorvaneView> m_view;
-    std::unique_ptr<CResultPagesPlaceholder> m_results;
+    std::unique_ptr<CResultsViewAdapter> m_results;
     std::map<int, QDockWidget*> m_panes; // owned by the frame (Qt parent)
     QToolBar* m_progressBar = nullptr;   // owned by the frame
     QProgressBar* m_folderProgress = nullptr;

@@ -251,6 +251,8 @@ void CViewDirInfo::setPreviousPageHandler(CPageHandler handler)
 
 void CViewDirInfo::_addPage(QWidget* window, int paneId, const char* titleKey)
 {
+    if (!m_dockingManager)
+        return; // a frame of its own puts the page into its pane
     CXTPDockingPane* summary = m_dockingManager->FindPane(kSummaryPane);
     CXTPDockingPane* pane = m_dockingManager->FindPane(UINT(paneId));
     const bool isNew = pane == nullptr;
@@ -267,8 +269,6 @@ void CViewDirInfo::_addPage(QWidget* window, int paneId, const char* titleKey)
 
 void CViewDirInfo::createPages()
 {
-    if (!m_dockingManager)
-        return;
     // summary
     if (!m_imp->m_summaryFrame) {
         m_imp->m_summaryFrame = new CMyLayoutWnd(this); // a child of the view until its pane takes it
@@ -304,9 +304,12 @@ void CViewDirInfo::createPages()
 
 CDiskReportView* CViewDirInfo::getActiveReportView() const
 {
-    if (!m_dockingManager || !m_dockingManager->GetActivePane())
-        return nullptr;
-    switch (m_dockingManager->GetActivePane()->GetID()) {
+    int activePane = 0;
+    if (m_dockingManager && m_dockingManager->GetActivePane())
+        activePane = int(m_dockingManager->GetActivePane()->GetID());
+    else if (!m_dockingManager && m_activePaneSource)
+        activePane = m_activePaneSource();
+    switch (activePane) {
     case kContentsPane:
         return m_imp->m_contents ? m_imp->m_contents->getShownList() : nullptr;
     case kSummaryPane:

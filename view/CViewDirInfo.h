@@ -52,6 +52,8 @@ public:
     virtual void setDockingManager(CXTPDockingPaneManager* manager);
     // Makes the pages (and their panes when a docking manager is set); again after a layout was applied.
     virtual void createPages();
+    // Without a docking manager: the id of the active pane (3-6, 0 for none) of the frame holding the pages.
+    void setActivePaneSource(std::function<int()> source) { m_activePaneSource = std::move(source); }
     virtual void setHostMode(bool hostMode);
     virtual void setAllDrivesThread(CAnalyzeThreadAllDrives* thread) { m_allDrivesThread = thread; }
     virtual void setNextPageHandler(CPageHandler handler);
@@ -97,4 +99,5 @@ private:
     bool m_isHostMode = false;
     CPageHandler m_onNextPage;
     CPageHandler m_onPreviousPage;
+    std::function<int()> m_activePaneSource;
 };

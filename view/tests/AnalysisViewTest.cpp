@@ -77,8 +77,8 @@ TEST_F(AnalysisViewTest, NavigateScansTheFolderAndFiresTheEventsInOrder)
     EXPECT_GE(last, 0.0);
 
     // the pages show the whole result once it finished
-    EXPECT_EQ(summaryValue(QStringLiteral("Files")), QStringLiteral("16000"));
-    EXPECT_EQ(summaryValue(QStringLiteral("State")), QStringLiteral("Done"));
+    EXPECT_EQ(shownFileCount(), QStringLiteral("16,000"));
+    EXPECT_TRUE(shownPath() == big || shownPath() == big + "/") << shownPath();
     EXPECT_FALSE(boolCall(u"IsAnalyzeCurrentDriveInProgress"));
 }
 
@@ -140,7 +140,7 @@ TEST_F(AnalysisViewTest, SecondNavigateIsAnsweredFromTheCacheWithoutTheDisk)
 {
     useQuietHost();
     ASSERT_TRUE(navigateAndWait(m_root));
-    EXPECT_EQ(summaryValue(QStringLiteral("Files")), QStringLiteral("120"));
+    EXPECT_EQ(shownFileCount(), QStringLiteral("120"));
     ASSERT_NE(m_configuration->getDiskCache().findItem(CString(m_root + "/")), nullptr);
 
     // the tree goes: only the cache can answer now (a scan of a missing folder is cancelled)
@@ -153,7 +153,7 @@ TEST_F(AnalysisViewTest, SecondNavigateIsAnsweredFromTheCacheWithoutTheDisk)
     RecordProperty("cached_navigate_ms", std::to_string(elapsedMs));
     std::printf("cached_navigate_ms %lld\n", static_cast<long long>(elapsedMs));
     EXPECT_EQ(m_sinkObject->count("OnAnalyzeCanceled"), 0);
-    EXPECT_EQ(summaryValue(QStringLiteral("Files")), QStringLiteral("120"));
+    EXPECT_EQ(shownFileCount(), QStringLiteral("120"));
 }
 
 TEST_F(AnalysisViewTest, AChangeOnDiskMakesTheViewScanAgain)
@@ -164,7 +164,7 @@ TEST_F(AnalysisViewTest, AChangeOnDiskMakesTheViewScanAgain)
     updater.startOn(&m_configuration->getDiskCache(), {CString(m_root + "/")});
     ASSERT_TRUE(updater.isRunning());
     ASSERT_TRUE(navigateAndWait(m_root));
-    EXPECT_EQ(summaryValue(QStringLiteral("Files")), QStringLiteral("120"));
+    EXPECT_EQ(shownFileCount(), QStringLiteral("120"));
     const int started = m_sinkObject->count("OnAnalyzeStarted");
 
     scanfixture::writeFile(m_root + "/d2/new.bin", 5000);
@@ -173,7 +173,7 @@ TEST_F(AnalysisViewTest, AChangeOnDiskMakesTheViewScanAgain)
     ASSERT_TRUE(waitForEvent("OnAnalyzeStarted", started + 1, 20000));
     ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", 2, 20000));
     EXPECT_EQ(navigatedPath(), m_root);
-    EXPECT_TRUE(waitFor([&] { return summaryValue(QStringLiteral("Files")) == QStringLiteral("121"); }));
+    EXPECT_TRUE(waitFor([&] { return shownFileCount() == QStringLiteral("121"); }));
     EXPECT_EQ(m_sinkObject->count("SynchroView"), 0) << "a rescan for a change is not reported as a navigation";
 }
 

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <CKorvaneViewCtrl.h>
+#include <CMyFrame.h>
+#include <COverviewFolder.h>
+#include <CResultsViewAdapter.h>
+#include <CTextElement.h>
+#include <CViewDirInfo.h>
 #include <KorvaneViewIds.h>
 
 #include <CCacheUpdater.h>
@@ -17,7 +22,6 @@
 #include <kit/CAxControlHost.h>
 
 #include <QDockWidget>
-#include <QTreeWidget>
 
 #include <filesystem>
 #include <string>
@@ -197,16 +201,31 @@ protected:
     {
         return controlWidget() ? controlWidget()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
-    // The value column of a summary row ("Files", "Size", ...).
-    QString summaryValue(const QString& item) const
+    // A page of the control's frame by its class (the pages have no meta-object of their own).
+    template <class T>
+    T* pageInControl() const
     {
-        auto* summary = findInControl<QTreeWidget>("SummaryPage");
-        if (!summary)
-            return QStringLiteral("<no summary page>");
-        for (int i = 0; i < summary->topLevelItemCount(); ++i)
-            if (summary->topLevelItem(i)->text(0) == item)
-                return summary->topLevelItem(i)->text(1);
-        return QStringLiteral("<no row>");
+        if (!controlWidget())
+            return nullptr;
+        for (QWidget* child : controlWidget()->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<T*>(child))
+                return page;
+        return nullptr;
+    }
+    // The number of files the summary page's folder overview shows ("16,000").
+    QString shownFileCount() const
+    {
+        auto* folder = pageInControl<COverviewFolder>();
+        if (!folder)
+            return QStringLiteral("<no folder page>");
+        auto* files = dynamic_cast<CTextElement*>(folder->getUIElements()->find("Number_files"));
+        return files ? QString::fromStdString(files->getText().str()) : QStringLiteral("<no files element>");
+    }
+    // The path the result pages show.
+    std::string shownPath() const
+    {
+        auto* frame = pageInControl<CMyFrame>();
+        return frame ? frame->resultPages()->view().getShownPath().str() : std::string("<no frame>");
     }
 
     std::unique_ptr<QWidget> m_frame;
