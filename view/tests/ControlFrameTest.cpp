@@ -38,8 +38,8 @@ protected:
     int focusedPane()
     {
         for (int id = 3; id <= 6; ++id)
-            if (QWidget* p = page(id); p && p->hasFocus())
-                return id;
+            if (QWidget* p = page(id); p && (p->hasFocus() || p->isAncestorOf(QApplication::focusWidget())))
+                return id; // the page or the list inside it that took the focus
         return 0;
     }
     void key(int paneId, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -6,7 +6,8 @@
 
 #include <CKorvaneViewCtrl.h>
 #include <CMyFrame.h>
-#include <COverviewFolder.h>
+#include <CSummarySwitchWindows.h>
+#include <CViewWindow.h>
 #include <CResultsViewAdapter.h>
 #include <CTextElement.h>
 #include <CViewDirInfo.h>
@@ -22,6 +23,8 @@
 #include <kit/CAxControlHost.h>
 
 #include <QDockWidget>
+#include <QPainter>
+#include <QPixmap>
 
 #include <filesystem>
 #include <string>
@@ -212,13 +215,18 @@ protected:
                 return page;
         return nullptr;
     }
-    // The number of files the summary page's folder overview shows ("16,000").
+    // The number of files the summary page's shown overview (folder or drive) shows ("16,000").
     QString shownFileCount() const
     {
-        auto* folder = pageInControl<COverviewFolder>();
-        if (!folder)
-            return QStringLiteral("<no folder page>");
-        auto* files = dynamic_cast<CTextElement*>(folder->getUIElements()->find("Number_files"));
+        auto* summary = pageInControl<CSummarySwitchWindows>();
+        auto* overview = summary ? dynamic_cast<CViewWindow*>(summary->getShownChild()) : nullptr;
+        if (!overview)
+            return QStringLiteral("<no overview page>");
+        QPixmap canvas(16, 16);
+        QPainter painter(&canvas);
+        CDC dc(painter);
+        overview->paintContent(&dc); // a page makes its elements when it first paints
+        auto* files = dynamic_cast<CTextElement*>(overview->getUIElements()->find("Number_files"));
         return files ? QString::fromStdString(files->getText().str()) : QStringLiteral("<no files element>");
     }
     // The path the result pages show.
