@@ -222,10 +222,13 @@ protected:
         auto* overview = summary ? dynamic_cast<CViewWindow*>(summary->getShownChild()) : nullptr;
         if (!overview)
             return QStringLiteral("<no overview page>");
-        QPixmap canvas(16, 16);
+        // a page makes its elements when it first paints and takes new figures into them
+        // when it paints again: paint it as it shows, at its own size
+        QPixmap canvas(overview->size().expandedTo(QSize(16, 16)));
         QPainter painter(&canvas);
         CDC dc(painter);
-        overview->paintContent(&dc); // a page makes its elements when it first paints
+        overview->paintContent(&dc);
+        overview->render(&painter);
         auto* files = dynamic_cast<CTextElement*>(overview->getUIElements()->find("Number_files"));
         return files ? QString::fromStdString(files->getText().str()) : QStringLiteral("<no files element>");
     }
