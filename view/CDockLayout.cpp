@@ -116,7 +116,7 @@ bool CDockLayout::parse(const CString& xml, const std::set<int>& knownIds, CPars
     return true;
 }
 
-bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString& xml)
+bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString& xml, bool* restoredState)
 {
     std::set<int> ids;
     for (const auto& [id, dock] : panes)
@@ -144,8 +144,50 @@ bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString&
         if (record.isSelected && record.isOpen)
             panes.at(record.id)->raise();
 
-    if (!parsed.state.isEmpty())
-        window.restoreState(parsed.state);
+    const bool restored = !parsed.state.isEmpty() && window.restoreState(parsed.state);
+    if (restoredState)
+        *restoredState = restored;
+    return true;
+}
+
+bool CDockLayout::balance(QMainWindow& window, const std::vector<QDockWidget*>& docks)
+{
+    const QRect room = window.rect();
+    if (room.width() < 2 || room.height() < 2)
+        return false;
+    // one dock per tab group: its tabs share its place
+    std::map<Qt::DockWidgetArea, std::vector<QDockWidget*>> byArea;
+    std::set<QDockWidget*> seen;
+    for (QDockWidget* dock : docks) {
+        if (!dock || dock->isHidden() || dock->isFloating() || seen.count(dock))
+            continue;
+        seen.insert(dock);
+        for (QDockWidget* other : window.tabifiedDockWidgets(dock))
+            seen.insert(other);
+        byArea[window.dockWidgetArea(dock)].push_back(dock);
+    }
+    const auto has = [&](Qt::DockWidgetArea area) { return byArea.count(area) > 0; };
+    const int columns = int(has(Qt::LeftDockWidgetArea)) + int(has(Qt::RightDockWidgetArea));
+    const bool hasMiddle = columns > 0;
+    const int rows = int(has(Qt::TopDockWidgetArea)) + int(hasMiddle) + int(has(Qt::BottomDockWidgetArea));
+    if (rows == 0)
+        return true;
+    const int rowHeight = room.height() / rows;
+    QList<QDockWidget*> wide, high;
+    QList<int> widths, heights;
+    for (const auto& [area, list] : byArea) {
+        const bool isColumn = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        const int share = isColumn ? rowHeight / int(list.size()) : rowHeight;
+        for (QDockWidget* dock : list) {
+            high.push_back(dock);
+            heights.push_back(std::max(1, share));
+            wide.push_back(dock);
+            // docks side by side in a top or bottom row share the row's width
+            widths.push_back(std::max(1, isColumn ? room.width() / columns : room.width() / int(list.size())));
+        }
+    }
+    window.resizeDocks(wide, widths, Qt::Horizontal);
+    window.resizeDocks(high, heights, Qt::Vertical);
     return true;
 }
 

@@ -41,8 +41,16 @@ public:
     // The current arrangement of the panes as layout text (not indented).
     static CString store(QMainWindow& window, const CPanes& panes);
     // Applies layout text; false, changing nothing, when it does not parse, its
-    // root is not "Root" or it names none of the panes.
-    static bool apply(QMainWindow& window, const CPanes& panes, const CString& xml);
+    // root is not "Root" or it names none of the panes. restoredState: whether
+    // the text's saved window state gave the sizes (else balance them).
+    static bool apply(QMainWindow& window, const CPanes& panes, const CString& xml, bool* restoredState = nullptr);
+    // Gives the open docks of the window even shares of its size: the left and
+    // right columns share the width, the top row, the middle (left and right)
+    // and the bottom row share the height, docks stacked in one area share it.
+    // For layout text without a saved window state, whose docks would else get
+    // only what their contents ask (down to nothing). False when the window has
+    // no size yet (nothing is changed then).
+    static bool balance(QMainWindow& window, const std::vector<QDockWidget*>& docks);
     // The layout text of a file; false when it cannot be read or does not parse.
     static bool readFile(const CString& path, CString& xml);
     // Writes layout text atomically (temporary file, rename); false when the text

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QTimerEvent>
 #include <QToolBar>
 
@@ -182,6 +183,7 @@ void CMyFrame::_createPanes()
     tabifyDockWidget(m_panes[5], m_panes[6]);
     m_panes[4]->raise();
     _applyPaneFeatures();
+    m_isBalancePending = true;
 }
 
 void CMyFrame::_applyPaneFeatures()
@@ -276,10 +278,31 @@ CString CMyFrame::GetPredefinedLayoutPath(long n)
 
 bool CMyFrame::applyLayout(const CString& xml)
 {
-    if (!CDockLayout::apply(*this, m_panes, xml))
+    bool restoredState = false;
+    if (!CDockLayout::apply(*this, m_panes, xml, &restoredState))
         return false;
     _applyPaneFeatures();
+    // a layout without the window's saved sizes gets even shares, now or once the frame has a size
+    m_isBalancePending = !restoredState;
+    _balancePanes();
     return true;
+}
+
+void CMyFrame::_balancePanes()
+{
+    if (!m_isBalancePending)
+        return;
+    std::vector<QDockWidget*> docks;
+    for (const auto& [id, dock] : m_panes)
+        docks.push_back(dock);
+    if (CDockLayout::balance(*this, docks))
+        m_isBalancePending = false;
+}
+
+void CMyFrame::resizeEvent(QResizeEvent* event)
+{
+    CXTPFrameWnd::resizeEvent(event);
+    _balancePanes();
 }
 
 bool CMyFrame::applyLayoutFromFile(const CString& path)

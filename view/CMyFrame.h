@@ -96,11 +96,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _createClient();
     void _createPanes();
     void _applyPaneFeatures();
+    void _balancePanes();
     bool _activateNextPane(int startId, bool forward);
     void _showProgress(QProgressBar* bar, double progress);
 
@@ -112,6 +114,7 @@ private:
     QProgressBar* m_drivesProgress = nullptr;
     int m_activePane = 0;
     bool m_isHostMode = false;
+    bool m_isBalancePending = false; // the panes' sizes wait for the frame's first real size
     bool m_isShowingMemoryMessage = false;
     bool m_isFolderBusy = false;
     bool m_isDrivesBusy = false;

@@ -98,11 +98,6 @@ void COverviewPage::paintContent(CDC* paintDC) {
     CViewWindow::paintContent(paintDC);
 }
 
-void COverviewPage::onBeforeElementsPaint(CDC*) {
-    if (m_isRegistered)
-        refresh();
-}
-
 void COverviewPage::onAfterElementsPaint(CDC* dc) {
     constexpr int kMargin = 20; // as the left margin of the page
     int right = kContentWidth;
@@ -138,6 +133,9 @@ void COverviewPage::finishRegistration() {
 }
 
 void COverviewPage::valuesChanged() {
+    // the elements take the figures now, so they hold them whether or not the
+    // page is ever painted (a pane too small to show it, a page not on screen)
+    refresh();
     if (isCreated())
         update();
 }

@@ -1,8 +1,8 @@
 // COverviewPage: what the drive and folder overview pages share: a 540 x 140
 // content area, a gradient background in the page's two colours, label texts
 // translated once when the elements are registered, keys handed to the
-// public events of the page's own control frame, and a value refresh before
-// every paint. The content area grows past 540 x 140 when the system font's
+// public events of the page's own control frame, and the values put into the
+// elements as soon as they change. The content area grows past 540 x 140 when the system font's
 // texts need more room, so nothing is ever out of the bars' reach.
 // User-interface thread only.
 #pragma once
@@ -23,7 +23,6 @@ public:
     explicit COverviewPage(QWidget* parent = nullptr);
 
     void paintContent(CDC* paintDC) override;
-    void onBeforeElementsPaint(CDC* dc) override;
     // Grows the content area to what the texts really take.
     void onAfterElementsPaint(CDC* dc) override;
 
@@ -38,7 +37,7 @@ protected:
     void setPageBackground(COLORREF top, COLORREF bottom);
     // Call at the end of registerAllElements: marks the page registered, refreshes once.
     void finishRegistration();
-    // Repaints with the new values, when the page exists.
+    // Puts the new values into the elements and repaints, when the page exists.
     void valuesChanged();
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -15,8 +15,10 @@ void CSummarySwitchWindows::createChildren()
 {
     auto drive = std::make_unique<COverviewDrive>(this);
     auto folder = std::make_unique<COverviewFolder>(this);
-    drive->hide();
-    folder->hide();
+    // made now, not at their first paint: their elements take the figures while hidden too
+    const CRect area(0, 0, width(), height());
+    drive->create(this, area, false);
+    folder->create(this, area, false);
     // sample figures until the first analysis arrives
     drive->setValues("XP(C:)", "/", 246960619520ull, 10737418240ull, 138233, 8976, 19456);
     folder->setValues(1073741824ull, 2147483648ull, 8589934592ull, 21542, 1345, 1954);

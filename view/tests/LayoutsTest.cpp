@@ -6,6 +6,7 @@
 
 #include <xml/XmlDocument.h>
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
 
@@ -234,4 +235,27 @@ TEST_F(LayoutsTest, PanesAreFixedStandaloneAndMovableInHostMode)
     // a layout applied in host mode keeps the panes movable
     call(u"ApplyPredefinedLayout", {CComVariant(LONG(1))});
     EXPECT_TRUE(pane(4)->features() & QDockWidget::DockWidgetMovable);
+}
+
+TEST_F(LayoutsTest, EveryPredefinedLayoutGivesEachShownPageARealSize)
+{
+    // the predefined files hold no window state: the frame shares its room out itself
+    for (long n : {0L, 1L, 2L}) {
+        SCOPED_TRACE(n);
+        call(u"ApplyPredefinedLayout", {CComVariant(LONG(n))});
+        QApplication::processEvents();
+        int shown = 0;
+        for (int id = 3; id <= 6; ++id) {
+            ASSERT_NE(pane(id), nullptr) << id;
+            QWidget* page = pane(id)->widget();
+            CMyFrame* frame = pageInControl<CMyFrame>();
+            if (!page || !page->isVisible() ||
+                !QRect(page->mapTo(frame, QPoint(0, 0)), page->size()).intersects(frame->rect()))
+                continue; // a tab behind the selected one (moved out of sight)
+            ++shown;
+            EXPECT_GE(page->width(), 150) << "pane " << id;
+            EXPECT_GE(page->height(), 100) << "pane " << id;
+        }
+        EXPECT_GE(shown, 2);
+    }
 }

@@ -14,17 +14,18 @@
 #include <KorvaneViewIds.h>
 
 #include <CCacheUpdater.h>
+#include <COmnivellLocalization.h>
+#include <CSharedTranslation.h>
 #include <CConfiguration.h>
 #include <CKVDiskCache.h>
 #include <HandleTable.h>
+#include <Registry.h>
 #include <core/tests/GuiTestSupport.h>
 #include <core/tests/ScanFixture.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 #include <kit/CAxControlHost.h>
 
 #include <QDockWidget>
-#include <QPainter>
-#include <QPixmap>
 
 #include <filesystem>
 #include <string>
@@ -115,6 +116,12 @@ protected:
         KvFrameworkTest::SetUp();
         ensureGuiApplication();
         ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_KORVANEVIEW_MODULE}), 0);
+        ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_LOADER_MODULE}), 0);
+        // the program's English table, published before the control loads, as the program does
+        setLanguage("KorvaneProgram");
+        m_translation = std::make_unique<CSharedTranslation<COmnivellLocalization>>();
+        m_translation->load(CString());
+        ASSERT_TRUE(m_translation->isLoaded());
         m_frame = std::make_unique<QWidget>();
         m_frame->resize(900, 600);
         m_host = new CAxControlHost(m_frame.get()); // owned by the frame
@@ -132,7 +139,21 @@ protected:
         releaseConfiguration();
         m_sink.Release();
         m_frame.reset();
+        m_translation.reset();
         KvFrameworkTest::TearDown();
+    }
+
+    // The user's language: the folder below Resources/Langs the translator reads.
+    static void setLanguage(const std::string& language)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
+                  0);
+        ASSERT_EQ(RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(language.c_str()),
+                                 DWORD(language.size() + 1)),
+                  0);
+        RegCloseKey(key);
     }
 
     void destroyControl()
@@ -215,20 +236,14 @@ protected:
                 return page;
         return nullptr;
     }
-    // The number of files the summary page's shown overview (folder or drive) shows ("16,000").
+    // The number of files the summary page's shown overview (folder or drive) holds ("16,000");
+    // the page takes new figures into its elements at once, painted or not.
     QString shownFileCount() const
     {
         auto* summary = pageInControl<CSummarySwitchWindows>();
         auto* overview = summary ? dynamic_cast<CViewWindow*>(summary->getShownChild()) : nullptr;
         if (!overview)
             return QStringLiteral("<no overview page>");
-        // a page makes its elements when it first paints and takes new figures into them
-        // when it paints again: paint it as it shows, at its own size
-        QPixmap canvas(overview->size().expandedTo(QSize(16, 16)));
-        QPainter painter(&canvas);
-        CDC dc(painter);
-        overview->paintContent(&dc);
-        overview->render(&painter);
         auto* files = dynamic_cast<CTextElement*>(overview->getUIElements()->find("Number_files"));
         return files ? QString::fromStdString(files->getText().str()) : QStringLiteral("<no files element>");
     }
@@ -239,6 +254,7 @@ protected:
         return frame ? frame->resultPages()->view().getShownPath().str() : std::string("<no frame>");
     }
 
+    std::unique_ptr<CSharedTranslation<COmnivellLocalization>> m_translation;
     std::unique_ptr<QWidget> m_frame;
     CAxControlHost* m_host = nullptr;
     CComPtr<IDispatch> m_dispatch;
