@@ -183,7 +183,7 @@ void CMyFrame::_createPanes()
     tabifyDockWidget(m_panes[5], m_panes[6]);
     m_panes[4]->raise();
     _applyPaneFeatures();
-    m_isBalancePending = true;
+    m_keepsEvenShares = true;
 }
 
 void CMyFrame::_applyPaneFeatures()
@@ -282,21 +282,20 @@ bool CMyFrame::applyLayout(const CString& xml)
     if (!CDockLayout::apply(*this, m_panes, xml, &restoredState))
         return false;
     _applyPaneFeatures();
-    // a layout without the window's saved sizes gets even shares, now or once the frame has a size
-    m_isBalancePending = !restoredState;
+    // a layout without the window's saved sizes gets even shares, now and as the frame is resized
+    m_keepsEvenShares = !restoredState;
     _balancePanes();
     return true;
 }
 
 void CMyFrame::_balancePanes()
 {
-    if (!m_isBalancePending)
+    if (!m_keepsEvenShares)
         return;
     std::vector<QDockWidget*> docks;
     for (const auto& [id, dock] : m_panes)
         docks.push_back(dock);
-    if (CDockLayout::balance(*this, docks))
-        m_isBalancePending = false;
+    CDockLayout::balance(*this, docks);
 }
 
 void CMyFrame::resizeEvent(QResizeEvent* event)
@@ -433,6 +432,9 @@ bool CMyFrame::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
     }
+    // the user drags a separator between the panes: the sizes are theirs from now on
+    if (event->type() == QEvent::MouseButtonPress && watched == this)
+        m_keepsEvenShares = false;
     if (event->type() == QEvent::FocusIn) {
         if (auto* widget = qobject_cast<QWidget*>(watched); widget && isAncestorOf(widget))
             for (const auto& [id, dock] : m_panes)

@@ -114,7 +114,7 @@ private:
     QProgressBar* m_drivesProgress = nullptr;
     int m_activePane = 0;
     bool m_isHostMode = false;
-    bool m_isBalancePending = false; // the panes' sizes wait for the frame's first real size
+    bool m_keepsEvenShares = false; // the panes share the frame evenly until the user moves a separator
     bool m_isShowingMemoryMessage = false;
     bool m_isFolderBusy = false;
     bool m_isDrivesBusy = false;

@@ -156,6 +156,12 @@ TEST_F(ControlFrameTest, Screenshots)
     auto* toolbar = findInControl<QToolBar>("ProgressToolbar");
     ASSERT_NE(toolbar, nullptr);
     EXPECT_FALSE(toolbar->isVisible()) << "and goes when it finished";
+    // the layout applied at creation keeps its even shares as the control grows to the host's size
+    for (int id : {3, 4, 5}) {
+        ASSERT_NE(page(id), nullptr);
+        EXPECT_GE(page(id)->height(), 150) << "pane " << id;
+        EXPECT_GE(page(id)->width(), 300) << "pane " << id;
+    }
     EXPECT_TRUE(saveScreenshot(*m_frame, QStringLiteral("control_after_folder_scan")));
 
     ASSERT_TRUE(navigateAndWait(""));
