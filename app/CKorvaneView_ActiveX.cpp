@@ -3,6 +3,7 @@
 // member the control does not have (or an error it returns) is not reported.
 #include "CKorvaneView_ActiveX.h"
 
+#include "CMainFrame.h"
 #include "KorvaneIds.h"
 
 #include <CConfiguration.h>
@@ -154,7 +155,11 @@ CString CKorvaneView_ActiveX::callString(const char16_t* name)
 }
 
 void CKorvaneView_ActiveX::configurationHasUpdated() { call(u"ConfigurationHasUpdated"); }
-void CKorvaneView_ActiveX::navigate(const CString& path) { call(u"Navigate", {CComVariant(path.GetString())}); }
+void CKorvaneView_ActiveX::navigate(const CString& path)
+{
+    ++m_navigationCount;
+    call(u"Navigate", {CComVariant(path.GetString())});
+}
 void CKorvaneView_ActiveX::startAnalyzeAllDrives() { call(u"StartAnalyzeAllDrives"); }
 void CKorvaneView_ActiveX::cancelAnalyzeAllDrives() { call(u"CancelAnalyzeAllDrives"); }
 void CKorvaneView_ActiveX::pauseAnalyzeAllDrives(bool pause) { call(u"PauseAnalyzeAllDrives", {CComVariant(pause)}); }
@@ -274,6 +279,12 @@ CString CKorvaneView_ActiveX::storeLayout()
 
 void CKorvaneView_ActiveX::onControlEvent(DISPID id, const VARIANT* arguments, UINT count)
 {
+    if (id == 5) { // SynchroView: the path the control shows now
+        if (count >= 1 && arguments && arguments[0].vt == VT_BSTR)
+            if (CMainFrame* frame = CMainFrame::instance())
+                frame->selectTreePath(CString(arguments[0].bstrVal ? KvBstrToUtf8(arguments[0].bstrVal).c_str() : ""));
+        return;
+    }
     if (!m_sink)
         return; // before the frame connected its sink, progress is dropped
     const double value = count >= 1 && arguments && arguments[0].vt == VT_R8 ? arguments[0].dblVal : 0.0;
@@ -285,7 +296,7 @@ void CKorvaneView_ActiveX::onControlEvent(DISPID id, const VARIANT* arguments, U
     case 6: m_sink->setAllDrivesProgress(value); break;
     case 7:
     case 8: m_sink->setAllDrivesProgress(-1.0); break;
-    default: break; // 5 (SynchroView): the tree and the address bar are not here yet
+    default: break;
     }
 }
 

@@ -47,6 +47,9 @@ public:
 
     void configurationHasUpdated();
     void navigate(const CString& path);
+    // How many navigations the frame has asked of the control: a choice in
+    // the folder tree asks one, the view's own moves none.
+    unsigned navigationCount() const { return m_navigationCount; }
     void startAnalyzeAllDrives();
     void cancelAnalyzeAllDrives();
     void pauseAnalyzeAllDrives(bool pause);
@@ -91,6 +94,7 @@ private:
     CComPtr<IDispatch> m_sinkObject;
     IProgress* m_sink = nullptr;            // not owned
     std::uint32_t m_configurationToken = 0; // the configuration in the handle table
+    unsigned m_navigationCount = 0;
     // write-protection probe of the clean-up command, per volume
     std::string m_cleanupVolume;
     bool m_cleanupVolumeProtected = false;

@@ -3,6 +3,7 @@
 // "Velmora\Omnivell for Windows" (program key "Korvane", section "Settings").
 #include "CMainFrame.h"
 
+#include "CFolderTreePane.h"
 #include "KorvaneIds.h"
 
 #include <CDialogCacheSerialize.h>
@@ -105,7 +106,8 @@ private:
 CMainFrame::CMainFrame(CStartOptions options)
     : m_options(std::move(options)),
       m_progress(std::make_unique<CToolbarProgress>(ID_CANCEL_ANALYSIS, IDI_CANCEL)),
-      m_progressSink(std::make_unique<CProgressSink>(*this))
+      m_progressSink(std::make_unique<CProgressSink>(*this)),
+      m_treePane(std::make_unique<CFolderTreePane>(*this))
 {
     setObjectName(QStringLiteral("Korvane_MainFrame"));
     s_frame = this;
@@ -158,9 +160,11 @@ bool CMainFrame::create()
     if (!createToolBars())
         return false;
     createAccelerators();
+    m_treePane->create(translate(KORVANE_KEY("ID_DRIVES_PANE_CAPTION")));
     setWindowTitle(QString::fromUtf8(translate(KORVANE_KEY("ID_APPLICATION_NAME")).GetString()));
     serializeCommandBarsLayout(false);
     serializeBarsVisibility(false);
+    m_treePane->restoreLayout(m_options.noExplorer);
     return true;
 }
 
@@ -302,6 +306,11 @@ void CMainFrame::showMainWindow()
     show();
 }
 
+void CMainFrame::selectTreePath(const CString& path)
+{
+    m_treePane->selectTreePath(path);
+}
+
 void CMainFrame::connectViewProgress()
 {
     if (m_view)
@@ -328,6 +337,7 @@ void CMainFrame::saveOnClose()
     m_saved = true;
     savePlacement();
     serializeCommandBarsLayout(true);
+    m_configuration.setAppLayout(m_treePane->storeLayout());
     serializeBarsVisibility(true);
     if (!isMinimized()) {
         const QRect frame = frameGeometry();
@@ -414,6 +424,7 @@ bool CMainFrame::OnCmdMsg(UINT id)
         m_trashProbedOnce = false;
         return true;
     case ID_PROGRAMS: CSystemTools::run(SystemTool::Programs, std::string(), defaultSystemToolRunner()); return true;
+    case ID_TREE_PANE_SWITCH: m_treePane->toggle(); return true;
     default: break;
     }
     if (!view)
@@ -456,9 +467,12 @@ bool CMainFrame::OnUpdateCmdUI(CXTPCmdUI& ui)
         return true;
     case ID_EMPTY_TRASH: ui.Enable(trashHasItems()); return true;
     case ID_PROGRAMS: ui.Enable(CSystemTools::isAvailable(SystemTool::Programs)); return true;
-    // The options dialog and the folder tree pane are not part of this program yet.
-    case ID_OPTIONS:
-    case ID_TREE_PANE_SWITCH: ui.Enable(false); return true;
+    // The options dialog is not part of this program yet.
+    case ID_OPTIONS: ui.Enable(false); return true;
+    case ID_TREE_PANE_SWITCH:
+        ui.Enable(true);
+        ui.SetCheck(m_treePane->isOpen());
+        return true;
     case ID_CANCEL_ANALYSIS:
     case ID_CANCEL_ALL_DRIVES:
     case ID_NAVIGATE_REFRESH: ui.Enable(view != nullptr); return true;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 
+class CFolderTreePane;
 class CToolbarProgress;
 class CXTPToolBar;
 class QLabel;
@@ -49,6 +50,10 @@ public:
     const CString& getStartFolder() const { return m_options.startFolder; }
     bool isNoDrivesAutostart() const { return m_options.noDrivesAutostart; }
     CToolbarProgress* getToolbarProgress() const { return m_progress.get(); }
+    // The drives pane with the folder tree.
+    CFolderTreePane& getTreePane() const { return *m_treePane; }
+    // The view's path, selected in the folder tree without navigating again.
+    void selectTreePath(const CString& path);
     // The idle text of the status bar: the analysis-in-progress text while a
     // progress bar is shown, else empty.
     CString getIdleMessage();
@@ -84,6 +89,7 @@ private:
     CConfiguration m_configuration;
     std::unique_ptr<CToolbarProgress> m_progress;
     std::unique_ptr<CProgressSink> m_progressSink;
+    std::unique_ptr<CFolderTreePane> m_treePane;
     CKorvaneView_ActiveX* m_view = nullptr; // central widget
     QLabel* m_messagePane = nullptr;        // in the status bar
     CXTPToolBar* m_viewToolBar = nullptr;   // owned by the command bars

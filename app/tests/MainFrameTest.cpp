@@ -138,7 +138,8 @@ TEST_F(MainFrameTest, CommandStatesFollowTheirRules)
     EXPECT_FALSE(bars->QueryState(ID_DISK_CLEANUP).IsEnabled());
     EXPECT_FALSE(bars->QueryState(ID_DELETE_SELECTION).IsEnabled()); // nothing selected
     EXPECT_FALSE(bars->QueryState(ID_OPTIONS).IsEnabled());          // no options dialog yet
-    EXPECT_FALSE(bars->QueryState(ID_TREE_PANE_SWITCH).IsEnabled()); // no tree pane yet
+    EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsEnabled());
+    EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsChecked()); // the drives pane is open
     EXPECT_FALSE(bars->QueryState(ID_EMPTY_TRASH).IsEnabled());      // the scratch trash is empty
     const CXTPCmdUI status = bars->QueryState(ID_STATUS_BAR_SWITCH);
     EXPECT_EQ(status.IsChecked(), frame->statusBar()->isVisible());

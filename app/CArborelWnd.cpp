@@ -1,0 +1,192 @@
+// CArborelWnd: the tree control made through the object loader, its options
+// and calls by the dispatch identifiers of its interface, and its event sink.
+#include "CArborelWnd.h"
+
+#include <framework/loader/IObjectLoader.h>
+#include <kit/CAxControlHost.h>
+
+#include <QFocusEvent>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+// Dispatch identifiers of the control's interface and of its events.
+constexpr DISPID kDispIdAllowRenaming = 5;
+constexpr DISPID kDispIdAllowDnd = 6;
+constexpr DISPID kDispIdShowNonFsObjects = 9;
+constexpr DISPID kDispIdShowHiddenType = 11;
+constexpr DISPID kDispIdRootObject = 14;
+constexpr DISPID kDispIdBrowseFolder = 18;
+constexpr DISPID kDispIdSendBrowsePidlEvent = 25;
+constexpr DISPID kDispIdSendBrowseFolderEvent = 26;
+constexpr DISPID kDispIdFillTreeView = 29;
+constexpr DISPID kEventMenuSelectInfo = 2;
+constexpr DISPID kEventActivate = 3;
+constexpr DISPID kEventBrowseFolder = 4;
+constexpr LONG kRootMyComputer = 2;   // nseMyComputer
+constexpr LONG kShowHiddenObjects = 1; // eShowHiddenObjects
+// The control's event interface.
+constexpr IID kDiidArborelEvents = KvGuid("{FFC9CE61-F34D-44F1-B9BC-043639133030}");
+
+// The control as the object loader makes it; null when the loader, the
+// library or the object cannot be had.
+CComPtr<IDispatch> createThroughLoader()
+{
+    CComPtr<IObjectLoader> loader;
+    if (FAILED(CoCreateInstance(CLSID_ObjectLoader, nullptr, CLSCTX_ALL, IID_IObjectLoader,
+                                reinterpret_cast<void**>(&loader))) ||
+        !loader)
+        return {};
+    CComPtr<IDispatch> object;
+    if (FAILED(loader->CreateObject(CComBSTR("Arborel"), CComBSTR("Omnivell.Arborel"), &object)))
+        return {};
+    return object;
+}
+
+} // namespace
+
+// The sink advised on the control's events: passes each to its window while attached.
+class CArborelWnd::CArborelSink : public CComObjectRoot, public IDispatch {
+public:
+    BEGIN_COM_MAP(CArborelSink)
+        COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    void attach(CArborelWnd* window) { m_window = window; }
+
+    HRESULT GetTypeInfoCount(UINT* count) noexcept override
+    {
+        if (count)
+            *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) noexcept override
+    {
+        try {
+            if (m_window)
+                m_window->onControlEvent(id, params ? params->rgvarg : nullptr, params ? params->cArgs : 0);
+        } catch (...) {
+        }
+        return S_OK; // whatever the event, the control goes on
+    }
+
+private:
+    CArborelWnd* m_window = nullptr;
+};
+
+CArborelWnd::CArborelWnd(QWidget* parent) : QWidget(parent), m_host(new CAxControlHost(this))
+{
+    setObjectName(QStringLiteral("ArborelWnd"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(this); // owned by this window; keeps the control filling it
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_host);
+}
+
+CArborelWnd::~CArborelWnd()
+{
+    if (m_sinkObject)
+        static_cast<CArborelSink*>(static_cast<IDispatch*>(m_sinkObject))->attach(nullptr);
+    m_host->unadviseEvents();
+    m_sinkObject.Release();
+    m_dispatch.Release();
+    m_host->destroyControl();
+}
+
+bool CArborelWnd::Create()
+{
+    if (m_dispatch)
+        return true;
+    const CComPtr<IDispatch> object = createThroughLoader();
+    if (!object || FAILED(m_host->attachControl(object)))
+        return false;
+    m_host->setObjectName(QStringLiteral("ArborelControl1"));
+    if (FAILED(m_host->queryControl(&m_dispatch)) || !m_dispatch)
+        return false;
+    CComObject<CArborelSink>* sink = nullptr;
+    if (SUCCEEDED(CComObject<CArborelSink>::CreateInstance(&sink))) {
+        sink->attach(this);
+        m_sinkObject = static_cast<IDispatch*>(sink);
+        m_host->adviseEvents(m_sinkObject, &kDiidArborelEvents);
+    }
+    return true;
+}
+
+HRESULT CArborelWnd::putProperty(DISPID id, const CComVariant& value)
+{
+    if (!m_dispatch)
+        return E_FAIL;
+    VARIANT argument = value; // shallow: value keeps ownership
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&argument, &named, 1, 1};
+    return m_dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+}
+
+HRESULT CArborelWnd::callMethod(DISPID id, std::initializer_list<CComVariant> arguments, VARIANT* result)
+{
+    if (!m_dispatch)
+        return E_FAIL;
+    std::vector<VARIANT> reversed(arguments.size());
+    std::size_t at = arguments.size();
+    for (const CComVariant& argument : arguments)
+        reversed[--at] = argument; // shallow: the list keeps ownership
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, UINT(reversed.size()), 0};
+    return m_dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+}
+
+void CArborelWnd::initialize()
+{
+    putProperty(kDispIdRootObject, CComVariant(long(kRootMyComputer)));
+    putProperty(kDispIdShowNonFsObjects, CComVariant(false));
+    putProperty(kDispIdShowHiddenType, CComVariant(long(kShowHiddenObjects)));
+    putProperty(kDispIdAllowDnd, CComVariant(false));
+    putProperty(kDispIdAllowRenaming, CComVariant(false));
+    putProperty(kDispIdSendBrowsePidlEvent, CComVariant(false));
+    putProperty(kDispIdSendBrowseFolderEvent, CComVariant(true));
+    CComVariant filled;
+    callMethod(kDispIdFillTreeView, {}, &filled);
+}
+
+bool CArborelWnd::BrowseFolder(const CString& path)
+{
+    if (!m_dispatch)
+        return false;
+    CComVariant selected;
+    callMethod(kDispIdBrowseFolder, {CComVariant(path.GetString())}, &selected);
+    return true;
+}
+
+QWidget* CArborelWnd::controlWidget() const
+{
+    return m_host->controlWidget();
+}
+
+void CArborelWnd::onControlEvent(DISPID id, const VARIANT* arguments, UINT count)
+{
+    switch (id) {
+    case kEventBrowseFolder:
+        if (count == 1 && arguments && arguments[0].vt == VT_BSTR)
+            onBrowseFolder(arguments[0].bstrVal);
+        break;
+    case kEventMenuSelectInfo:
+        if (count == 1 && arguments && arguments[0].vt == VT_BSTR)
+            onMenuSelectInfo(arguments[0].bstrVal);
+        break;
+    case kEventActivate:
+        if (count == 0)
+            onActivate();
+        break;
+    default: break;
+    }
+}
+
+void CArborelWnd::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (QWidget* control = controlWidget())
+        control->setFocus(event->reason());
+}

@@ -1,0 +1,204 @@
+// The drives pane of the main frame over a fixture mount table: a folder
+// chosen in the tree navigates the view once, the view's own navigation
+// selects the folder in the tree without navigating again, "noexplorer"
+// leaves the tree unmade until the pane is first shown, the pane's state is
+// kept, and a picture of the tree beside the view.
+#include "AppTestSupport.h"
+
+#include <CFolderTreePane.h>
+#include <CMainFrame.h>
+#include <CToolbarProgress.h>
+#include <KorvaneIds.h>
+#include <KorvaneResources.h>
+#include <ShellTestSupport.h>
+
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include <filesystem>
+
+using namespace korvane;
+
+namespace {
+
+class FolderTreePaneTest : public KorvaneAppTest {
+protected:
+    void SetUp() override
+    {
+        KorvaneAppTest::SetUp();
+        registerKorvaneResources();
+        m_volumes = std::make_unique<CShellFixtureVolumes>(m_scratch);
+        // the fixture lies on the "Data" volume of the fixture mount table
+        m_folder = m_volumes->data() + "/Reports";
+        std::filesystem::create_directories(m_folder + "/2026/December");
+        std::filesystem::create_directories(m_folder + "/Drafts");
+        ScratchFolder::writeFile(m_folder + "/2026/December/summary.pdf", std::string(64 * 1024, 's'));
+        ScratchFolder::writeFile(m_folder + "/Drafts/notes.txt", std::string(8 * 1024, 'n'));
+        ScratchFolder::writeFile(m_folder + "/index.html", std::string(2048, 'i'));
+    }
+
+    void TearDown() override
+    {
+        m_volumes.reset();
+        KorvaneAppTest::TearDown();
+    }
+
+    std::unique_ptr<CMainFrame> makeFrame(bool noExplorer)
+    {
+        auto frame = std::make_unique<CMainFrame>(
+            CMainFrame::CStartOptions{CString(m_folder.c_str()), noExplorer, true});
+        EXPECT_TRUE(frame->create());
+        frame->showMainWindow();
+        frame->connectViewProgress();
+        return frame;
+    }
+
+    static QTreeWidget* treeWidget(CMainFrame& frame)
+    {
+        CFolderTreePane::CTreeWindow* window = frame.getTreePane().getTreeCtrl();
+        return window ? window->findChild<QTreeWidget*>() : nullptr;
+    }
+
+    static QString currentText(CMainFrame& frame)
+    {
+        QTreeWidget* tree = treeWidget(frame);
+        return tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+    }
+
+    static QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& name)
+    {
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == name)
+                return parent->child(i);
+        return nullptr;
+    }
+
+    static bool scanDone(CMainFrame& frame)
+    {
+        return frame.getView()->canRescanFolder() && !frame.getToolbarProgress()->isFolderProgressShown();
+    }
+
+    std::unique_ptr<CShellFixtureVolumes> m_volumes;
+    std::string m_folder;
+};
+
+} // namespace
+
+TEST_F(FolderTreePaneTest, TreeChoiceNavigatesTheViewOnceAndTheViewsNavigationOnlySelectsInTheTree)
+{
+    auto frame = makeFrame(false);
+    CKorvaneView_ActiveX* view = frame->getView();
+    ASSERT_TRUE(view->hasControl());
+    ASSERT_NE(frame->getTreePane().getTreeCtrl(), nullptr);
+    ASSERT_TRUE(frame->getTreePane().getTreeCtrl()->hasControl());
+    EXPECT_TRUE(frame->GetCommandBars()->QueryState(ID_TREE_PANE_SWITCH).IsEnabled());
+    EXPECT_TRUE(frame->GetCommandBars()->QueryState(ID_TREE_PANE_SWITCH).IsChecked());
+
+    // the tree starts on the start folder; selecting it there navigated nothing
+    QTreeWidget* tree = treeWidget(*frame);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
+    const unsigned atStart = view->navigationCount(); // the view host's own first navigation
+    EXPECT_EQ(atStart, 1u);
+    ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+
+    // a click on a folder in the tree: one navigation of the view, to that folder
+    tree->currentItem()->setExpanded(true);
+    QTreeWidgetItem* drafts = childNamed(tree->currentItem(), QStringLiteral("Drafts"));
+    ASSERT_NE(drafts, nullptr);
+    tree->scrollToItem(drafts);
+    const QPoint at = tree->visualItemRect(drafts).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(currentText(*frame), QStringLiteral("Drafts"));
+    EXPECT_EQ(view->navigationCount(), atStart + 1);
+    EXPECT_EQ(view->getNavigatedPath().str(), m_folder + "/Drafts");
+    // the scan that navigation started ends; nothing asked for another one
+    ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+    EXPECT_EQ(view->navigationCount(), atStart + 1);
+
+    // the view goes back by itself: the tree follows, the view is not navigated again
+    ASSERT_TRUE(frame->GetCommandBars()->QueryState(ID_NAVIGATE_BACK).IsEnabled());
+    EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_NAVIGATE_BACK));
+    EXPECT_EQ(currentText(*frame), QStringLiteral("Reports"));
+    EXPECT_EQ(view->navigationCount(), atStart + 1);
+    ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+    EXPECT_EQ(view->navigationCount(), atStart + 1);
+    EXPECT_EQ(view->getNavigatedPath().str(), m_folder);
+
+    // and forward again, into a folder the tree had listed but not selected
+    EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_NAVIGATE_FORWARD));
+    EXPECT_EQ(currentText(*frame), QStringLiteral("Drafts"));
+    EXPECT_EQ(view->navigationCount(), atStart + 1);
+    frame->close();
+}
+
+TEST_F(FolderTreePaneTest, NoExplorerMakesTheTreeOnlyWhenThePaneIsFirstShownAndThePaneStateIsKept)
+{
+    {
+        auto frame = makeFrame(true);
+        CFolderTreePane& pane = frame->getTreePane();
+        CXTPCommandBars* bars = frame->GetCommandBars();
+        EXPECT_FALSE(pane.isOpen());
+        EXPECT_EQ(pane.getTreeCtrl(), nullptr);
+        EXPECT_EQ(frame->findChild<QWidget*>(QStringLiteral("ArborelWnd")), nullptr);
+        EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsEnabled());
+        EXPECT_FALSE(bars->QueryState(ID_TREE_PANE_SWITCH).IsChecked());
+
+        // the view moves while there is no tree: nothing to follow, nothing fails
+        frame->getView()->navigate(CString((m_folder + "/2026").c_str()));
+        frame->selectTreePath(CString((m_folder + "/2026").c_str()));
+        EXPECT_EQ(pane.getTreeCtrl(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+        const unsigned navigations = frame->getView()->navigationCount();
+
+        // the first show makes the tree on the start folder, not on the view's path
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(frame.get(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(pane.isOpen());
+        ASSERT_NE(pane.getTreeCtrl(), nullptr);
+        EXPECT_TRUE(pane.getTreeCtrl()->hasControl());
+        EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsChecked());
+        EXPECT_EQ(currentText(*frame), QStringLiteral("Reports"));
+        EXPECT_EQ(frame->getView()->navigationCount(), navigations); // the start folder navigates nothing
+        EXPECT_EQ(frame->getView()->getNavigatedPath().str(), m_folder + "/2026");
+
+        // closing and opening again keeps the one tree
+        CFolderTreePane::CTreeWindow* made = pane.getTreeCtrl();
+        EXPECT_TRUE(bars->Execute(ID_TREE_PANE_SWITCH));
+        EXPECT_FALSE(pane.isOpen());
+        EXPECT_TRUE(bars->Execute(ID_TREE_PANE_SWITCH));
+        EXPECT_TRUE(pane.isOpen());
+        EXPECT_EQ(pane.getTreeCtrl(), made);
+        EXPECT_TRUE(bars->Execute(ID_TREE_PANE_SWITCH)); // left closed
+        frame->close();
+    }
+    // the next start without the switch keeps the pane as it was left: closed, no tree
+    auto frame = makeFrame(false);
+    EXPECT_FALSE(frame->getTreePane().isOpen());
+    EXPECT_EQ(frame->getTreePane().getTreeCtrl(), nullptr);
+    EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_TREE_PANE_SWITCH));
+    ASSERT_NE(frame->getTreePane().getTreeCtrl(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
+    frame->close();
+}
+
+TEST_F(FolderTreePaneTest, PictureOfTheTreeBesideTheViewAfterAScan)
+{
+    auto frame = makeFrame(false);
+    frame->resize(1100, 680);
+    ASSERT_NE(treeWidget(*frame), nullptr);
+    ASSERT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
+    treeWidget(*frame)->currentItem()->setExpanded(true);
+    ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* control = frame->getView()->controlWidget();
+        return control && control->isVisible() && treeWidget(*frame)->isVisible();
+    }));
+    // the tree sits at the left of the view
+    const QPoint treeAt = treeWidget(*frame)->mapTo(frame.get(), QPoint(0, 0));
+    const QPoint viewAt = frame->getView()->mapTo(frame.get(), QPoint(0, 0));
+    EXPECT_LT(treeAt.x(), viewAt.x());
+    EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_tree_beside_view")));
+    frame->close();
+}
