@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -550,14 +551,30 @@ HRESULT SHGetRealIDL(IShellFolder* folder, PCUITEMID_CHILD child, PITEMID_CHILD*
     return *real ? S_OK : E_OUTOFMEMORY;
 }
 
+namespace {
+
+// The process's "show hidden items" setting (off, as file managers start);
+// owned by the shell layer, changed only through SHGetSetSettings.
+std::atomic<bool>& showAllObjectsSetting()
+{
+    static std::atomic<bool> s_showAll{false};
+    return s_showAll;
+}
+
+} // namespace
+
 void SHGetSettings(SHELLFLAGSTATE* state, DWORD mask)
 {
     if (state && (mask & SSF_SHOWALLOBJECTS))
-        state->fShowAllObjects = FALSE;
+        state->fShowAllObjects = showAllObjectsSetting().load() ? TRUE : FALSE;
 }
 
 void SHGetSetSettings(SHELLSTATE* state, DWORD mask, BOOL set)
 {
-    if (state && !set && (mask & SSF_SHOWALLOBJECTS))
-        state->fShowAllObjects = FALSE;
+    if (!state || !(mask & SSF_SHOWALLOBJECTS))
+        return;
+    if (set)
+        showAllObjectsSetting().store(state->fShowAllObjects != FALSE);
+    else
+        state->fShowAllObjects = showAllObjectsSetting().load() ? TRUE : FALSE;
 }

@@ -38,7 +38,8 @@ KV_EXPORT HRESULT SHGetRealIDL(IShellFolder* folder, PCUITEMID_CHILD child, PITE
 
 // The shell settings the callers read: whether hidden items are listed. Here
 // hidden (dot) names are not shown unless a caller asks for them, as file
-// managers do by default.
+// managers do by default; SHGetSetSettings with set TRUE changes the setting
+// for the process (any thread).
 inline constexpr DWORD SSF_SHOWALLOBJECTS = 0x1;
 struct SHELLFLAGSTATE {
     BOOL fShowAllObjects;
