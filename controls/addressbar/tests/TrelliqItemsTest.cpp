@@ -5,7 +5,7 @@
 #include "CItemCollection.h"
 #include "TrelliqItems.h"
 #include "TrelliqPidl.h"
-#include "TrelliqTestSupport.h"
+#include "TrelliqModelFixture.h"
 
 namespace {
 

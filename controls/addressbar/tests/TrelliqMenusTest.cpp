@@ -6,7 +6,7 @@
 #include "CDrivesContextMenu.h"
 #include "CSubfolderCollection.h"
 #include "TrelliqItems.h"
-#include "TrelliqTestSupport.h"
+#include "TrelliqModelFixture.h"
 
 #include <kit/CXTPPaintManager.h>
 #include <shell/ShellFolder.h>

@@ -3,7 +3,7 @@
 #include "CShellTrelliq.h"
 #include "CTrelliqObject.h"
 #include "TrelliqItems.h"
-#include "TrelliqTestSupport.h"
+#include "TrelliqModelFixture.h"
 
 #include <HandleTable.h>
 

@@ -2,7 +2,7 @@
 // and their look-up, the desktop segment and file-system mode, the menus it
 // answers (front and last chevron, context), texts, typed strings, and the
 // segment enumeration's states.
-#include "TrelliqTestSupport.h"
+#include "TrelliqModelFixture.h"
 #include "TrelliqItems.h"
 
 #include <shell/ShellUi.h>

@@ -1,4 +1,4 @@
-// TrelliqTestSupport: what the address bar tests share: a recording host
+// TrelliqModelFixture: what the address bar's model tests share: a recording host
 // (INavigateSupport) with a location and an optional translation table, a
 // fixture namespace (a scratch folder with a fixture mount table and the XDG
 // folders inside it), and lists of paths.
