@@ -51,3 +51,21 @@ TEST_F(TrelliqLoaderTest, TheLoaderMakesTheShellBarFromTheTrelliqModule)
     EXPECT_EQ(bar->DestroyControl(), S_OK);
     EXPECT_EQ(window->GetWindow(&handle), E_FAIL);
 }
+
+TEST_F(TrelliqLoaderTest, RegisteredClassesAreCreatableByProgId)
+{
+    kvEnsureShellTestApplication();
+    const std::string module = binFolder() + "/Trelliq.so";
+    ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", module}), 0);
+    for (const char16_t* progId : {u"Omnivell.ShellTrelliq", u"Omnivell.ShellTrelliq.1", u"Omnivell.Trelliq"}) {
+        SCOPED_TRACE(QString::fromUtf16(progId).toStdString());
+        CComPtr<ITrelliq> bar;
+        EXPECT_EQ(bar.CoCreateInstance(progId), S_OK);
+        EXPECT_TRUE(bar);
+    }
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(u"Omnivell.ShellTrelliq", &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_ShellTrelliq);
+    ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", "-u", module}), 0);
+    EXPECT_NE(CLSIDFromProgID(u"Omnivell.ShellTrelliq", &clsid), S_OK);
+}
