@@ -1,7 +1,10 @@
 #include "CDockLayout.h"
 
 #include <TextConv.h>
+#include <kit/CXTPDockingPaneManager.h>
 #include <xml/XmlDocument.h>
+
+#include <algorithm>
 
 #include <QByteArray>
 
@@ -47,7 +50,53 @@ XmlNode layoutElement(XmlDocument& document, const CString& xml)
 
 } // namespace
 
-CString CDockLayout::store(QMainWindow& window, const CPanes& panes)
+std::vector<QDockWidget*> CDockLayout::containers(const CXTPDockingPaneManager& manager)
+{
+    std::vector<QDockWidget*> out;
+    for (CXTPDockingPane* pane : manager.GetPaneList())
+        if (QDockWidget* container = pane->GetContainer();
+            container && std::find(out.begin(), out.end(), container) == out.end())
+            out.push_back(container);
+    return out;
+}
+
+namespace {
+
+// The panes by id, so the text lists them in a fixed order.
+std::map<int, CXTPDockingPane*> panesById(const CXTPDockingPaneManager& manager)
+{
+    std::map<int, CXTPDockingPane*> panes;
+    for (CXTPDockingPane* pane : manager.GetPaneList())
+        panes[int(pane->GetID())] = pane;
+    return panes;
+}
+
+// Each tab group is named for the lowest pane id in it, so the frame state
+// saved with one arrangement finds its dock windows again in the same one.
+void nameContainers(const CXTPDockingPaneManager& manager)
+{
+    for (QDockWidget* dock : CDockLayout::containers(manager)) {
+        auto* container = static_cast<CXTPDockingPaneTabbedContainer*>(dock);
+        UINT lowest = 0;
+        for (CXTPDockingPane* pane : container->GetPanes())
+            lowest = lowest == 0 ? pane->GetID() : std::min(lowest, pane->GetID());
+        container->setObjectName(QStringLiteral("PaneGroup%1").arg(lowest));
+    }
+}
+
+XTPDockingPaneDirection directionOf(Qt::DockWidgetArea area)
+{
+    switch (area) {
+    case Qt::RightDockWidgetArea: return xtpPaneDockRight;
+    case Qt::TopDockWidgetArea: return xtpPaneDockTop;
+    case Qt::BottomDockWidgetArea: return xtpPaneDockBottom;
+    default: return xtpPaneDockLeft;
+    }
+}
+
+} // namespace
+
+CString CDockLayout::store(CXTPDockingPaneManager& manager)
 {
     XmlDocument document;
     XmlNode root = document.createElement(kRootName);
@@ -55,32 +104,35 @@ CString CDockLayout::store(QMainWindow& window, const CPanes& panes)
     XmlNode layout = document.createElement("DockingPaneLayout");
     layout.setAttribute("version", "1");
     root.appendChild(layout);
+    QMainWindow* site = manager.GetSite();
+    if (!site)
+        return root.xml();
+    nameContainers(manager);
 
-    // tab groups: the panes tabbed together share the number of the first of them
+    const std::map<int, CXTPDockingPane*> panes = panesById(manager);
+    // tab groups: the containers of more than one pane, numbered as their first pane comes
     std::map<QDockWidget*, int> groups;
-    int nextGroup = 0;
-    for (const auto& [id, dock] : panes) {
-        if (groups.count(dock))
-            continue;
-        const QList<QDockWidget*> tabbed = window.tabifiedDockWidgets(dock);
-        if (tabbed.isEmpty())
-            continue;
-        groups[dock] = nextGroup;
-        for (QDockWidget* other : tabbed)
-            groups[other] = nextGroup;
-        ++nextGroup;
+    for (const auto& [id, pane] : panes) {
+        CXTPDockingPaneTabbedContainer* container = pane->GetContainer();
+        if (container && container->GetPanes().size() > 1 && !groups.count(container)) {
+            const int next = int(groups.size());
+            groups[container] = next;
+        }
     }
-    for (const auto& [id, dock] : panes) {
-        XmlNode pane = document.createElement("Pane");
-        pane.setAttribute("id", CString(std::to_string(id)));
-        pane.setAttribute("position", areaName(window.dockWidgetArea(dock)));
-        const auto group = groups.find(dock);
-        pane.setAttribute("tabGroup", CString(std::to_string(group == groups.end() ? -1 : group->second)));
-        pane.setAttribute("open", dock->isHidden() ? "0" : "1");
-        layout.appendChild(pane);
+    for (const auto& [id, pane] : panes) {
+        CXTPDockingPaneTabbedContainer* container = pane->GetContainer();
+        XmlNode element = document.createElement("Pane");
+        element.setAttribute("id", CString(std::to_string(id)));
+        element.setAttribute("position", areaName(container ? site->dockWidgetArea(container) : Qt::LeftDockWidgetArea));
+        const auto group = groups.find(container);
+        element.setAttribute("tabGroup", CString(std::to_string(group == groups.end() ? -1 : group->second)));
+        element.setAttribute("open", pane->IsClosed() ? "0" : "1");
+        if (group != groups.end() && pane->IsSelected())
+            element.setAttribute("selected", "1");
+        layout.appendChild(element);
     }
     XmlNode state = document.createElement("State");
-    state.appendChild(document.createTextNode(CString(window.saveState().toBase64().toStdString())));
+    state.appendChild(document.createTextNode(CString(site->saveState().toBase64().toStdString())));
     layout.appendChild(state);
     return root.xml();
 }
@@ -116,35 +168,41 @@ bool CDockLayout::parse(const CString& xml, const std::set<int>& knownIds, CPars
     return true;
 }
 
-bool CDockLayout::apply(QMainWindow& window, const CPanes& panes, const CString& xml, bool* restoredState)
+bool CDockLayout::apply(CXTPDockingPaneManager& manager, const CString& xml, bool* restoredState)
 {
+    QMainWindow* site = manager.GetSite();
+    const std::map<int, CXTPDockingPane*> panes = panesById(manager);
     std::set<int> ids;
-    for (const auto& [id, dock] : panes)
+    for (const auto& [id, pane] : panes)
         ids.insert(id);
     CParsed parsed;
-    if (!parse(xml, ids, parsed))
+    if (!site || !parse(xml, ids, parsed))
         return false;
-    const std::vector<CPaneRecord>& records = parsed.panes;
 
-    // the pane elements arrange the panes; the saved window state, when it
-    // restores, then gives the exact sizes and tab order
-    std::map<int, QDockWidget*> firstOfGroup;
-    for (const CPaneRecord& record : records) {
-        QDockWidget* dock = panes.at(record.id);
-        if (record.tabGroup >= 0 && firstOfGroup.count(record.tabGroup)) {
-            window.tabifyDockWidget(firstOfGroup[record.tabGroup], dock);
-        } else {
-            window.addDockWidget(record.area, dock);
-            if (record.tabGroup >= 0)
-                firstOfGroup[record.tabGroup] = dock;
+    // the pane elements arrange the panes; the saved frame state, when it
+    // restores, then gives the exact sizes and places
+    std::map<int, CXTPDockingPane*> firstOfGroup;
+    for (const CPaneRecord& record : parsed.panes) {
+        CXTPDockingPane* pane = panes.at(record.id);
+        if (!record.isOpen) {
+            manager.ClosePane(pane);
+            continue;
         }
-        dock->setVisible(record.isOpen);
+        if (record.tabGroup >= 0 && firstOfGroup.count(record.tabGroup)) {
+            manager.AttachPane(pane, firstOfGroup[record.tabGroup]);
+        } else {
+            manager.DockPane(pane, directionOf(record.area));
+            if (record.tabGroup >= 0)
+                firstOfGroup[record.tabGroup] = pane;
+        }
     }
-    for (const CPaneRecord& record : records)
+    for (const CPaneRecord& record : parsed.panes)
         if (record.isSelected && record.isOpen)
-            panes.at(record.id)->raise();
+            if (CXTPDockingPaneTabbedContainer* container = panes.at(record.id)->GetContainer())
+                container->SelectPane(panes.at(record.id));
+    nameContainers(manager);
 
-    const bool restored = !parsed.state.isEmpty() && window.restoreState(parsed.state);
+    const bool restored = !parsed.state.isEmpty() && site->restoreState(parsed.state);
     if (restoredState)
         *restoredState = restored;
     return true;

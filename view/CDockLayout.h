@@ -1,15 +1,17 @@
-// CDockLayout: a frame's docking-pane arrangement as layout text: the root
-// element "Root" holds a "DockingPaneLayout" with one "Pane" element per pane
-// (id, dock position, tab group, open, selected) and the window's own state
-// (QMainWindow::saveState) in Base64. Hand-written files may leave the state
-// out: the pane elements alone arrange the panes. Parsed through platform/xml
-// (no entities, no network). User-interface thread only.
+// CDockLayout: the arrangement of a docking-pane manager's panes as layout
+// text: the root element "Root" holds a "DockingPaneLayout" with one "Pane"
+// element per pane (id, dock position, tab group, open, selected) and the
+// frame's own state (QMainWindow::saveState) in Base64. Hand-written files may
+// leave the state out: the pane elements alone arrange the panes. Parsed
+// through platform/xml (no entities, no network). User-interface thread only.
 #pragma once
 
 #include <CString.h>
 
 #include <QDockWidget>
 #include <QMainWindow>
+
+class CXTPDockingPaneManager;
 
 #include <QByteArray>
 
@@ -19,8 +21,6 @@
 
 class CDockLayout {
 public:
-    using CPanes = std::map<int, QDockWidget*>; // pane id -> its dock widget
-
     // One pane element of layout text.
     struct CPaneRecord {
         int id = 0;
@@ -38,12 +38,14 @@ public:
     // or none of its pane elements names one of the known ids.
     static bool parse(const CString& xml, const std::set<int>& knownIds, CParsed& out);
 
-    // The current arrangement of the panes as layout text (not indented).
-    static CString store(QMainWindow& window, const CPanes& panes);
+    // The current arrangement of the manager's panes as layout text (not indented).
+    static CString store(CXTPDockingPaneManager& manager);
     // Applies layout text; false, changing nothing, when it does not parse, its
     // root is not "Root" or it names none of the panes. restoredState: whether
-    // the text's saved window state gave the sizes (else balance them).
-    static bool apply(QMainWindow& window, const CPanes& panes, const CString& xml, bool* restoredState = nullptr);
+    // the text's saved frame state gave the sizes (else balance them).
+    static bool apply(CXTPDockingPaneManager& manager, const CString& xml, bool* restoredState = nullptr);
+    // The dock windows of the manager's open tab groups.
+    static std::vector<QDockWidget*> containers(const CXTPDockingPaneManager& manager);
     // Gives the open docks of the window even shares of its size: the left and
     // right columns share the width, the top row, the middle (left and right)
     // and the bottom row share the height, docks stacked in one area share it.

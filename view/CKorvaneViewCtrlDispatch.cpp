@@ -25,7 +25,7 @@ BSTR toBstr(const CString& text)
     return KvBstrFromUtf8(text.view());
 }
 
-// The module's progress displays, or the frame's own toolbar without a module.
+// The module's progress displays (the frame's pane progress toolbars), none without a module.
 IAPrg* progressDisplays()
 {
     if (CKorvaneViewModule* module = CKorvaneViewModule::instance())
@@ -33,20 +33,16 @@ IAPrg* progressDisplays()
     return nullptr;
 }
 
-void showFolderProgress(CMyFrame* frame, double progress)
+void showFolderProgress(CMyFrame* /*frame*/, double progress)
 {
     if (IAPrg* displays = progressDisplays())
         displays->setFolderProgress(progress);
-    else if (frame)
-        frame->setFolderProgress(progress);
 }
 
-void showDrivesProgress(CMyFrame* frame, double progress)
+void showDrivesProgress(CMyFrame* /*frame*/, double progress)
 {
     if (IAPrg* displays = progressDisplays())
         displays->setDrivesProgress(progress);
-    else if (frame)
-        frame->setDrivesProgress(progress);
 }
 
 // Runs body; nothing escapes a COM method.

@@ -1,9 +1,9 @@
 #include "CMyFrame.h"
 
-#include "CAprman.h"
 #include "CDockLayout.h"
 #include "CKorvaneView.h"
 #include "CKorvaneViewModule.h"
+#include "CMyDockingManager.h"
 #include "CResultsViewAdapter.h"
 #include "CViewDirInfo.h"
 #include "ViewTranslation.h"
@@ -20,36 +20,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <QTimerEvent>
-#include <QToolBar>
 
 namespace {
-
-// The frame's progress toolbar as one of the module's progress displays.
-class CFrameProgressDisplay : public IAPrg {
-public:
-    explicit CFrameProgressDisplay(CMyFrame& frame) : m_frame(frame) {}
-    void layout(QWidget*) override {}
-    void setFolderProgress(double progress) override { m_frame.setFolderProgress(progress); }
-    void setDrivesProgress(double progress) override { m_frame.setDrivesProgress(progress); }
-
-private:
-    CMyFrame& m_frame;
-};
-
-struct CPaneInfo {
-    int id;
-    const char* title;
-    CResultsViewAdapter::EPage page;
-};
-constexpr CPaneInfo kPanes[] = {
-    {3, "Summary", CResultsViewAdapter::EPage::Summary},
-    {4, "Contents", CResultsViewAdapter::EPage::Contents},
-    {5, "Largest folders", CResultsViewAdapter::EPage::LargestFolders},
-    {6, "Largest files", CResultsViewAdapter::EPage::LargestFiles},
-};
 
 // Available memory: what can still be committed, the smaller of RAM plus swap
 // that is free (the page file) and the address space, which on a 64-bit
@@ -107,10 +81,8 @@ CMyFrame::CMyFrame(QWidget* parent)
     qApp->installEventFilter(this);
     m_timerId = startTimer(100);
     setWindowPublicEvents(this, this); // the pages of this frame reach this frame
-    if (CKorvaneViewModule* module = CKorvaneViewModule::instance()) {
-        m_progressDisplay = std::make_unique<CFrameProgressDisplay>(*this);
-        module->getProgressDisplays().registerDisplay(m_progressDisplay.get());
-    }
+    if (CKorvaneViewModule* module = CKorvaneViewModule::instance())
+        module->setLastFrame(this); // the owner of the pane progress toolbars' commands
 
     // device changes arrive on the watcher's thread and are queued to ours
     m_deviceWatcher = std::make_unique<CDeviceChangeWatcher>();
@@ -127,8 +99,6 @@ CMyFrame::CMyFrame(QWidget* parent)
 CMyFrame::~CMyFrame()
 {
     m_deviceWatcher->stop();
-    if (CKorvaneViewModule* module = CKorvaneViewModule::instance(); module && m_progressDisplay)
-        module->getProgressDisplays().unregisterDisplay(m_progressDisplay.get());
     setWindowPublicEvents(this, nullptr);
     qApp->removeEventFilter(this);
     if (m_timerId)
@@ -142,48 +112,32 @@ void CMyFrame::_createClient()
 {
     m_view = new CKorvaneView(this); // owned by the frame
     m_results = std::make_unique<CResultsViewAdapter>();
-    m_results->view().setActivePaneSource([this] { return activePaneId(); });
     m_results->setAllDrivesThread(m_view->getAllDrivesThread());
     m_view->setResultsView(m_results.get());
     m_view->setLayouts(this);
     _createPanes();
-
-    m_progressBar = new QToolBar(QStringLiteral("Progress"), this); // owned by the frame
-    m_progressBar->setObjectName(QStringLiteral("ProgressToolbar"));
-    m_progressBar->setMovable(false);
-    m_folderProgress = new QProgressBar(m_progressBar); // owned by the toolbar
-    m_folderProgress->setObjectName(QStringLiteral("FolderProgress"));
-    m_folderProgress->setRange(0, 1000);
-    m_folderProgress->setFormat(QStringLiteral("Analysis %p%"));
-    m_drivesProgress = new QProgressBar(m_progressBar);
-    m_drivesProgress->setObjectName(QStringLiteral("DrivesProgress"));
-    m_drivesProgress->setRange(0, 1000);
-    m_drivesProgress->setFormat(QStringLiteral("All drives %p%"));
-    m_progressBar->addWidget(m_folderProgress)->setVisible(false);
-    m_progressBar->addWidget(m_drivesProgress)->setVisible(false);
-    QAction* cancel = m_progressBar->addAction(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("CancelAnalysis")); // command 147
-    connect(cancel, &QAction::triggered, this, [this] { cancelAnalysis(); });
-    addToolBar(Qt::TopToolBarArea, m_progressBar);
-    m_progressBar->hide();
+    CViewDirInfo& pages = m_results->view();
+    pages.setNextPageHandler([this](bool toggleLargest) { showNextPage(toggleLargest); });
+    pages.setPreviousPageHandler([this](bool toggleLargest) { showPreviousPage(toggleLargest); });
 }
 
 void CMyFrame::_createPanes()
 {
-    for (const CPaneInfo& info : kPanes) {
-        auto* dock = new QDockWidget(QString::fromLatin1(info.title), this); // owned by the frame
-        dock->setObjectName(QStringLiteral("pane%1").arg(info.id));
-        dock->setWidget(m_results->page(info.page)); // the pane owns its page
-        m_panes[info.id] = dock;
-    }
-    // the arrangement until a layout is applied: summary beside the other pages
-    addDockWidget(Qt::LeftDockWidgetArea, m_panes[3]);
-    addDockWidget(Qt::RightDockWidgetArea, m_panes[4]);
-    tabifyDockWidget(m_panes[4], m_panes[5]);
-    tabifyDockWidget(m_panes[5], m_panes[6]);
-    m_panes[4]->raise();
+    m_dockingManager = std::make_unique<CMyDockingManager>();
+    m_dockingManager->InstallDockingPanes(this);
+    m_dockingManager->SetAlphaDockingContext(true);
+    m_dockingManager->SetShowDockingContextStickers(true);
+    m_dockingManager->SetTheme(10);
+    m_dockingManager->HideClient(true); // the panes fill the frame
+    m_dockingManager->SetNotifyHandler(
+        [this](int code, XTP_DOCKINGPANE_ACTION* action) { return OnDockingPaneNotify(code, action); });
+    CViewDirInfo& pages = m_results->view();
+    pages.setDockingManager(m_dockingManager.get());
+    m_isArranging = true;
+    pages.createPages();
+    m_isArranging = false;
     _applyPaneFeatures();
-    m_keepsEvenShares = true;
+    m_keepsEvenShares = true; // until a layout is applied
 }
 
 void CMyFrame::_applyPaneFeatures()
@@ -192,14 +146,40 @@ void CMyFrame::_applyPaneFeatures()
     const QDockWidget::DockWidgetFeatures features =
         m_isHostMode ? QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
                      : QDockWidget::NoDockWidgetFeatures;
-    for (const auto& [id, dock] : m_panes)
-        dock->setFeatures(features);
+    for (QDockWidget* container : CDockLayout::containers(*m_dockingManager))
+        container->setFeatures(features);
 }
 
-QDockWidget* CMyFrame::pane(int id) const
+CXTPDockingPane* CMyFrame::pane(int id) const
 {
-    const auto it = m_panes.find(id);
-    return it == m_panes.end() ? nullptr : it->second;
+    return id > 0 ? m_dockingManager->FindPane(UINT(id)) : nullptr;
+}
+
+bool CMyFrame::OnDockingPaneNotify(int code, XTP_DOCKINGPANE_ACTION* action)
+{
+    if (code != XTP_DPN_ACTION || !action || m_isHostMode || m_isArranging)
+        return false; // the kit carries the action out
+    action->bCancel = true;
+    return true;
+}
+
+bool CMyFrame::OnCmdMsg(UINT id)
+{
+    switch (id) {
+    case 144: return true; // the layout button: its handler keeps it enabled
+    case 147: cancelAnalysis(); return true;
+    case 203: refresh(); return true;
+    case 204:
+        if (m_view && m_view->canBack())
+            m_view->navigateBack();
+        return true;
+    default: return false;
+    }
+}
+
+bool CMyFrame::OnUpdateCmdUI(CXTPCmdUI& ui)
+{
+    return CXTPFrameWnd::OnUpdateCmdUI(ui);
 }
 
 // ---------------------------------------------------------------- configuration
@@ -250,9 +230,9 @@ void CMyFrame::setHostMode(bool hostMode)
     }
     if (m_results)
         m_results->setHostMode(hostMode);
+    if (CKorvaneViewModule* module = CKorvaneViewModule::instance())
+        module->setStandalone(!hostMode); // in host mode the host's toolbar shows the progress
     _applyPaneFeatures();
-    if (hostMode)
-        m_progressBar->hide(); // the host shows progress in its own toolbar
 }
 
 void CMyFrame::onDevicesChanged()
@@ -279,7 +259,12 @@ CString CMyFrame::GetPredefinedLayoutPath(long n)
 bool CMyFrame::applyLayout(const CString& xml)
 {
     bool restoredState = false;
-    if (!CDockLayout::apply(*this, m_panes, xml, &restoredState))
+    m_isArranging = true;
+    const bool isApplied = CDockLayout::apply(*m_dockingManager, xml, &restoredState);
+    if (isApplied)
+        m_results->view().createPages(); // the pages go back into the panes of the new arrangement
+    m_isArranging = false;
+    if (!isApplied)
         return false;
     _applyPaneFeatures();
     // a layout without the window's saved sizes gets even shares, now and as the frame is resized
@@ -292,10 +277,7 @@ void CMyFrame::_balancePanes()
 {
     if (!m_keepsEvenShares)
         return;
-    std::vector<QDockWidget*> docks;
-    for (const auto& [id, dock] : m_panes)
-        docks.push_back(dock);
-    CDockLayout::balance(*this, docks);
+    CDockLayout::balance(*this, CDockLayout::containers(*m_dockingManager));
 }
 
 void CMyFrame::resizeEvent(QResizeEvent* event)
@@ -317,7 +299,7 @@ bool CMyFrame::applyPredefinedLayout(long n)
 
 void CMyFrame::storeLayout(CString& out)
 {
-    out = CDockLayout::store(*this, m_panes);
+    out = CDockLayout::store(*m_dockingManager);
 }
 
 bool CMyFrame::storeLayoutToFile(const CString& path)
@@ -436,10 +418,16 @@ bool CMyFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress && watched == this)
         m_keepsEvenShares = false;
     if (event->type() == QEvent::FocusIn) {
+        // the pane the user clicked into becomes the active one
         if (auto* widget = qobject_cast<QWidget*>(watched); widget && isAncestorOf(widget))
-            for (const auto& [id, dock] : m_panes)
-                if (dock->isAncestorOf(widget))
-                    m_activePane = id;
+            for (CXTPDockingPane* candidate : m_dockingManager->GetPaneList()) {
+                QWidget* page = candidate->GetChild();
+                if (page && (page == widget || page->isAncestorOf(widget)) &&
+                    m_dockingManager->GetActivePane() != candidate) {
+                    m_dockingManager->ShowPane(candidate, true);
+                    break;
+                }
+            }
     }
     return CXTPFrameWnd::eventFilter(watched, event);
 }
@@ -448,50 +436,25 @@ bool CMyFrame::eventFilter(QObject* watched, QEvent* event)
 
 int CMyFrame::activePaneId() const
 {
-    return m_activePane;
+    CXTPDockingPane* active = m_dockingManager->GetActivePane();
+    return active ? int(active->GetID()) : 0;
 }
 
 bool CMyFrame::activatePane(int id)
 {
-    QDockWidget* dock = pane(id);
-    if (!dock || dock->isHidden())
+    CXTPDockingPane* target = pane(id);
+    if (!target || target->IsClosed())
         return false;
-    dock->raise();
-    if (dock->widget())
-        dock->widget()->setFocus(Qt::OtherFocusReason);
-    m_activePane = id;
+    m_dockingManager->ShowPane(target, true);
     return true;
-}
-
-bool CMyFrame::_activateNextPane(int startId, bool forward)
-{
-    std::vector<int> ids;
-    for (const auto& [id, dock] : m_panes)
-        ids.push_back(id);
-    if (ids.empty())
-        return false;
-    if (!forward)
-        std::reverse(ids.begin(), ids.end());
-    const auto start = std::find(ids.begin(), ids.end(), startId);
-    if (startId != 0 && start == ids.end())
-        return false;
-    // after the start pane, wrapping once; the start pane itself comes last
-    const std::size_t first = startId == 0 ? 0 : std::size_t(start - ids.begin()) + 1;
-    for (std::size_t step = 0; step < ids.size(); ++step) {
-        const int id = ids[(first + step) % ids.size()];
-        QDockWidget* dock = m_panes[id];
-        if (dock->isEnabled() && !dock->isHidden())
-            return activatePane(id);
-    }
-    return false;
 }
 
 void CMyFrame::showNextPage(bool toggleLargest)
 {
     if (toggleLargest)
-        activatePane(m_activePane == 6 ? 5 : 6);
+        activatePane(activePaneId() == 6 ? 5 : 6);
     else
-        _activateNextPane(m_activePane, true);
+        m_dockingManager->activateNextPane(m_dockingManager->GetActivePane(), true);
 }
 
 void CMyFrame::showPreviousPage(bool toggleLargest)
@@ -499,31 +462,10 @@ void CMyFrame::showPreviousPage(bool toggleLargest)
     if (toggleLargest)
         showNextPage(true);
     else
-        _activateNextPane(m_activePane, false);
+        m_dockingManager->activateNextPane(m_dockingManager->GetActivePane(), false);
 }
 
-// ---------------------------------------------------------------- progress and memory
-
-void CMyFrame::_showProgress(QProgressBar* bar, double progress)
-{
-    bar->setValue(progress < 0 ? 0 : int(progress * 1000.0));
-    for (QAction* action : m_progressBar->actions())
-        if (m_progressBar->widgetForAction(action) == bar)
-            action->setVisible(progress >= 0);
-    m_progressBar->setVisible(!m_isHostMode && (m_isFolderBusy || m_isDrivesBusy));
-}
-
-void CMyFrame::setFolderProgress(double progress)
-{
-    m_isFolderBusy = progress >= 0;
-    _showProgress(m_folderProgress, progress);
-}
-
-void CMyFrame::setDrivesProgress(double progress)
-{
-    m_isDrivesBusy = progress >= 0;
-    _showProgress(m_drivesProgress, progress);
-}
+// ---------------------------------------------------------------- memory
 
 void CMyFrame::timerEvent(QTimerEvent* event)
 {

@@ -1,6 +1,7 @@
-// CMyFrame: the frame that fills the control: the result pages in docking
-// panes (ids 3-6: summary, contents, largest folders, largest files), a progress
-// toolbar, the hidden analysis view, the keyboard shortcuts, the layouts
+// CMyFrame: the frame that fills the control: the result pages in the docking
+// panes of its CMyDockingManager (ids 3-6: summary, contents, largest folders,
+// largest files; standalone each tab group carries a progress toolbar), the
+// hidden analysis view, the keyboard shortcuts, the layouts
 // (IKorvaneView_Layouts), the navigation interface the overview pages find
 // (IPublicEvents), the low-memory guard and device changes. UI thread only.
 #pragma once
@@ -10,7 +11,6 @@
 
 #include <kit/CXTPFrameWnd.h>
 
-#include <QDockWidget>
 #include <QPointer>
 
 #include <cstdint>
@@ -23,10 +23,11 @@ class CConfiguration;
 class IAPrg;
 class CDeviceChangeWatcher;
 class CKorvaneView;
+class CMyDockingManager;
 class CResultsViewAdapter;
 class CSharedObjectPtr;
-class QProgressBar;
-class QToolBar;
+class CXTPDockingPane;
+struct XTP_DOCKINGPANE_ACTION;
 
 class CMyFrame : public CXTPFrameWnd, public IKorvaneView_Layouts, public IPublicEvents {
 public:
@@ -77,18 +78,20 @@ public:
     // The keyboard map with the modifiers given (onKeyDown reads them itself).
     bool handleKey(unsigned virtualKey, Qt::KeyboardModifiers modifiers);
 
-    // Progress of the folder scan and of the all-drives scan, 0..1; -1 hides it.
-    void setFolderProgress(double progress);
-    void setDrivesProgress(double progress);
-
     // Pane of that id, null when there is none.
-    QDockWidget* pane(int id) const;
+    CXTPDockingPane* pane(int id) const;
     // The pane that holds the focus or was activated last, 0 when none.
     int activePaneId() const;
     // Selects pane id when it exists and is open; false otherwise.
     bool activatePane(int id);
-    QToolBar* progressToolbar() const { return m_progressBar; }
+    CMyDockingManager* getDockingManager() const { return m_dockingManager.get(); }
     CResultsViewAdapter* resultPages() const { return m_results.get(); }
+
+    // Commands of the frame's toolbars: 144 (layout button), 147 (cancel), 203 (refresh), 204 (back).
+    bool OnCmdMsg(UINT id) override;
+    bool OnUpdateCmdUI(CXTPCmdUI& ui) override;
+    // The docking manager's notifications: standalone every pane action is refused.
+    bool OnDockingPaneNotify(int code, XTP_DOCKINGPANE_ACTION* action);
     void setMemorySource(CMemorySource source) { m_memorySource = std::move(source); }
     // Tick of the last drives-overview refresh (32-bit milliseconds).
     std::uint32_t& drivesRefreshTick() { return m_drivesRefreshTick; }
@@ -103,25 +106,18 @@ private:
     void _createPanes();
     void _applyPaneFeatures();
     void _balancePanes();
-    bool _activateNextPane(int startId, bool forward);
-    void _showProgress(QProgressBar* bar, double progress);
 
     QPointer<CKorvaneView> m_view;
     std::unique_ptr<CResultsViewAdapter> m_results;
-    std::map<int, QDockWidget*> m_panes; // owned by the frame (Qt parent)
-    QToolBar* m_progressBar = nullptr;   // owned by the frame
-    QProgressBar* m_folderProgress = nullptr;
-    QProgressBar* m_drivesProgress = nullptr;
-    int m_activePane = 0;
+    // its tab groups are children of the frame that it deletes first; the pages go with them
+    std::unique_ptr<CMyDockingManager> m_dockingManager;
     bool m_isHostMode = false;
+    bool m_isArranging = false; // a layout is being applied: the pane actions are the frame's own
     bool m_keepsEvenShares = false; // the panes share the frame evenly until the user moves a separator
     bool m_isShowingMemoryMessage = false;
-    bool m_isFolderBusy = false;
-    bool m_isDrivesBusy = false;
     std::uint32_t m_drivesRefreshTick = 0;
     CMemorySource m_memorySource;
     std::unique_ptr<CSharedObjectPtr> m_publicEvents;
     std::unique_ptr<CDeviceChangeWatcher> m_deviceWatcher;
-    std::unique_ptr<IAPrg> m_progressDisplay; // registered with the module's display registry
     int m_timerId = 0;
 };

@@ -1,6 +1,6 @@
 // CResultsViewAdapter: the directory information view serving the analysis
-// view as its results view: forwards each analysis and hands the view's
-// requests on; the frame puts the view's four page widgets into its panes.
+// view as its results view: forwards each analysis and takes the view's
+// events; the pages go into the panes of the frame's docking manager.
 #pragma once
 
 #include "IResultsView.h"
@@ -9,12 +9,9 @@
 #include <memory>
 
 class CViewDirInfo;
-class QWidget;
 
 class CResultsViewAdapter : public IResultsView {
 public:
-    enum class EPage { Summary = 0, Contents = 1, LargestFolders = 2, LargestFiles = 3 };
-
     CResultsViewAdapter();
     ~CResultsViewAdapter() override;
     CResultsViewAdapter(const CResultsViewAdapter&) = delete;
@@ -29,8 +26,6 @@ public:
     void deleteSelection() override;
 
     CViewDirInfo& view() const { return *m_view; }
-    // The page widget of a pane; a pane that takes it becomes its owner.
-    QWidget* page(EPage which) const;
 
 private:
     std::unique_ptr<CViewDirInfo> m_view; // its pages live on in the panes that hold them

@@ -6,6 +6,8 @@
 // requests through CViewEvents. User-interface thread only.
 #pragma once
 
+#include "IResultsView.h"
+
 #include <CSharedTranslationClient.h>
 #include <CString.h>
 
@@ -25,20 +27,8 @@ class CXTPDockingPaneManager;
 
 class CViewDirInfo : public QWidget, public CSharedTranslationClient {
 public:
-    // What the pages ask of the analysis view (which implements it).
-    class CViewEvents {
-    public:
-        virtual ~CViewEvents() = default;
-        virtual void navigateTo(const CString& path) = 0;
-        virtual void navigateBack() = 0;
-        virtual void navigateUp() = 0;
-        virtual void navigateForward() = 0;
-        virtual void refreshWithLocalCache() = 0;
-        virtual void refresh() = 0;
-        virtual void cancel() = 0;
-        virtual void delayCacheNotify(float seconds) = 0;
-        virtual void suppressCacheNotify(bool suppress) = 0;
-    };
+    // What the pages ask of the analysis view (which implements it): the results view's events.
+    using CViewEvents = IResultsView::CViewEvents;
     using CPageHandler = std::function<void(bool)>;
 
     explicit CViewDirInfo(QWidget* parent = nullptr);

@@ -96,6 +96,34 @@ void CXTPDockingPaneManager::AttachPane(CXTPDockingPane* pane, CXTPDockingPane* 
     Notify(XTP_DPN_ACTION, &attached);
 }
 
+void CXTPDockingPaneManager::DockPane(CXTPDockingPane* pane, XTPDockingPaneDirection direction,
+                                      CXTPDockingPane* neighbour)
+{
+    if (!pane || !m_site || pane == neighbour)
+        return;
+    CXTPDockingPaneTabbedContainer* container = pane->GetContainer();
+    if (!container || container->GetPanes().size() > 1) {
+        CXTPDockingPaneTabbedContainer* old = container;
+        container = _newContainer();
+        if (!container)
+            return;
+        container->setObjectName(QStringLiteral("KitPaneContainer%1").arg(pane->GetID()));
+        if (old)
+            old->RemovePane(pane);
+        container->AddPane(pane);
+        _dropEmpty(old);
+    }
+    pane->m_isClosed = false;
+    if (neighbour && neighbour->GetContainer() && neighbour->GetContainer() != container) {
+        const Qt::Orientation orientation =
+            direction == xtpPaneDockLeft || direction == xtpPaneDockRight ? Qt::Horizontal : Qt::Vertical;
+        m_site->splitDockWidget(neighbour->GetContainer(), container, orientation);
+    } else {
+        m_site->addDockWidget(s_area(direction), container);
+    }
+    container->show();
+}
+
 CXTPDockingPane* CXTPDockingPaneManager::FindPane(UINT id) const
 {
     for (const auto& pane : m_panes)
@@ -170,6 +198,8 @@ void CXTPDockingPaneManager::_dropEmpty(CXTPDockingPaneTabbedContainer* containe
     if (!container || !container->IsEmpty())
         return;
     container->hide();
+    // until it is deleted it stays the frame's child: no saved frame state may find it by name
+    container->setObjectName(QString());
     if (m_site)
         m_site->removeDockWidget(container);
     m_containers.erase(std::remove(m_containers.begin(), m_containers.end(), container), m_containers.end());

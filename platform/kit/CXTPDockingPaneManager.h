@@ -54,6 +54,9 @@ public:
                                 CXTPDockingPane* neighbour = nullptr, const CString& title = CString());
     // Moves the pane into the neighbour's tab group.
     void AttachPane(CXTPDockingPane* pane, CXTPDockingPane* neighbour);
+    // Docks the pane in a tab group of its own at the frame's side, or beside the
+    // neighbour; a closed pane opens. A pane alone in its group moves with it.
+    void DockPane(CXTPDockingPane* pane, XTPDockingPaneDirection direction, CXTPDockingPane* neighbour = nullptr);
     CXTPDockingPane* FindPane(UINT id) const;
     // Every pane, in creation order.
     std::vector<CXTPDockingPane*> GetPaneList() const;

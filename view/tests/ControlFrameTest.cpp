@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QToolBar>
+#include <QProgressBar>
 
 using namespace viewtest;
 
@@ -30,10 +30,14 @@ protected:
         call(u"Navigate", {text(path)});
         return waitForEvent("OnAnalyzeFinished", finished + 1);
     }
-    QWidget* page(int paneId)
+    QWidget* page(int paneId) { return pageOfPane(paneId); }
+    // A progress toolbar of the frame's tab groups that shows now.
+    bool isProgressShown()
     {
-        auto* dock = findInControl<QDockWidget>(("pane" + std::to_string(paneId)).c_str());
-        return dock ? dock->widget() : nullptr;
+        for (QProgressBar* bar : controlWidget()->findChildren<QProgressBar*>())
+            if (bar->isVisible() && bar->window() == m_frame.get())
+                return true;
+        return false;
     }
     int focusedPane()
     {
@@ -59,15 +63,17 @@ TEST_F(ControlFrameTest, CtrlTabWalksThePanesAndWraps)
 {
     page(3)->setFocus();
     ASSERT_TRUE(waitFor([&] { return focusedPane() == 3; }));
+    // the panes in the order the pages made them: summary, contents, largest files, largest folders
     key(3, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(focusedPane(), 4);
     key(4, Qt::Key_Tab, Qt::ControlModifier);
-    key(5, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(focusedPane(), 6);
     key(6, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(focusedPane(), 5) << "a tab behind another in its group comes forward";
+    key(5, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(focusedPane(), 3) << "wraps from the last pane to the first";
     key(3, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(focusedPane(), 6) << "Ctrl+Shift+Tab walks backwards";
+    EXPECT_EQ(focusedPane(), 5) << "Ctrl+Shift+Tab walks backwards";
 }
 
 TEST_F(ControlFrameTest, NavigationKeysReachTheView)
@@ -145,17 +151,14 @@ TEST_F(ControlFrameTest, Screenshots)
     m_sinkObject->m_onEvent = [&](const CFiredEvent& event) {
         if (event.name != "OnAnalyzeInProgress" || grabbedDuringScan)
             return;
-        auto* toolbar = findInControl<QToolBar>("ProgressToolbar");
-        toolbarShown = toolbar && toolbar->isVisible();
+        toolbarShown = isProgressShown();
         grabbedDuringScan = saveScreenshot(*m_frame, QStringLiteral("control_during_scan"));
     };
     ASSERT_TRUE(navigateAndWait(big));
     EXPECT_TRUE(grabbedDuringScan);
     EXPECT_TRUE(toolbarShown) << "standalone, the progress toolbar shows while a scan runs";
     m_sinkObject->m_onEvent = nullptr;
-    auto* toolbar = findInControl<QToolBar>("ProgressToolbar");
-    ASSERT_NE(toolbar, nullptr);
-    EXPECT_FALSE(toolbar->isVisible()) << "and goes when it finished";
+    EXPECT_FALSE(isProgressShown()) << "and goes when it finished";
     // the layout applied at creation keeps its even shares as the control grows to the host's size
     for (int id : {3, 4, 5}) {
         ASSERT_NE(page(id), nullptr);

@@ -4,6 +4,7 @@
 // and folders, and the layout kept in the configuration when the control goes.
 #include "ViewHostSupport.h"
 
+#include <kit/CXTPDockingPaneManager.h>
 #include <xml/XmlDocument.h>
 
 #include <QApplication>
@@ -71,7 +72,12 @@ protected:
         call(u"Navigate", {text(path)});
         return waitForEvent("OnAnalyzeFinished", finished + 1);
     }
-    QDockWidget* pane(int id) { return findInControl<QDockWidget>(("pane" + std::to_string(id)).c_str()); }
+    // The tab group (dock window) that holds pane id.
+    QDockWidget* pane(int id)
+    {
+        CXTPDockingPane* found = paneInControl(id);
+        return found ? found->GetContainer() : nullptr;
+    }
 
     scanfixture::CTempDir m_dir;
 };
@@ -110,7 +116,8 @@ TEST_F(LayoutsTest, StoredLayoutHoldsEveryPaneAndTheWindowStateAndRoundTrips)
     // every page still sits in its pane
     for (int id = 3; id <= 6; ++id) {
         ASSERT_NE(pane(id), nullptr) << id;
-        EXPECT_NE(pane(id)->widget(), nullptr) << id;
+        EXPECT_NE(pageOfPane(id), nullptr) << id;
+        EXPECT_TRUE(pane(id)->isAncestorOf(pageOfPane(id))) << id;
     }
 }
 
@@ -229,7 +236,13 @@ TEST_F(LayoutsTest, PanesAreFixedStandaloneAndMovableInHostMode)
 {
     ASSERT_NE(pane(4), nullptr);
     EXPECT_EQ(pane(4)->features(), QDockWidget::NoDockWidgetFeatures);
+    // standalone the frame refuses the docking manager's pane actions
+    CXTPDockingPaneManager* manager = paneInControl(4)->GetDockingPaneManager();
+    manager->ClosePane(4);
+    EXPECT_FALSE(paneInControl(4)->IsClosed());
     call(u"SetConfiguration", {CComVariant(LONG(0))});
+    manager->ClosePane(6);
+    EXPECT_TRUE(paneInControl(6)->IsClosed()) << "in host mode the kit carries them out";
     EXPECT_TRUE(pane(4)->features() & QDockWidget::DockWidgetClosable);
     EXPECT_TRUE(pane(4)->features() & QDockWidget::DockWidgetMovable);
     // a layout applied in host mode keeps the panes movable
@@ -247,7 +260,7 @@ TEST_F(LayoutsTest, EveryPredefinedLayoutGivesEachShownPageARealSize)
         int shown = 0;
         for (int id = 3; id <= 6; ++id) {
             ASSERT_NE(pane(id), nullptr) << id;
-            QWidget* page = pane(id)->widget();
+            QWidget* page = pageOfPane(id);
             CMyFrame* frame = pageInControl<CMyFrame>();
             if (!page || !page->isVisible() ||
                 !QRect(page->mapTo(frame, QPoint(0, 0)), page->size()).intersects(frame->rect()))

@@ -25,7 +25,8 @@
 #include <framework/testing/KvFrameworkTestEnv.h>
 #include <kit/CAxControlHost.h>
 
-#include <QDockWidget>
+#include <kit/CXTPDockingPane.h>
+#include <kit/CXTPDockingPaneTabbedContainer.h>
 
 #include <filesystem>
 #include <string>
@@ -246,6 +247,18 @@ protected:
             return QStringLiteral("<no overview page>");
         auto* files = dynamic_cast<CTextElement*>(overview->getUIElements()->find("Number_files"));
         return files ? QString::fromStdString(files->getText().str()) : QStringLiteral("<no files element>");
+    }
+    // A docking pane of the control's frame by id, null when there is none.
+    CXTPDockingPane* paneInControl(int id) const
+    {
+        auto* frame = pageInControl<CMyFrame>();
+        return frame ? frame->pane(id) : nullptr;
+    }
+    // The page a pane shows, null when there is none.
+    QWidget* pageOfPane(int id) const
+    {
+        CXTPDockingPane* pane = paneInControl(id);
+        return pane ? pane->GetChild() : nullptr;
     }
     // The path the result pages show.
     std::string shownPath() const

@@ -1,0 +1,14 @@
+#include "CMyTabbedContainer.h"
+
+CMyTabbedContainer::CMyTabbedContainer(CXTPDockingPaneManager* manager, QWidget* site)
+    : CXTPDockingPaneTabbedContainer(manager, site)
+{
+}
+
+CMyTabbedContainer::~CMyTabbedContainer() = default;
+
+void CMyTabbedContainer::OnSize()
+{
+    CXTPDockingPaneTabbedContainer::OnSize();
+    m_progress.layout(this);
+}
