@@ -96,7 +96,7 @@ void CDrivesContextMenu::_addListEntry(PCIDLIST_ABSOLUTE list, int indent)
     CDrivesMenuEntry entry;
     entry.list = CTrelliqPidl(list);
     entry.indent = indent;
-    // the name whole from the folder (the file-information record holds a cut one)
+    // the name whole from the folder (the file-information record would cut it)
     if (m_desktop) {
         STRRET name{};
         if (SUCCEEDED(m_desktop->GetDisplayNameOf(list, SHGDN_NORMAL, &name)))
@@ -105,11 +105,9 @@ void CDrivesContextMenu::_addListEntry(PCIDLIST_ABSOLUTE list, int indent)
     }
     SHFILEINFOA info{};
     if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(list), 0, &info, sizeof(info),
-                       SHGFI_ICON | SHGFI_DISPLAYNAME | SHGFI_SMALLICON | SHGFI_PIDL)) {
+                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_PIDL)) {
         entry.icon = KvIconOf(info.hIcon);
         DestroyIcon(info.hIcon);
-        if (entry.name.empty())
-            entry.name = info.szDisplayName;
     }
     m_entries.push_back(std::move(entry));
 }

@@ -304,3 +304,41 @@ TEST_F(TrelliqMenusTest, MnemonicsMeasuringAndPainting)
             hasIconPixels = image.pixelColor(x, y) != QApplication::palette().highlight().color();
     EXPECT_TRUE(hasIconPixels);
 }
+
+TEST(TrelliqLongNamesTest, AVolumeNameLongerThanAPathBufferShowsWhole)
+{
+    kvEnsureShellTestApplication();
+    ScratchFolder scratch;
+    std::string mount = scratch.path();
+    while (mount.size() < 400)
+        mount += "/mount-point-folder-" + std::to_string(mount.size());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mount + "/inside")));
+    auto source = std::make_shared<CShellFixtureVolumeSource>();
+    source->m_mountInfo = "1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                          "2 1 8:17 / " + mount + " rw shared:2 - ext4 /dev/sdb1 rw\n";
+    source->m_devices["/dev/sdb1"] = {"sdb1", "sdb", false, false};
+    source->m_labels["/dev/sdb1"] = "Long";
+    const auto previous = CVolumeTable::setDefaultTable(std::make_shared<CVolumeTable>(source));
+    const std::string name = "Long (" + mount + ")";
+    {
+        CTrelliqSupportFixture bar;
+        bar.locate(mount + "/inside");
+        EXPECT_EQ(bar.names(), (std::vector<std::string>{name, "inside"}));
+        bar.support->setFileSystemMode(true);
+        CComPtr<IContextMenu> menu;
+        ASSERT_EQ(bar.support->GetUIObject(UIT_DRIVESBUTTON, 0, IID_IContextMenu, reinterpret_cast<void**>(&menu)),
+                  S_OK);
+        auto* drives = dynamic_cast<CDrivesContextMenu*>(menu.p);
+        ASSERT_NE(drives, nullptr);
+        drives->buildEntries();
+        ASSERT_EQ(drives->entries().size(), 2u);
+        EXPECT_EQ(drives->entries()[1].name, name);
+        // the chevron of the volume lists its folder; picking it navigates whole
+        const auto items = trelliqMenuOf(bar.support, UIT_CHEVRON, 0);
+        ASSERT_TRUE(items);
+        ASSERT_EQ(items->size(), 1u);
+        EXPECT_EQ(trelliqRunCommand((*items)[0]), S_OK);
+        EXPECT_EQ(bar.host->m_navigatedPaths, (std::vector<std::string>{mount + "/inside"}));
+    }
+    CVolumeTable::setDefaultTable(previous);
+}
