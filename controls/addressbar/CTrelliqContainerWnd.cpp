@@ -188,14 +188,21 @@ void CTrelliqContainerWnd::setEditMode(bool isOn)
 
 void CTrelliqContainerWnd::openDrivesMenu()
 {
-    if (!m_support || (m_flags & kTrelliqNoDrivesButton) || !m_drivesButton)
+    if (!m_support || (m_flags & kTrelliqNoDrivesButton))
         return;
     CComPtr<IContextMenu> menu;
     if (FAILED(m_support->GetUIObject(UIT_DRIVESBUTTON, 0, IID_IContextMenu, reinterpret_cast<void**>(&menu))) || !menu)
         return;
+    // below the button's left edge; below the bar's own corner while it has no button
     QPointer<CDrivesButton> button(m_drivesButton);
-    button->setMenuOpen(true);
-    m_tracker.show(CHandleTable::instance().windowHandle(button), button->mapToGlobal(QPoint(0, button->height())), menu);
+    QPoint anchor;
+    if (button)
+        anchor = button->mapToGlobal(QPoint(0, button->height()));
+    else if (m_window)
+        anchor = m_window->mapToGlobal(QPoint(2, m_window->height()));
+    if (button)
+        button->setMenuOpen(true);
+    m_tracker.show(button ? CHandleTable::instance().windowHandle(button) : windowHandle(), anchor, menu);
     if (button)
         button->setMenuOpen(false);
     if (m_window)

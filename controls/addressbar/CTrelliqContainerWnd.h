@@ -50,7 +50,7 @@ public:
     void setBackgroundColor(COLORREF color);
 
     // The drives menu under the drives button (its click, ActivateObject);
-    // nothing without support, with flag 1, or without the button.
+    // nothing without support or with flag 1.
     void openDrivesMenu();
     // Edit mode on (the combo with the focus) or off (drives button and breadcrumb).
     void setEditMode(bool isOn);
