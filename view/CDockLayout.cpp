@@ -73,14 +73,14 @@ std::map<int, CXTPDockingPane*> panesById(const CXTPDockingPaneManager& manager)
 
 // Each tab group is named for the lowest pane id in it, so the frame state
 // saved with one arrangement finds its dock windows again in the same one.
-void nameContainers(const CXTPDockingPaneManager& manager)
+void nameContainers(const CXTPDockingPaneManager& manager, const char* prefix)
 {
     for (QDockWidget* dock : CDockLayout::containers(manager)) {
         auto* container = static_cast<CXTPDockingPaneTabbedContainer*>(dock);
         UINT lowest = 0;
         for (CXTPDockingPane* pane : container->GetPanes())
             lowest = lowest == 0 ? pane->GetID() : std::min(lowest, pane->GetID());
-        container->setObjectName(QStringLiteral("PaneGroup%1").arg(lowest));
+        container->setObjectName(QString::fromLatin1(prefix) + QString::number(lowest));
     }
 }
 
@@ -96,7 +96,7 @@ XTPDockingPaneDirection directionOf(Qt::DockWidgetArea area)
 
 } // namespace
 
-CString CDockLayout::store(CXTPDockingPaneManager& manager)
+CString CDockLayout::store(CXTPDockingPaneManager& manager, const char* groupPrefix)
 {
     XmlDocument document;
     XmlNode root = document.createElement(kRootName);
@@ -107,7 +107,7 @@ CString CDockLayout::store(CXTPDockingPaneManager& manager)
     QMainWindow* site = manager.GetSite();
     if (!site)
         return root.xml();
-    nameContainers(manager);
+    nameContainers(manager, groupPrefix);
 
     const std::map<int, CXTPDockingPane*> panes = panesById(manager);
     // tab groups: the containers of more than one pane, numbered as their first pane comes
@@ -168,7 +168,8 @@ bool CDockLayout::parse(const CString& xml, const std::set<int>& knownIds, CPars
     return true;
 }
 
-bool CDockLayout::apply(CXTPDockingPaneManager& manager, const CString& xml, bool* restoredState)
+bool CDockLayout::apply(CXTPDockingPaneManager& manager, const CString& xml, bool* restoredState,
+                        const char* groupPrefix)
 {
     QMainWindow* site = manager.GetSite();
     const std::map<int, CXTPDockingPane*> panes = panesById(manager);
@@ -200,7 +201,7 @@ bool CDockLayout::apply(CXTPDockingPaneManager& manager, const CString& xml, boo
         if (record.isSelected && record.isOpen)
             if (CXTPDockingPaneTabbedContainer* container = panes.at(record.id)->GetContainer())
                 container->SelectPane(panes.at(record.id));
-    nameContainers(manager);
+    nameContainers(manager, groupPrefix);
 
     const bool restored = !parsed.state.isEmpty() && site->restoreState(parsed.state);
     if (restoredState)

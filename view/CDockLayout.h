@@ -39,11 +39,14 @@ public:
     static bool parse(const CString& xml, const std::set<int>& knownIds, CParsed& out);
 
     // The current arrangement of the manager's panes as layout text (not indented).
-    static CString store(CXTPDockingPaneManager& manager);
+    // The tab groups' dock windows are named groupPrefix + the lowest pane id in
+    // them; windows nested in one another use prefixes of their own.
+    static CString store(CXTPDockingPaneManager& manager, const char* groupPrefix = "PaneGroup");
     // Applies layout text; false, changing nothing, when it does not parse, its
     // root is not "Root" or it names none of the panes. restoredState: whether
     // the text's saved frame state gave the sizes (else balance them).
-    static bool apply(CXTPDockingPaneManager& manager, const CString& xml, bool* restoredState = nullptr);
+    static bool apply(CXTPDockingPaneManager& manager, const CString& xml, bool* restoredState = nullptr,
+                      const char* groupPrefix = "PaneGroup");
     // The dock windows of the manager's open tab groups.
     static std::vector<QDockWidget*> containers(const CXTPDockingPaneManager& manager);
     // Gives the open docks of the window even shares of its size: the left and

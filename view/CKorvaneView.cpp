@@ -4,9 +4,18 @@
 #include "IKorvaneView_Layouts.h"
 #include "IResultsView.h"
 
+#include "CKorvaneViewModule.h"
+
 #include <CConfiguration.h>
 #include <CContextHelpHelper.h>
 #include <WindowMessages.h>
+
+#include <QKeyEvent>
+
+namespace {
+// The help context of the analysis view ("Html/ChartView.htm").
+constexpr int kViewHelpContext = 7;
+} // namespace
 
 UINT CKorvaneView::s_progressMessage()
 {
@@ -49,6 +58,22 @@ bool CKorvaneView::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void CKorvaneView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        showContextHelp();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CKorvaneView::showContextHelp()
+{
+    if (CKorvaneViewModule* module = CKorvaneViewModule::instance())
+        module->getHelp().showHelp(kViewHelpContext);
 }
 
 bool CKorvaneView::navigate(const CString& path, bool addToHistory, bool useLocalCache)

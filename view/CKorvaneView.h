@@ -80,6 +80,8 @@ public:
     virtual void setLayoutConfiguration(const CString& layout);
     virtual void setHostMode(bool hostMode);
     virtual void synchroView(const CString& path);
+    // The analysis view's help topic (context 7) through the module's context help.
+    virtual void showContextHelp();
     // The host's configuration when one was handed over, else the control's own.
     virtual CConfiguration* getConfiguration() const;
     // Stops everything that could still reach the window (its destruction does this too).
@@ -95,6 +97,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<CImp> m_imp;

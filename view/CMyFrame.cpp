@@ -6,6 +6,7 @@
 #include "CMyDockingManager.h"
 #include "CResultsViewAdapter.h"
 #include "CViewDirInfo.h"
+#include "KorvaneViewResources.h"
 #include "ViewTranslation.h"
 
 #include <CAnalyzeThread.h>
@@ -13,9 +14,14 @@
 #include <CConfiguration.h>
 #include <CDeviceChangeWatcher.h>
 #include <CDrivesEnumeration.h>
+#include <CMyCommandBars.h>
 #include <CSharedObjectPtr.h>
 #include <MessageBoxService.h>
 #include <MountWatcher.h>
+#include <kit/CKitResources.h>
+#include <kit/CXTPControls.h>
+#include <kit/CXTPImageManager.h>
+#include <kit/CXTPToolBar.h>
 
 #include <QApplication>
 #include <QFile>
@@ -99,6 +105,9 @@ CMyFrame::CMyFrame(QWidget* parent)
 CMyFrame::~CMyFrame()
 {
     m_deviceWatcher->stop();
+    // the library outlives its controls: a later control starts standalone again
+    if (CKorvaneViewModule* module = CKorvaneViewModule::instance(); module && m_isHostMode)
+        module->setStandalone(true);
     setWindowPublicEvents(this, nullptr);
     qApp->removeEventFilter(this);
     if (m_timerId)
@@ -110,6 +119,7 @@ CMyFrame::~CMyFrame()
 
 void CMyFrame::_createClient()
 {
+    createCommandBars();
     m_view = new CKorvaneView(this); // owned by the frame
     m_results = std::make_unique<CResultsViewAdapter>();
     m_results->setAllDrivesThread(m_view->getAllDrivesThread());
@@ -119,6 +129,67 @@ void CMyFrame::_createClient()
     CViewDirInfo& pages = m_results->view();
     pages.setNextPageHandler([this](bool toggleLargest) { showNextPage(toggleLargest); });
     pages.setPreviousPageHandler([this](bool toggleLargest) { showPreviousPage(toggleLargest); });
+}
+
+void CMyFrame::createCommandBars()
+{
+    registerKorvaneViewResources();
+    if (!initCommandBars(this, 0, "!Toolbar", &m_translator))
+        return;
+    CXTPCommandBars* bars = GetCommandBars();
+    bars->SetImageManager(std::make_unique<CXTPImageManager>());
+    bars->EnableCustomization(false);
+    bars->SetOwner(this);
+    bars->SetCreateControlHandler([this](CXTPCreateControl& request) {
+        if (request.id == kLayoutCommandId) {
+            // the layout button drops the layout menu, translated by the control's own object
+            request.control = request.bar->GetControls()->Add(xtpControlButtonPopup, request.id);
+            const std::vector<CKitMenuItem>* menu = CKitResources::instance().menu(kLayoutMenuId);
+            if (CXTPCommandBar* popup = request.control->GetCommandBar(); popup && menu && !menu->empty()) {
+                popup->LoadMenuItems(menu->front().popup);
+                translateCommandBar(popup, getViewTranslation());
+            }
+            return true;
+        }
+        if (request.id == kZoomCaptionCommandId)
+            request.type = xtpControlLabel;
+        return false;
+    });
+    bars->SetAfterCreateControlHandler([this](CXTPControl* control) {
+        switch (control->GetID()) {
+        case kZoomCaptionCommandId:
+            control->SetFlags(0);
+            control->SetCaption(m_translator.translate("Korvane.[ID_ZOOM_CAPTION][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+            break;
+        case 235:
+            control->SetCaption(m_translator.translate("Korvane.[ID_ZOOM_DEFAULT][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+            control->SetTooltip(
+                m_translator.translate("Korvane.[ID_ZOOM_DEFAULT_TIP][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+            control->SetStyle(xtpButtonIconAndCaption);
+            break;
+        case kSpacerCommandId: control->SetWidth(8); break;
+        case 143:
+            control->SetCaption(m_translator.translate(control->GetCaption()));
+            control->SetStyle(xtpButtonIconAndCaption);
+            break;
+        default: break;
+        }
+        if (control->GetID() == 143 || control->GetID() == 235 || control->GetID() == 236 ||
+            control->GetID() == kZoomCaptionCommandId)
+            control->SetFlags(control->GetFlags() | xtpFlagRightAlign);
+    });
+    if (addToolbar(this, kViewToolbarId, &m_translator)) {
+        m_viewToolbar = bars->GetAt(bars->GetCount() - 1);
+        m_viewToolbar->SetIconSize(QSize(24, 24));
+        static constexpr CommandIcon kIcons[] = {
+            {221, 101}, {220, 102}, {222, 103}, {223, 104}, {228, 105}, {227, 106}, {226, 107},
+            {229, 108}, {230, 109}, {231, 110}, {224, 118}, {225, 119}, {237, 143}, {234, 144},
+            {241, 203}, {238, 204}, {239, 205}, {240, 206}, {235, 235}};
+        setCommandBarIcons(m_viewToolbar, kIcons, int(std::size(kIcons)));
+        m_viewToolbar->SetVisible(false); // for the frame's lifetime
+    }
+    bars->SetCreateControlHandler({});
+    bars->SetAfterCreateControlHandler({});
 }
 
 void CMyFrame::_createPanes()
@@ -179,7 +250,33 @@ bool CMyFrame::OnCmdMsg(UINT id)
 
 bool CMyFrame::OnUpdateCmdUI(CXTPCmdUI& ui)
 {
-    return CXTPFrameWnd::OnUpdateCmdUI(ui);
+    // the commands with a handler are enabled; every other one is disabled by the kit
+    switch (ui.GetID()) {
+    case 144:
+    case 147:
+    case 203:
+    case 204:
+        ui.Enable(true);
+        return true;
+    default: return CXTPFrameWnd::OnUpdateCmdUI(ui);
+    }
+}
+
+void CMyFrame::showContextHelp()
+{
+    if (m_view)
+        m_view->showContextHelp();
+}
+
+void CMyFrame::keyPressEvent(QKeyEvent* event)
+{
+    // F1 that no page answered with a topic of its own
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        showContextHelp();
+        event->accept();
+        return;
+    }
+    CXTPFrameWnd::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- configuration

@@ -9,6 +9,7 @@
 #include "IKorvaneView_Layouts.h"
 #include "IPublicEvents.h"
 
+#include <CSharedTranslationClient.h>
 #include <kit/CXTPFrameWnd.h>
 
 #include <QPointer>
@@ -27,6 +28,7 @@ class CMyDockingManager;
 class CResultsViewAdapter;
 class CSharedObjectPtr;
 class CXTPDockingPane;
+class CXTPToolBar;
 struct XTP_DOCKINGPANE_ACTION;
 
 class CMyFrame : public CXTPFrameWnd, public IKorvaneView_Layouts, public IPublicEvents {
@@ -53,6 +55,10 @@ public:
     virtual void showNextPage(bool toggleLargest);
     virtual void showPreviousPage(bool toggleLargest);
     virtual void checkMemory();
+    // Command bars without a menu, toolbar 112 (with the layout button and its menu) made and hidden.
+    virtual void createCommandBars();
+    // Context help of the frame's windows that have no topic of their own: the analysis view's.
+    virtual void showContextHelp();
     // Path of predefined layout n: "default_layout<n>.xml" beside the control library.
     static CString GetPredefinedLayoutPath(long n);
 
@@ -85,6 +91,8 @@ public:
     // Selects pane id when it exists and is open; false otherwise.
     bool activatePane(int id);
     CMyDockingManager* getDockingManager() const { return m_dockingManager.get(); }
+    // Toolbar 112, null before the command bars exist.
+    CXTPToolBar* getViewToolbar() const { return m_viewToolbar; }
     CResultsViewAdapter* resultPages() const { return m_results.get(); }
 
     // Commands of the frame's toolbars: 144 (layout button), 147 (cancel), 203 (refresh), 204 (back).
@@ -99,6 +107,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -107,6 +116,8 @@ private:
     void _applyPaneFeatures();
     void _balancePanes();
 
+    CSharedTranslationClient m_translator; // the frame's texts
+    CXTPToolBar* m_viewToolbar = nullptr;  // owned by the command bars
     QPointer<CKorvaneView> m_view;
     std::unique_ptr<CResultsViewAdapter> m_results;
     // its tab groups are children of the frame that it deletes first; the pages go with them

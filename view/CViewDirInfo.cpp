@@ -1,6 +1,7 @@
 #include "CViewDirInfo.h"
 
 #include "CContentsSwitchWindows.h"
+#include "CMyLayoutWnd.h"
 #include "CDiskReportViewLD.h"
 #include "CReportCells.h"
 #include "CReportRecords.h"
@@ -16,8 +17,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -36,60 +35,6 @@ constexpr const char* kLargestFilesKey =
 
 } // namespace
 
-// The summary frame: the summary page over an embedded contents page (shown in host mode).
-class CMyLayoutWnd : public QWidget {
-public:
-    explicit CMyLayoutWnd(QWidget* parent) : QWidget(parent)
-    {
-        auto* layout = new QVBoxLayout(this); // owned by this window
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* splitter = new QSplitter(Qt::Vertical, this); // a child of this window
-        layout->addWidget(splitter);
-        m_summary = new CSummarySwitchWindows(); // handed to the splitter below
-        m_summary->create(splitter, CRect(0, 0, 0, 300));
-        m_contents = new CContentsSwitchWindows(); // likewise
-        m_contents->create(splitter, CRect(0, 0, 0, 600));
-        splitter->addWidget(m_summary);
-        splitter->addWidget(m_contents);
-        splitter->setStretchFactor(0, 1);
-        splitter->setStretchFactor(1, 2);
-        m_summary->show();
-        m_contents->hide();
-    }
-
-    void update(CAnalyzeManager& analysis, bool hostMode, bool contentsMissing)
-    {
-        const bool hasPath = !analysis.getAnalyzePath().IsEmpty();
-        if (hostMode) {
-            m_summary->update(analysis);
-            if (!contentsMissing) {
-                m_contents->update(analysis);
-                m_contents->show();
-            }
-            m_summary->setVisible(hasPath);
-        } else if (hasPath) {
-            m_summary->update(analysis);
-            m_summary->show();
-            m_contents->hide();
-        }
-    }
-
-    void setConfiguration(CConfiguration* configuration)
-    {
-        if (CDiskReportView* list = m_contents->getDrivesList())
-            list->setConfiguration(configuration);
-        if (CDiskReportView* list = m_contents->getContentsList())
-            list->setConfiguration(configuration);
-        if (configuration)
-            m_summary->setColors(COLORREF(configuration->getSummaryColor(CConfiguration::SUM_COLOR_0)),
-                                 COLORREF(configuration->getSummaryColor(CConfiguration::SUM_COLOR_2)),
-                                 COLORREF(configuration->getSummaryColor(CConfiguration::SUM_COLOR_3)));
-    }
-
-    QPointer<CSummarySwitchWindows> m_summary; // children of the splitter
-    QPointer<CContentsSwitchWindows> m_contents;
-};
-
 class CViewDirInfo::CImp {
 public:
     // children of the view until a pane takes them; the frame may delete the panes first
@@ -103,7 +48,7 @@ public:
     {
         std::vector<CDiskReportView*> all;
         for (CContentsSwitchWindows* page :
-             {m_contents.data(), m_summaryFrame ? m_summaryFrame->m_contents.data() : nullptr})
+             {m_contents.data(), m_summaryFrame ? m_summaryFrame->getContents() : nullptr})
             if (page) {
                 all.push_back(page->getDrivesList());
                 all.push_back(page->getContentsList());
@@ -136,7 +81,7 @@ CViewDirInfo::~CViewDirInfo()
 
 CSummarySwitchWindows* CViewDirInfo::getSummaryPage() const
 {
-    return m_imp->m_summaryFrame ? m_imp->m_summaryFrame->m_summary : nullptr;
+    return m_imp->m_summaryFrame ? m_imp->m_summaryFrame->getSummary() : nullptr;
 }
 
 CContentsSwitchWindows* CViewDirInfo::getContentsPage() const
@@ -161,12 +106,12 @@ QWidget* CViewDirInfo::getSummaryFrame() const
 
 CContentsSwitchWindows* CViewDirInfo::getEmbeddedContentsPage() const
 {
-    return m_imp->m_summaryFrame ? m_imp->m_summaryFrame->m_contents : nullptr;
+    return m_imp->m_summaryFrame ? m_imp->m_summaryFrame->getContents() : nullptr;
 }
 
 bool CViewDirInfo::isEmbeddedContentsOpen() const
 {
-    return m_imp->m_summaryFrame && !m_imp->m_summaryFrame->m_contents->isHidden();
+    return m_imp->m_summaryFrame && m_imp->m_summaryFrame->isContentsOpen();
 }
 
 void CViewDirInfo::update(CAnalyzeManager& analysis, bool /*whole*/, bool /*partial*/)
@@ -271,7 +216,8 @@ void CViewDirInfo::createPages()
 {
     // summary
     if (!m_imp->m_summaryFrame) {
-        m_imp->m_summaryFrame = new CMyLayoutWnd(this); // a child of the view until its pane takes it
+        m_imp->m_summaryFrame = new CMyLayoutWnd(); // a child of the view until its pane takes it
+        m_imp->m_summaryFrame->create(true, this, QRect(0, 0, 100, 100));
         m_imp->m_summaryFrame->setConfiguration(m_configuration);
     }
     _addPage(m_imp->m_summaryFrame, kSummaryPane, m_isHostMode ? kContentsKey : kSummaryKey);
@@ -313,7 +259,7 @@ CDiskReportView* CViewDirInfo::getActiveReportView() const
     case kContentsPane:
         return m_imp->m_contents ? m_imp->m_contents->getShownList() : nullptr;
     case kSummaryPane:
-        return isEmbeddedContentsOpen() ? m_imp->m_summaryFrame->m_contents->getShownList() : nullptr;
+        return isEmbeddedContentsOpen() ? m_imp->m_summaryFrame->getContents()->getShownList() : nullptr;
     case kLargestFilesPane:
         return m_imp->m_largestFiles;
     case kLargestDirsPane:

@@ -4,8 +4,13 @@
 #include "ViewHostSupport.h"
 
 #include <CKorvaneView.h>
+#include <CKorvaneViewModule.h>
 #include <CMyFrame.h>
+#include <CMyLayoutWnd.h>
 #include <MessageBoxService.h>
+#include <kit/CXTPControl.h>
+#include <kit/CXTPControls.h>
+#include <kit/CXTPToolBar.h>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -169,4 +174,76 @@ TEST_F(ControlFrameTest, Screenshots)
 
     ASSERT_TRUE(navigateAndWait(""));
     EXPECT_TRUE(saveScreenshot(*m_frame, QStringLiteral("control_drives_overview")));
+}
+
+TEST_F(ControlFrameTest, ToolbarWithTheLayoutMenuIsMadeButNeverShown)
+{
+    auto* frame = pageInControl<CMyFrame>();
+    ASSERT_NE(frame, nullptr);
+    CXTPToolBar* bar = frame->getViewToolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->GetToolBar()->isVisible());
+    EXPECT_EQ(bar->GetBarID(), 112u);
+
+    // the layout button drops the layout menu, in the program's words
+    CXTPControl* layout = bar->GetControls()->FindControl(144);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->GetType(), xtpControlButtonPopup);
+    ASSERT_NE(layout->GetCommandBar(), nullptr);
+    std::vector<std::pair<UINT, std::string>> items;
+    CXTPControls* menu = layout->GetCommandBar()->GetControls();
+    for (int i = 0; i < menu->GetCount(); ++i)
+        items.emplace_back(menu->GetAt(i)->GetID(), menu->GetAt(i)->GetCaption().str());
+    EXPECT_EQ(items, (std::vector<std::pair<UINT, std::string>>{{32779, "Standard Layout"},
+                                                                 {32780, "Compact Layout"},
+                                                                 {32781, "Chart Layout"},
+                                                                 {32782, "Load Layout from File..."},
+                                                                 {32783, "Save Layout to File..."}}));
+    CXTPControl* zoom = bar->GetControls()->FindControl(242);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetType(), xtpControlLabel);
+    EXPECT_EQ(zoom->GetCaption().str(), "Zoom:");
+    EXPECT_TRUE(zoom->GetFlags() & xtpFlagRightAlign);
+
+    // commands with a handler of the frame are enabled, the chart and layout-menu commands are not
+    CXTPCommandBars* bars = frame->GetCommandBars();
+    for (UINT id : {144u, 147u, 203u, 204u})
+        EXPECT_TRUE(bars->QueryState(id).IsEnabled()) << id;
+    for (UINT id : {101u, 111u, 118u, 143u, 235u, 32779u, 32783u})
+        EXPECT_FALSE(bars->QueryState(id).IsEnabled()) << id;
+}
+
+TEST_F(ControlFrameTest, F1ShowsTheAnalysisViewsTopicAndAListItsOwn)
+{
+    // the frame in this process, with a module whose help opens nothing but records
+    static int s_anchor = 0;
+    CKorvaneViewModule module(&s_anchor);
+    module.getHelp().setHelpFile(CString(m_dir.path()));
+    std::vector<std::string> opened;
+    module.getHelp().setOpener([&](const CString& url) {
+        opened.push_back(url.str());
+        return true;
+    });
+    CMyFrame frame;
+    frame.resize(800, 500);
+    frame.show();
+    auto* summaryFrame = dynamic_cast<CMyLayoutWnd*>(frame.pane(3)->GetChild());
+    ASSERT_NE(summaryFrame, nullptr);
+    QWidget* overview = summaryFrame->getSummary()->getShownChild();
+    ASSERT_NE(overview, nullptr);
+    QTest::keyClick(overview, Qt::Key_F1); // the overview page has no topic of its own
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened.back().ends_with("Html/ChartView.htm")) << opened.back();
+
+    QWidget* largestFiles = frame.pane(6)->GetChild();
+    ASSERT_NE(largestFiles, nullptr);
+    QWidget* list = largestFiles->focusProxy() ? largestFiles->focusProxy() : largestFiles;
+    for (QWidget* child : largestFiles->findChildren<QWidget*>())
+        if (child->focusPolicy() != Qt::NoFocus) {
+            list = child;
+            break;
+        }
+    QTest::keyClick(list, Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_FALSE(opened.back().ends_with("Html/ChartView.htm")) << "the list has a topic of its own";
 }
