@@ -34,6 +34,8 @@ protected:
         std::filesystem::create_directories(m_folder + "/Drafts");
         ScratchFolder::writeFile(m_folder + "/2026/December/summary.pdf", std::string(64 * 1024, 's'));
         ScratchFolder::writeFile(m_folder + "/Drafts/notes.txt", std::string(8 * 1024, 'n'));
+        ScratchFolder::writeFile(m_folder + "/Drafts/outline.odt", std::string(24 * 1024, 'o'));
+        ScratchFolder::writeFile(m_folder + "/Drafts/cover.png", std::string(40 * 1024, 'c'));
         ScratchFolder::writeFile(m_folder + "/index.html", std::string(2048, 'i'));
     }
 
@@ -187,16 +189,23 @@ TEST_F(FolderTreePaneTest, PictureOfTheTreeBesideTheViewAfterAScan)
 {
     auto frame = makeFrame(false);
     frame->resize(1100, 680);
-    ASSERT_NE(treeWidget(*frame), nullptr);
+    QTreeWidget* tree = treeWidget(*frame);
+    ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
-    treeWidget(*frame)->currentItem()->setExpanded(true);
+    ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+    // a folder chosen in the tree, scanned into the view
+    tree->currentItem()->setExpanded(true);
+    QTreeWidgetItem* drafts = childNamed(tree->currentItem(), QStringLiteral("Drafts"));
+    ASSERT_NE(drafts, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(drafts).center());
+    ASSERT_EQ(frame->getView()->getNavigatedPath().str(), m_folder + "/Drafts");
     ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
     ASSERT_TRUE(waitFor([&] {
         QWidget* control = frame->getView()->controlWidget();
-        return control && control->isVisible() && treeWidget(*frame)->isVisible();
+        return control && control->isVisible() && tree->isVisible();
     }));
     // the tree sits at the left of the view
-    const QPoint treeAt = treeWidget(*frame)->mapTo(frame.get(), QPoint(0, 0));
+    const QPoint treeAt = tree->mapTo(frame.get(), QPoint(0, 0));
     const QPoint viewAt = frame->getView()->mapTo(frame.get(), QPoint(0, 0));
     EXPECT_LT(treeAt.x(), viewAt.x());
     EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_tree_beside_view")));
