@@ -345,6 +345,7 @@ HRESULT CArborelCtrl::CreateControlWindow(HWND parent, HWND* window)
         if (!host)
             return E_INVALIDARG;
         m_container = new CTreeViewContainer(m_settings, *this, *this, host); // owned by the host's container
+        applyStockLook();
         *window = CHandleTable::instance().windowHandle(m_container);
         return S_OK;
     } catch (...) {

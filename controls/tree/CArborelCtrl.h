@@ -55,6 +55,13 @@ struct _DArborel : IDispatch {
     virtual HRESULT InvokeCommand(LONG cmdID, VARIANT_BOOL* result) = 0;
     virtual HRESULT FillTreeView(VARIANT_BOOL* result) = 0;
     virtual HRESULT GetSelectedVFInfo(BSTR* name, BSTR* path, BSTR* displayName, VARIANT_BOOL* result) = 0;
+    // Stock properties: Appearance 0 flat, 1 three-dimensional; BorderStyle 0 none, 1 a single line.
+    virtual HRESULT get_Appearance(SHORT* value) = 0;
+    virtual HRESULT put_Appearance(SHORT value) = 0;
+    virtual HRESULT get_BorderStyle(SHORT* value) = 0;
+    virtual HRESULT put_BorderStyle(SHORT value) = 0;
+    virtual HRESULT get_Enabled(VARIANT_BOOL* value) = 0;
+    virtual HRESULT put_Enabled(VARIANT_BOOL value) = 0;
 
 protected:
     ~_DArborel() = default;
@@ -85,6 +92,12 @@ KV_BEGIN_DISPATCH_TABLE(_DArborel)
     KV_DISP_METHOD(28, "InvokeCommand", InvokeCommand)
     KV_DISP_METHOD(29, "FillTreeView", FillTreeView)
     KV_DISP_METHOD(30, "GetSelectedVFInfo", GetSelectedVFInfo)
+    KV_DISP_PROPGET(-520, "Appearance", get_Appearance)
+    KV_DISP_PROPPUT(-520, "Appearance", put_Appearance)
+    KV_DISP_PROPGET(-504, "BorderStyle", get_BorderStyle)
+    KV_DISP_PROPPUT(-504, "BorderStyle", put_BorderStyle)
+    KV_DISP_PROPGET(-514, "Enabled", get_Enabled)
+    KV_DISP_PROPPUT(-514, "Enabled", put_Enabled)
 KV_END_DISPATCH_TABLE()
 
 KV_BEGIN_EVENT_TABLE(_DArborelEvents, DIID__DArborelEvents)
@@ -99,6 +112,8 @@ class CArborelCtrl : public CComObjectRoot,
                      public IDispatchImpl<_DArborel>,
                      public IQtControl,
                      public IConnectionPointContainerImpl<&DIID__DArborelEvents>,
+                     public IPersistPropertyBag,
+                     public ISpecifyPropertyPages,
                      public IArborelCtrlEvents,
                      public IGetArborelOptions {
 public:
@@ -108,6 +123,9 @@ public:
         COM_INTERFACE_ENTRY(_DArborel)
         COM_INTERFACE_ENTRY(IDispatch)
         COM_INTERFACE_ENTRY(IQtControl)
+        COM_INTERFACE_ENTRY(IPersist)
+        COM_INTERFACE_ENTRY(IPersistPropertyBag)
+        COM_INTERFACE_ENTRY(ISpecifyPropertyPages)
         KV_COM_EVENT_SOURCE_ENTRIES()
     END_COM_MAP()
 
@@ -138,6 +156,21 @@ public:
     HRESULT InvokeCommand(LONG cmdID, VARIANT_BOOL* result) override;
     HRESULT FillTreeView(VARIANT_BOOL* result) override;
     HRESULT GetSelectedVFInfo(BSTR* name, BSTR* path, BSTR* displayName, VARIANT_BOOL* result) override;
+    HRESULT get_Appearance(SHORT* value) noexcept override;
+    HRESULT put_Appearance(SHORT value) noexcept override;
+    HRESULT get_BorderStyle(SHORT* value) noexcept override;
+    HRESULT put_BorderStyle(SHORT value) noexcept override;
+    HRESULT get_Enabled(VARIANT_BOOL* value) noexcept override;
+    HRESULT put_Enabled(VARIANT_BOOL value) noexcept override;
+
+    // IPersistPropertyBag: the version, the stock properties, then the
+    // persisted properties by name; InitNew restores the defaults.
+    HRESULT GetClassID(CLSID* clsid) noexcept override;
+    HRESULT InitNew() noexcept override;
+    HRESULT Load(IPropertyBag* bag, IErrorLog* log) noexcept override;
+    HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAllProperties) noexcept override;
+    // ISpecifyPropertyPages: the one page, "General".
+    HRESULT GetPages(CAUUID* pages) noexcept override;
 
     // IQtControl
     HRESULT CreateControlWindow(HWND parent, HWND* window) override;
@@ -156,11 +189,21 @@ public:
     CTreeViewContainer* container() const { return m_container; }
     bool isModified() const { return m_isModified; }
 
+    // The version the property exchange writes first (1.0).
+    static constexpr LONG kPersistVersion = 0x10000;
+
 private:
     void resetOptions();
     void applyStyles();
+    // Border, its look and the enabled state on the control's window.
+    void applyStockLook();
+    // The tree's own copies of the options that pass their values on.
+    void passOptionsToTree();
 
     ArborelOptions m_options{};
+    SHORT m_appearance = 0;
+    SHORT m_borderStyle = 0;
+    bool m_isEnabled = true;
     CArborelTreeSettings m_settings;
     QPointer<CTreeViewContainer> m_container; // parented to the host's container
     bool m_isModified = false;

@@ -3,6 +3,7 @@
 
 #include "ArborelPidl.h"
 
+#include <KeyState.h>
 #include <shell/ShellFolder.h>
 
 #include <QGuiApplication>
@@ -53,6 +54,16 @@ void CTreeChangeTracker::onShellChange(LONG event, PCIDLIST_ABSOLUTE first, PCID
 {
     if (!first)
         return;
+    if (m_refreshDepth > 0) {
+        // the refresh's Escape poll delivered it: the items it would touch are in use
+        m_pending.push_back({event, CPidl(ILClone(first)), CPidl(second ? ILClone(second) : nullptr)});
+        return;
+    }
+    applyChange(event, first, second);
+}
+
+void CTreeChangeTracker::applyChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second)
+{
     switch (event) {
     case SHCNE_MKDIR:
     case SHCNE_DRIVEADD:
@@ -163,9 +174,32 @@ void CTreeChangeTracker::refreshItem(CArborelItem* item)
     if (!item)
         return;
     struct CWait {
-        CWait() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~CWait() { QGuiApplication::restoreOverrideCursor(); }
-    } wait;
+        int& depth;
+        explicit CWait(int& refreshDepth) : depth(refreshDepth)
+        {
+            ++depth;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~CWait()
+        {
+            QGuiApplication::restoreOverrideCursor();
+            --depth;
+        }
+    };
+    {
+        const CWait wait(m_refreshDepth);
+        refreshFrom(item);
+    }
+    if (m_refreshDepth > 0)
+        return;
+    std::vector<CPendingChange> pending;
+    pending.swap(m_pending);
+    for (const CPendingChange& change : pending)
+        onShellChange(change.event, change.first.get(), change.second.get());
+}
+
+void CTreeChangeTracker::refreshFrom(CArborelItem* item)
+{
     for (CArborelItem* at = item; at;) {
         auto* parent = static_cast<CArborelItem*>(at->parent());
         CComPtr<IShellFolder> folder;
@@ -204,6 +238,9 @@ bool CTreeChangeTracker::syncChildren(CArborelItem* item, IShellFolder* folder)
     }
     std::vector<CPidl> matched;
     for (int i = 0; i < item->childCount();) {
+        // Escape ends a long refresh: this level stays as it stands
+        if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
+            return false;
         auto* child = static_cast<CArborelItem*>(item->child(i));
         auto it = std::find_if(present.begin(), present.end(),
                                [&](const CPidl& p) { return isSameItem(folder, p.get(), child->m_pidl.get()); });

@@ -8,6 +8,8 @@
 
 #include <shell/ChangeNotify.h>
 
+#include <vector>
+
 class CTreeChangeTracker : public IShellChangeReceiver {
 public:
     explicit CTreeChangeTracker(CTreeViewNobra& tree);
@@ -21,13 +23,26 @@ public:
     void addFolderItem(PCIDLIST_ABSOLUTE list);
     void removeFolderItem(PCIDLIST_ABSOLUTE list);
     void renameFolderItem(PCIDLIST_ABSOLUTE oldList, PCIDLIST_ABSOLUTE newList);
-    // Synchronises the item's children (or its parent's, when it is gone) with the shell.
+    // Synchronises the item's children (or its parent's, when it is gone) with
+    // the shell; Escape held down ends it early, the tree partly synchronised.
+    // Changes that arrive meanwhile are applied when it ends.
     void refreshItem(CArborelItem* item);
     ULONG registration() const { return m_registration; }
+    bool isRefreshing() const { return m_refreshDepth > 0; }
 
 private:
+    // false when Escape stopped this level.
     bool syncChildren(CArborelItem* item, IShellFolder* folder);
+    void refreshFrom(CArborelItem* item);
+    void applyChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second);
 
+    struct CPendingChange {
+        LONG event;
+        CPidl first;
+        CPidl second;
+    };
     CTreeViewNobra& m_tree;
     ULONG m_registration = 0;
+    int m_refreshDepth = 0;
+    std::vector<CPendingChange> m_pending; // arrived while a refresh polled for Escape
 };

@@ -1,7 +1,8 @@
 // ComInterfaces: the standard COM and Automation interfaces the framework uses:
 // IDispatch, IDispatchEx, error info, enumerators, connection points, IStream,
-// IPropertyBag, IProvideClassInfo2 (default source interface only; there are no
-// type libraries), and our IDispatchMembers (a dispatch object's member table).
+// IPropertyBag, IPersist(PropertyBag), ISpecifyPropertyPages, IProvideClassInfo2
+// (default source interface only; there are no type libraries), and our
+// IDispatchMembers (a dispatch object's member table).
 // Declarations only; objects are used on the user-interface thread.
 #pragma once
 
@@ -306,4 +307,39 @@ struct IPropertyBag : IUnknown {
 
 protected:
     ~IPropertyBag() = default;
+};
+
+// ---- persistence and property pages
+KV_DEFINE_IID(IPersist, "0000010C-0000-0000-C000-000000000046")
+struct IPersist : IUnknown {
+    virtual HRESULT GetClassID(CLSID* clsid) = 0;
+
+protected:
+    ~IPersist() = default;
+};
+
+// An object whose properties are kept by name in its host's property bag.
+KV_DEFINE_IID(IPersistPropertyBag, "37D84F60-42CB-11CE-8135-00AA004BB851")
+struct IPersistPropertyBag : IPersist {
+    virtual HRESULT InitNew() = 0;
+    virtual HRESULT Load(IPropertyBag* bag, IErrorLog* log) = 0;
+    virtual HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAllProperties) = 0;
+
+protected:
+    ~IPersistPropertyBag() = default;
+};
+
+// Counted class ids; pElems is CoTaskMemAlloc memory the receiver frees.
+struct CAUUID {
+    ULONG cElems;
+    GUID* pElems;
+};
+
+// The property pages an object lists (pages themselves are not shown on this platform).
+KV_DEFINE_IID(ISpecifyPropertyPages, "B196B28B-BAB4-101A-B69C-00AA00341D07")
+struct ISpecifyPropertyPages : IUnknown {
+    virtual HRESULT GetPages(CAUUID* pages) = 0;
+
+protected:
+    ~ISpecifyPropertyPages() = default;
 };

@@ -48,14 +48,6 @@ protected:
     ~IShellFolder() = default;
 };
 
-KV_DEFINE_IID(IPersist, "0000010C-0000-0000-C000-000000000046")
-struct IPersist : IUnknown {
-    virtual HRESULT GetClassID(CLSID* clsid) = 0;
-
-protected:
-    ~IPersist() = default;
-};
-
 KV_DEFINE_IID(IPersistFolder, "000214EA-0000-0000-C000-000000000046")
 struct IPersistFolder : IPersist {
     virtual HRESULT Initialize(PCIDLIST_ABSOLUTE pidl) = 0;

@@ -2,6 +2,7 @@
 // object loader makes "Omnivell.Arborel", and the COM server entry points of
 // the control class.
 #include <CArborelCtrl.h>
+#include <CArborelPropPage.h>
 #include <CTreeViewContainer.h>
 
 #include <com/Com.h>
@@ -9,4 +10,4 @@
 
 KV_OMNIVELL_OBJECTS({u"Omnivell.Arborel", &CArborelCtrl::_createInstance})
 
-KV_COM_SERVER(CArborelCtrl)
+KV_COM_SERVER(CArborelCtrl, CArborelPropPage)

@@ -258,3 +258,44 @@ TEST_F(ArborelTrackingTest, DropEffectsByModifier)
     m_hosted->ctrl().put_AllowDND(VARIANT_FALSE);
     EXPECT_FALSE(m_hosted->tree().isDragDropOn());
 }
+
+TEST_F(ArborelTrackingTest, EscapeHeldDuringARefreshStopsItAndTheNextRefreshCompletes)
+{
+    makeFolders({"big/a", "big/b", "big/c"});
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_NE(expand("big"), nullptr);
+    ASSERT_TRUE(m_hosted->browse(at("big")));
+    // the folder is no longer followed: only a refresh can see what changes in it
+    ASSERT_TRUE(KvShellChangeUnwatchFolder(m_hosted->ctrl().container()->tracker().registration(),
+                                           kvArborelPidlOf(at("big")).get()));
+    QTest::keyPress(&m_hosted->tree(), Qt::Key_Escape);
+    ASSERT_EQ(::rmdir(at("big/b").c_str()), 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(at("big/d"))));
+    EXPECT_TRUE(invoke(cmdRefresh));
+    EXPECT_NE(m_hosted->itemOf(at("big/b")), nullptr); // stopped before it was compared
+    EXPECT_EQ(m_hosted->itemOf(at("big/d")), nullptr);
+
+    QTest::keyRelease(&m_hosted->tree(), Qt::Key_Escape);
+    ASSERT_EQ(::rmdir(at("big/c").c_str()), 0);
+    EXPECT_TRUE(invoke(cmdRefresh));
+    EXPECT_EQ(m_hosted->itemOf(at("big/c")), nullptr);
+    EXPECT_EQ(m_hosted->itemOf(at("big/b")), nullptr);
+    EXPECT_NE(m_hosted->itemOf(at("big/d")), nullptr);
+    EXPECT_NE(m_hosted->itemOf(at("big/a")), nullptr);
+}
+
+TEST_F(ArborelTrackingTest, ChangesDeliveredWhileARefreshPollsForEscapeWaitForItsEnd)
+{
+    makeFolders({"big/a", "big/b"});
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_NE(expand("big"), nullptr);
+    ASSERT_TRUE(m_hosted->browse(at("big")));
+    // queued for the user-interface thread: it arrives while the refresh polls,
+    // and would take the folder being refreshed from under it
+    const std::string big = at("big");
+    SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, big.c_str(), nullptr);
+    EXPECT_TRUE(invoke(cmdRefresh));
+    // applied once the refresh ended
+    EXPECT_EQ(m_hosted->itemOf(at("big")), nullptr);
+    EXPECT_EQ(m_hosted->selectedFolder(), m_volumes.data() + "/");
+}
