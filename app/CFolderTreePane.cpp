@@ -8,6 +8,7 @@
 #include "KorvaneIds.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <string>
 
@@ -34,7 +35,37 @@ private:
     CMainFrame& m_frame;
 };
 
-CFolderTreePane::CFolderTreePane(CMainFrame& frame) : m_frame(frame), m_notify(std::make_unique<CNotify>(frame))
+// TAB pressed anywhere in the frame toggles the focus between the tree and
+// the view. The key is used up when it did: passed on, it would move the focus
+// once more along the frame's focus chain. With the pane closed it goes on.
+class CFolderTreePane::CTabFilter : public QObject {
+public:
+    explicit CTabFilter(CFolderTreePane& pane) : m_pane(pane) { qApp->installEventFilter(this); }
+    ~CTabFilter() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        if (static_cast<QWidget*>(watched)->window() != &m_pane.m_frame)
+            return false;
+        return m_pane.toggleFocus(m_pane.m_frame.getView());
+    }
+
+private:
+    CFolderTreePane& m_pane;
+};
+
+CFolderTreePane::CFolderTreePane(CMainFrame& frame)
+    : m_frame(frame), m_notify(std::make_unique<CNotify>(frame)), m_tabFilter(std::make_unique<CTabFilter>(*this))
 {
     m_panes.SetNotifyHandler([this](int code, XTP_DOCKINGPANE_ACTION* action) { return onPaneNotify(code, action); });
 }
@@ -129,16 +160,17 @@ void CFolderTreePane::toggle()
         m_panes.ClosePane(pane);
 }
 
-void CFolderTreePane::toggleFocus(QWidget* view)
+bool CFolderTreePane::toggleFocus(QWidget* view)
 {
     CXTPDockingPane* pane = m_panes.FindPane(ID_TREE_PANE);
     if (!pane || pane->IsClosed())
-        return;
+        return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus && m_tree && (focus == m_tree || m_tree->isAncestorOf(focus))) {
         if (view)
             view->setFocus(Qt::TabFocusReason);
-        return;
+        return true;
     }
-    pane->Select();
+    pane->Select(); // the tree window passes the focus on to the control
+    return true;
 }

@@ -44,9 +44,10 @@ public:
     // The pane switch: shows and focuses a closed pane, closes an open one.
     void toggle();
     bool isOpen() const;
-    // Focus between the tree and the view (TAB): into the pane, or back to
-    // the view when the focus is inside the pane; nothing while it is closed.
-    void toggleFocus(QWidget* view);
+    // Focus between the tree and the view: into the pane, or back to the
+    // view when the focus is inside the pane; false (nothing done) while the
+    // pane is closed. TAB in the frame runs it (see CTabFilter).
+    bool toggleFocus(QWidget* view);
 
     // The tree window, null until the pane was first shown.
     CTreeWindow* getTreeCtrl() const { return m_tree; }
@@ -54,6 +55,7 @@ public:
 
 private:
     class CNotify;
+    class CTabFilter;
     bool onPaneNotify(int code, XTP_DOCKINGPANE_ACTION* action);
     // Makes the tree window, fills it and selects the start folder.
     void createTree(CXTPDockingPane* pane);
@@ -61,5 +63,6 @@ private:
     CMainFrame& m_frame;
     CXTPDockingPaneManager m_panes;
     std::unique_ptr<CNotify> m_notify;
+    std::unique_ptr<CTabFilter> m_tabFilter;
     QPointer<CTreeWindow> m_tree; // a child of the pane's container or of the frame
 };

@@ -2,7 +2,8 @@
 // chosen in the tree navigates the view once, the view's own navigation
 // selects the folder in the tree without navigating again, "noexplorer"
 // leaves the tree unmade until the pane is first shown, the pane's state is
-// kept, and a picture of the tree beside the view.
+// kept, TAB moves the focus between the view and the tree, and a picture of
+// the tree beside the view.
 #include "AppTestSupport.h"
 
 #include <CFolderTreePane.h>
@@ -12,6 +13,7 @@
 #include <KorvaneResources.h>
 #include <ShellTestSupport.h>
 
+#include <QApplication>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -182,6 +184,38 @@ TEST_F(FolderTreePaneTest, NoExplorerMakesTheTreeOnlyWhenThePaneIsFirstShownAndT
     EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_TREE_PANE_SWITCH));
     ASSERT_NE(frame->getTreePane().getTreeCtrl(), nullptr);
     EXPECT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
+    frame->close();
+}
+
+TEST_F(FolderTreePaneTest, TabMovesTheFocusBetweenTheViewAndTheTree)
+{
+    auto frame = makeFrame(false);
+    QTreeWidget* tree = treeWidget(*frame);
+    ASSERT_NE(tree, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    CKorvaneView_ActiveX* view = frame->getView();
+    auto isInView = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == view || view->isAncestorOf(focus));
+    };
+    view->setFocus();
+    ASSERT_TRUE(waitFor(isInView));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tree); // into the tree, not one further
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(isInView());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    // with the pane closed the key moves the focus as it always does, never into the tree
+    EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_TREE_PANE_SWITCH));
+    view->setFocus();
+    ASSERT_TRUE(waitFor(isInView));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), tree);
+    EXPECT_FALSE(frame->getTreePane().isOpen());
     frame->close();
 }
 
