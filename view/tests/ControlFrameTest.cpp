@@ -173,6 +173,8 @@ TEST_F(ControlFrameTest, Screenshots)
     EXPECT_TRUE(saveScreenshot(*m_frame, QStringLiteral("control_after_folder_scan")));
 
     ASSERT_TRUE(navigateAndWait(""));
+    // the drives overview's layout tabs the contents page (the drive list) behind the summary: bring it forward
+    ASSERT_TRUE(pageInControl<CMyFrame>()->activatePane(4));
     EXPECT_TRUE(saveScreenshot(*m_frame, QStringLiteral("control_drives_overview")));
 }
 
