@@ -3,6 +3,7 @@
 // "Velmora\Omnivell for Windows" (program key "Korvane", section "Settings").
 #include "CMainFrame.h"
 
+#include "CAddressBarPane.h"
 #include "CFolderTreePane.h"
 #include "KorvaneIds.h"
 
@@ -222,6 +223,11 @@ bool CMainFrame::createToolBars()
             static const CommandIcon icons[] = {{168, ID_NAVIGATE_BACK}, {169, ID_NAVIGATE_FORWARD},
                                                 {167, ID_NAVIGATE_REFRESH}, {172, ID_NAVIGATE_UP}};
             setCommandBarIcons(m_addressToolBar, icons, 4);
+            auto addressBar = std::make_unique<CAddressBarPane>(this, this);
+            if (addressBar->attach(m_addressToolBar)) {
+                m_addressBar = std::move(addressBar);
+                m_addressBar->setCurrentPath(m_options.startFolder);
+            }
         }
     }
     if (addToolbar(this, IDR_TOOLS_TOOLBAR, this)) {
@@ -309,6 +315,24 @@ void CMainFrame::showMainWindow()
 void CMainFrame::selectTreePath(const CString& path)
 {
     m_treePane->selectTreePath(path);
+    setAddressPath(path);
+}
+
+void CMainFrame::setAddressPath(const CString& path)
+{
+    if (m_addressBar)
+        m_addressBar->setCurrentPath(path);
+}
+
+void CMainFrame::onNavigate(const CString& path)
+{
+    // as a folder chosen in the tree: the tree shows it, the view goes there once
+    m_treePane->selectTreePath(path);
+    setAddressPath(path);
+    if (m_view) {
+        m_view->navigate(path);
+        m_view->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CMainFrame::connectViewProgress()
@@ -335,6 +359,8 @@ void CMainFrame::saveOnClose()
     if (m_saved)
         return;
     m_saved = true;
+    if (m_addressBar)
+        m_addressBar->releaseAddressBar();
     savePlacement();
     serializeCommandBarsLayout(true);
     m_configuration.setAppLayout(m_treePane->storeLayout());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CKorvaneView_ActiveX.h"
+#include "CNavigateSupport.h"
 
 #include <CConfiguration.h>
 #include <COmnivellLocalization.h>
@@ -15,12 +16,13 @@
 #include <chrono>
 #include <memory>
 
+class CAddressBarPane;
 class CFolderTreePane;
 class CToolbarProgress;
 class CXTPToolBar;
 class QLabel;
 
-class CMainFrame : public CXTPFrameWnd, public CSharedTranslation<COmnivellLocalization> {
+class CMainFrame : public CXTPFrameWnd, public CSharedTranslation<COmnivellLocalization>, public ITrelliqCallback {
     Q_OBJECT
 public:
     struct CStartOptions {
@@ -52,8 +54,15 @@ public:
     CToolbarProgress* getToolbarProgress() const { return m_progress.get(); }
     // The drives pane with the folder tree.
     CFolderTreePane& getTreePane() const { return *m_treePane; }
-    // The view's path, selected in the folder tree without navigating again.
+    // The view's path, selected in the folder tree without navigating again
+    // and shown in the address bar.
     void selectTreePath(const CString& path);
+    // The address bar's location (the folder the view shows).
+    void setAddressPath(const CString& path);
+    // The address bar in the address toolbar, null when it could not be made.
+    CAddressBarPane* getAddressBar() const { return m_addressBar.get(); }
+    // ITrelliqCallback: a folder chosen in the address bar.
+    void onNavigate(const CString& path) override;
     // The idle text of the status bar: the analysis-in-progress text while a
     // progress bar is shown, else empty.
     CString getIdleMessage();
@@ -90,6 +99,7 @@ private:
     std::unique_ptr<CToolbarProgress> m_progress;
     std::unique_ptr<CProgressSink> m_progressSink;
     std::unique_ptr<CFolderTreePane> m_treePane;
+    std::unique_ptr<CAddressBarPane> m_addressBar;
     CKorvaneView_ActiveX* m_view = nullptr; // central widget
     QLabel* m_messagePane = nullptr;        // in the status bar
     CXTPToolBar* m_viewToolBar = nullptr;   // owned by the command bars

@@ -25,8 +25,11 @@ void CAddressComponent::setSupport(ITrelliqSupport* support)
 void CAddressComponent::showComponent(bool isShown)
 {
     setVisible(isShown);
-    if (isShown)
-        m_combo->edit()->setFocus(Qt::OtherFocusReason);
+    if (!isShown)
+        return;
+    // the text is there even while the window is inactive and the focus cannot move yet
+    m_combo->edit()->showLocation();
+    m_combo->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void CAddressComponent::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 
 CDrivesButton::CDrivesButton(QWidget* parent) : QToolButton(parent)
 {
+    setObjectName(QStringLiteral("TrelliqDrivesButton"));
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -38,6 +38,7 @@ QString escapeMnemonic(QString text)
 
 CPathComponent::CPathComponent(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("TrelliqBreadcrumb"));
     m_backgroundColor = colorRefOf(palette().color(QPalette::Base));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
@@ -112,6 +113,14 @@ QRect CPathComponent::segmentRect(int visibleIndex) const
         return {};
     const int x = m_layout.startX + _widthUpTo(visibleIndex);
     return QRect(x, 0, m_visibleWidths[static_cast<std::size_t>(visibleIndex)], height());
+}
+
+QStringList CPathComponent::segmentNames() const
+{
+    QStringList names;
+    for (const CPathSegment& segment : m_allSegments)
+        names << segment.name;
+    return names;
 }
 
 QRect CPathComponent::chevronRect(int visibleIndex) const

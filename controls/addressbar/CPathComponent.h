@@ -48,9 +48,13 @@ public:
     int hotItem() const { return m_hotItem; }
     bool isChevronPopupOpen() const { return m_isChevronPopupOpen; }
     bool isFrontChevronShown() const { return m_layout.hasHidden(); }
-    // Client rectangles of a visible segment's text and of the chevron after it.
-    QRect segmentRect(int visibleIndex) const;
-    QRect chevronRect(int visibleIndex) const;
+    // Client rectangles of a visible segment's text and of the chevron after it
+    // (invokable by name: hosts that load the bar as a module can drive it in tests).
+    Q_INVOKABLE QRect segmentRect(int visibleIndex) const;
+    Q_INVOKABLE QRect chevronRect(int visibleIndex) const;
+    // The names of all segments and the number of hidden leading ones.
+    Q_INVOKABLE QStringList segmentNames() const;
+    Q_INVOKABLE int hiddenCount() const { return m_layout.hiddenCount; }
     QRect frontChevronRect() const;
 
 signals:
