@@ -30,6 +30,8 @@ bool CKorvaneApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     m_comStarted = true;
+    // the help folder beside the program serves the frame's help requests
+    m_contextHelp.useApplicationHelpFile();
 
     CMyCommandLine commandLine;
     commandLine.parse(arguments);
@@ -41,6 +43,7 @@ bool CKorvaneApp::InitInstance(const std::vector<std::string>& arguments)
 
     m_frame = std::make_unique<CMainFrame>(
         CMainFrame::CStartOptions{m_startFolder, m_noExplorer, m_noDrivesAutostart});
+    m_frame->setContextHelp(&m_contextHelp);
     if (!m_frame->create()) {
         m_frame.reset();
         return false;

@@ -3,7 +3,6 @@
 // member the control does not have (or an error it returns) is not reported.
 #include "CKorvaneView_ActiveX.h"
 
-#include "CMainFrame.h"
 #include "KorvaneIds.h"
 
 #include <CConfiguration.h>
@@ -98,6 +97,7 @@ bool CKorvaneView_ActiveX::createControl(const CString& startFolder, bool startA
 void CKorvaneView_ActiveX::destroyControl()
 {
     m_sink = nullptr;
+    m_synchro = nullptr;
     if (m_sinkObject)
         static_cast<CEventSink*>(static_cast<IDispatch*>(m_sinkObject))->attach(nullptr);
     if (m_dispatch) {
@@ -279,10 +279,9 @@ CString CKorvaneView_ActiveX::storeLayout()
 
 void CKorvaneView_ActiveX::onControlEvent(DISPID id, const VARIANT* arguments, UINT count)
 {
-    if (id == 5) { // SynchroView: the path the control shows now
-        if (count >= 1 && arguments && arguments[0].vt == VT_BSTR)
-            if (CMainFrame* frame = CMainFrame::instance())
-                frame->selectTreePath(CString(arguments[0].bstrVal ? KvBstrToUtf8(arguments[0].bstrVal).c_str() : ""));
+    if (id == 5) { // SynchroView: the path the control now shows
+        if (m_synchro && count >= 1 && arguments && arguments[0].vt == VT_BSTR)
+            m_synchro(CString(arguments[0].bstrVal ? KvBstrToUtf8(arguments[0].bstrVal).c_str() : ""));
         return;
     }
     if (!m_sink)

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     QWidget* controlWidget() const;
 
     void setProgressSink(IProgress* sink) { m_sink = sink; }
+    // Receives every path the control shows (its SynchroView event).
+    void setSynchroHandler(std::function<void(const CString&)> handler) { m_synchro = std::move(handler); }
 
     void configurationHasUpdated();
     void navigate(const CString& path);
@@ -93,6 +96,7 @@ private:
     CComPtr<IDispatch> m_dispatch;
     CComPtr<IDispatch> m_sinkObject;
     IProgress* m_sink = nullptr;            // not owned
+    std::function<void(const CString&)> m_synchro;
     std::uint32_t m_configurationToken = 0; // the configuration in the handle table
     unsigned m_navigationCount = 0;
     // write-protection probe of the clean-up command, per volume

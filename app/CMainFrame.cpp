@@ -5,8 +5,11 @@
 
 #include "CAddressBarPane.h"
 #include "CFolderTreePane.h"
+#include "CCJSlider.h"
+#include "CFrameBarControls.h"
 #include "KorvaneIds.h"
 
+#include <CContextHelpHelper.h>
 #include <CDialogCacheSerialize.h>
 #include <CKVDiskCache.h>
 #include <CMyCommandBars.h>
@@ -147,12 +150,18 @@ bool CMainFrame::create()
     setCentralWidget(m_view);
     const bool startAllDrives = !m_options.noDrivesAutostart && m_configuration.isCacheEnabled() &&
                                 m_configuration.getAutostartAnalysis();
+    m_view->setSynchroHandler([this](const CString& path) {
+        selectTreePath(path);
+        setAddressPath(path);
+    });
     m_view->createControl(m_options.startFolder, startAllDrives);
 
     createStatusBar();
     if (!initCommandBars(this, IDR_MAINFRAME, translate(KORVANE_KEY("ID_NAME_MENU_BAR")), this) || !GetCommandBars())
         return false;
     GetCommandBars()->SetOwner(this);
+    m_barControls = std::make_unique<CFrameBarControls>(GetCommandBars(), this);
+    m_barControls->install();
     if (CXTPMenuBar* menuBar = GetCommandBars()->GetMenuBar()) {
         translateCommandBar(menuBar, this);
         const CommandIcon icon{IDI_MENU_OPTIONS, ID_OPTIONS};
@@ -212,8 +221,15 @@ bool CMainFrame::createToolBars()
 
     if (addToolbar(this, IDR_VIEW_TOOLBAR, this)) {
         m_viewToolBar = lastBar();
-        if (m_viewToolBar)
+        if (m_viewToolBar) {
             m_viewToolBar->SetVisible(false);
+            m_viewToolBar->ShowExpandButton(false);
+            m_viewToolBar->GetWidget()->setObjectName(QStringLiteral("ViewToolBar"));
+            static const CommandIcon icons[] = {{1057, 150}, {1058, 101}, {1059, 102}, {1060, 147},
+                                                {1061, 157}, {1062, 158}, {1063, 146}, {1064, 148},
+                                                {1065, 103}, {1066, 149}, {1067, 151}, {1068, 152}};
+            setCommandBarIcons(m_viewToolBar, icons, 12);
+        }
     }
     if (addToolbar(this, IDR_ADDRESS_TOOLBAR, this)) {
         m_addressToolBar = lastBar();
@@ -221,8 +237,10 @@ bool CMainFrame::createToolBars()
             m_addressToolBar->GetWidget()->setObjectName(QStringLiteral("AddressToolBar"));
             m_progress->create(m_addressToolBar);
             static const CommandIcon icons[] = {{168, ID_NAVIGATE_BACK}, {169, ID_NAVIGATE_FORWARD},
-                                                {167, ID_NAVIGATE_REFRESH}, {172, ID_NAVIGATE_UP}};
-            setCommandBarIcons(m_addressToolBar, icons, 4);
+                                                {167, ID_NAVIGATE_REFRESH}, {172, ID_NAVIGATE_UP},
+                                                {1069, ID_LAYOUT_BUTTON}, {1072, ID_ZOOM_FIT},
+                                                {1076, ID_ZOOM_DEFAULT}};
+            setCommandBarIcons(m_addressToolBar, icons, 7);
             auto addressBar = std::make_unique<CAddressBarPane>(this, this);
             if (addressBar->attach(m_addressToolBar)) {
                 m_addressBar = std::move(addressBar);
@@ -315,7 +333,6 @@ void CMainFrame::showMainWindow()
 void CMainFrame::selectTreePath(const CString& path)
 {
     m_treePane->selectTreePath(path);
-    setAddressPath(path);
 }
 
 void CMainFrame::setAddressPath(const CString& path)
@@ -333,6 +350,20 @@ void CMainFrame::onNavigate(const CString& path)
         m_view->navigate(path);
         m_view->setFocus(Qt::OtherFocusReason);
     }
+}
+
+CCJSlider* CMainFrame::getZoomSlider() const
+{
+    return m_barControls ? m_barControls->getZoomSlider() : nullptr;
+}
+
+bool CMainFrame::HtmlHelp(std::uintptr_t data, UINT command)
+{
+    if (!m_contextHelp)
+        return false;
+    if (command == HH_HELP_CONTEXT)
+        return m_contextHelp->showHelp(int(data & 0xFFFF));
+    return m_contextHelp->showContents();
 }
 
 void CMainFrame::connectViewProgress()
@@ -451,6 +482,10 @@ bool CMainFrame::OnCmdMsg(UINT id)
         return true;
     case ID_PROGRAMS: CSystemTools::run(SystemTool::Programs, std::string(), defaultSystemToolRunner()); return true;
     case ID_TREE_PANE_SWITCH: m_treePane->toggle(); return true;
+    case ID_CUSTOMIZE:
+        if (m_barControls)
+            m_barControls->showCustomizeDialog(this);
+        return true;
     default: break;
     }
     if (!view)
@@ -482,6 +517,7 @@ bool CMainFrame::OnUpdateCmdUI(CXTPCmdUI& ui)
     case ID_APP_EXIT:
     case ID_CLOSE_REQUEST:
     case ID_APP_ABOUT:
+    case ID_CUSTOMIZE:
     case ID_WEBSITE: ui.Enable(true); return true;
     case ID_STATUS_BAR_SWITCH:
         ui.Enable(true);

@@ -14,10 +14,14 @@
 #include <kit/CXTPFrameWnd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 class CAddressBarPane;
 class CFolderTreePane;
+class CCJSlider;
+class CContextHelpHelper;
+class CFrameBarControls;
 class CToolbarProgress;
 class CXTPToolBar;
 class QLabel;
@@ -54,15 +58,22 @@ public:
     CToolbarProgress* getToolbarProgress() const { return m_progress.get(); }
     // The drives pane with the folder tree.
     CFolderTreePane& getTreePane() const { return *m_treePane; }
-    // The view's path, selected in the folder tree without navigating again
-    // and shown in the address bar.
-    void selectTreePath(const CString& path);
+    // Every path the view shows goes to the folder tree (selected there
+    // without navigating again) and then to the address bar.
+    virtual void selectTreePath(const CString& path);
     // The address bar's location (the folder the view shows).
-    void setAddressPath(const CString& path);
+    virtual void setAddressPath(const CString& path);
     // The address bar in the address toolbar, null when it could not be made.
     CAddressBarPane* getAddressBar() const { return m_addressBar.get(); }
     // ITrelliqCallback: a folder chosen in the address bar.
     void onNavigate(const CString& path) override;
+    // The zoom slider of the view toolbar, or null.
+    CCJSlider* getZoomSlider() const;
+    // The application's help topics; null: help opens nothing.
+    void setContextHelp(CContextHelpHelper* help) { m_contextHelp = help; }
+    // A help request: HH_HELP_CONTEXT shows the topic of the context in the
+    // low word of data, anything else the help's start page.
+    bool HtmlHelp(std::uintptr_t data, UINT command);
     // The idle text of the status bar: the analysis-in-progress text while a
     // progress bar is shown, else empty.
     CString getIdleMessage();
@@ -105,6 +116,8 @@ private:
     CXTPToolBar* m_viewToolBar = nullptr;   // owned by the command bars
     CXTPToolBar* m_addressToolBar = nullptr;
     CXTPToolBar* m_toolsToolBar = nullptr;
+    std::unique_ptr<CFrameBarControls> m_barControls;
+    CContextHelpHelper* m_contextHelp = nullptr; // the application's
     bool m_saved = false;
     bool m_trashHasItems = false;
     std::chrono::steady_clock::time_point m_trashProbed;

@@ -49,13 +49,16 @@ inline constexpr UINT ID_APP_EXIT = 57665;
 inline constexpr UINT ID_STATUS_BAR_SWITCH = 59393;
 inline constexpr UINT ID_CUSTOMIZE = 35001;
 
+// Help: the data of a help request that asks for one topic.
+inline constexpr UINT HH_HELP_CONTEXT = 15;
+
 // Controls of the view toolbar.
 inline constexpr UINT ID_LAYOUT_BUTTON = 1056;
 inline constexpr UINT ID_ZOOM_SLIDER = 1074;
 inline constexpr UINT ID_ZOOM_CAPTION = 1075;
 inline constexpr UINT ID_ZOOM_DEFAULT = 1076;
 inline constexpr UINT ID_SPACER = 1077;
-inline constexpr UINT ID_LAYOUT_CAPTION = 1053;
+inline constexpr UINT ID_ZOOM_FIT = 1053;
 
 } // namespace korvane
 

@@ -69,7 +69,7 @@ void registerKorvaneResources()
     CKitToolbarResource view;
     view.buttons = {150, 101, ID_SPACER, 0, ID_SPACER, 102, 147, ID_SPACER, 0, ID_SPACER, 146, 151, 152,
                     ID_SPACER, 0, ID_SPACER, 149, 148, 103, ID_SPACER, 0, ID_SPACER, ID_LAYOUT_BUTTON,
-                    ID_ZOOM_CAPTION, ID_ZOOM_SLIDER, ID_LAYOUT_CAPTION};
+                    ID_ZOOM_CAPTION, ID_ZOOM_SLIDER, ID_ZOOM_FIT};
     resources.addToolbar(IDR_VIEW_TOOLBAR, std::move(view));
 
     CKitToolbarResource address;
@@ -92,10 +92,25 @@ void registerKorvaneResources()
     resources.addIcon(IDI_MENU_OPTIONS, standardIcon(QStyle::SP_FileDialogDetailedView));
     resources.addIcon(IDI_CANCEL, standardIcon(QStyle::SP_BrowserStop));
     resources.addIcon(IDR_MAINFRAME, standardIcon(QStyle::SP_DriveHDIcon));
+    // the view toolbar's chart and page commands, the layout button and the zoom buttons
+    const QStyle::StandardPixmap viewIcons[] = {
+        QStyle::SP_FileDialogListView,   QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_DirIcon,              QStyle::SP_FileIcon,
+        QStyle::SP_DriveHDIcon,          QStyle::SP_ComputerIcon,           QStyle::SP_DialogHelpButton,
+        QStyle::SP_ArrowUp,              QStyle::SP_ArrowDown,              QStyle::SP_ArrowRight};
+    UINT iconId = 1057;
+    for (QStyle::StandardPixmap pixmap : viewIcons)
+        resources.addIcon(iconId++, standardIcon(pixmap));
+    resources.addIcon(1069, standardIcon(QStyle::SP_TitleBarNormalButton));
+    resources.addIcon(1072, standardIcon(QStyle::SP_TitleBarMaxButton));
+    resources.addIcon(1076, standardIcon(QStyle::SP_DialogResetButton));
 
     resources.addString(IDS_OLE_INIT_FAILED,
                         "OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
     resources.addString(IDS_APP_TITLE, "Korvane");
+    resources.addString(9162, "New Menu"); // the kit's name of the customize sheet's new-menu category
+    addCommandString(ID_LAYOUT_BUTTON, KORVANE_KEY("ID_LAYOUT_BUTTON_STATUSBAR_TEXT"), KORVANE_KEY("ID_LAYOUT_CAPTION"));
+    addCommandString(ID_ZOOM_FIT, KORVANE_KEY("ID_ZOOM_FIT_STATUSBAR_TEXT"), KORVANE_KEY("ID_ZOOM_FIT"));
     addCommandString(ID_DELETE_SELECTION, KORVANE_KEY("ID_DELETE_SELECTED_FILE_STATUSBAR_TEXT"),
                      KORVANE_KEY("ID_DELETE_SELECTED_FILE_TOOLTIP"));
     addCommandString(ID_EMPTY_TRASH, KORVANE_KEY("ID_EMPTY_RECYCLE_BIN_STATUSBAR_TEXT"),

@@ -10,6 +10,14 @@ void CMyToolbar::translateControls()
     translateCommandBar(this, this);
 }
 
+bool CMyToolbar::LoadToolBar(UINT resourceId)
+{
+    if (!CXTPToolBar::LoadToolBar(resourceId))
+        return false;
+    translateControls();
+    return true;
+}
+
 bool CMyToolbar::createStandalone(DWORD style, QWidget* parent, UINT id)
 {
     auto commandBars = std::make_unique<CXTPCommandBars>();

@@ -14,6 +14,8 @@ public:
     ~CMyToolbar() override;
 
     virtual void translateControls();
+    // Loads the buttons and translates them (a bar loaded again on reset comes back translated).
+    bool LoadToolBar(UINT resourceId) override;
     // Command bars of its own, the window a child of parent with the id, no
     // expand button. False when the window cannot be made.
     bool createStandalone(DWORD style, QWidget* parent, UINT id);

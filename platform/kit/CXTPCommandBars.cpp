@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // How often visible commands are asked for their state (the idle update).
@@ -187,4 +189,31 @@ void CXTPCommandBars::AfterCreateControl(CXTPControl* control)
 {
     if (m_onAfterCreate && control)
         m_onAfterCreate(control);
+}
+
+void CXTPCommandBars::SetCustomizeMode(bool on)
+{
+    m_isCustomizeMode = on;
+    m_customizeSelection = nullptr;
+}
+
+void CXTPCommandBars::BeginCustomizeDrag(CXTPControl* control)
+{
+    if (m_isCustomizeMode)
+        m_customizeSelection = control;
+}
+
+bool CXTPCommandBars::ResetBar(CXTPToolBar* bar)
+{
+    const bool known = std::any_of(m_toolBars.begin(), m_toolBars.end(), [bar](const auto& own) { return own.get() == bar; }) ||
+                       std::find(m_attached.begin(), m_attached.end(), bar) != m_attached.end();
+    if (!bar || !known)
+        return false;
+    if (m_onResetBar)
+        m_onResetBar(bar);
+    m_customizeSelection = nullptr; // it may have been one of the bar's controls
+    bar->GetControls()->RemoveAll();
+    if (bar->GetBarID() != 0)
+        bar->LoadToolBar(bar->GetBarID());
+    return true;
 }

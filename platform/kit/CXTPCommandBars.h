@@ -86,6 +86,19 @@ public:
 
     void EnableCustomization(bool enable) { m_isCustomizable = enable; }
     bool IsCustomizable() const { return m_isCustomizable; }
+    // Customise mode: while the customize sheet is open a click on a control
+    // picks the control instead of running it.
+    void SetCustomizeMode(bool on);
+    bool IsCustomizeMode() const { return m_isCustomizeMode; }
+    // A control picked in customise mode (its drag starts); null outside it.
+    void BeginCustomizeDrag(CXTPControl* control);
+    CXTPControl* GetCustomizeSelection() const { return m_isCustomizeMode ? m_customizeSelection : nullptr; }
+
+    // Resetting a toolbar: the frame is told first (it may empty the bar);
+    // then the bar is emptied and loaded again from its toolbar resource, so
+    // the frame's create-control hooks run again. False for an unknown bar.
+    void SetResetBarHandler(std::function<bool(CXTPCommandBar*)> handler) { m_onResetBar = std::move(handler); }
+    bool ResetBar(CXTPToolBar* bar);
 
     // Command routing and states.
     void SetOwner(IXTPCommandTarget* owner) { m_owner = owner; }
@@ -120,6 +133,9 @@ private:
     std::map<UINT, std::function<void(CXTPCmdUI&)>> m_updates;
     std::function<bool(CXTPCreateControl&)> m_onCreateControl;
     std::function<void(CXTPControl*)> m_onAfterCreate;
+    std::function<bool(CXTPCommandBar*)> m_onResetBar;
     std::unique_ptr<QTimer> m_updateTimer;
     bool m_isCustomizable = true;
+    bool m_isCustomizeMode = false;
+    CXTPControl* m_customizeSelection = nullptr; // not owned; only read while customising
 };

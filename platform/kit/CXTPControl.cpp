@@ -199,6 +199,30 @@ void CXTPControl::Execute()
         m_parent->GetCommandBars()->Execute(m_id);
 }
 
+std::unique_ptr<CXTPControl> CXTPControl::Clone(CXTPCommandBar* parent) const
+{
+    auto copy = std::make_unique<CXTPControl>(parent, m_type, m_id);
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void CXTPControl::CopyFrom(const CXTPControl& other)
+{
+    SetCaption(other.m_caption);
+    SetTooltip(other.m_tooltip);
+    SetDescription(other.m_description);
+    SetBeginGroup(other.m_beginGroup);
+    SetFlags(other.m_flags);
+    SetStyle(other.m_style);
+    if (other.m_width > 0)
+        SetWidth(other.m_width);
+    if (m_popup && other.m_popup) {
+        const CXTPControls* items = other.m_popup->GetControls();
+        for (int i = 0; i < items->GetCount(); ++i)
+            m_popup->GetControls()->Add(items->GetAt(i)->Clone(m_popup.get()));
+    }
+}
+
 void CXTPControl::RefreshIcon()
 {
     if (m_type == xtpControlLabel || m_type == xtpControlCustom || m_type == xtpControlComboBox)

@@ -76,7 +76,7 @@ public:
     bool IsItemDefault() const { return m_isDefault; }
     // 0: the natural width.
     int GetWidth() const { return m_width; }
-    void SetWidth(int width);
+    virtual void SetWidth(int width);
 
     // The entry list of a combo control (its command runs when an entry is chosen), else null.
     QComboBox* GetComboBox() const;
@@ -87,6 +87,10 @@ public:
 
     // Runs the control's command through its command bars.
     void Execute();
+    // A copy for another bar (the customize sheet's command lists): type, id,
+    // texts, style, flags, width and a popup's items; a control of a class of
+    // its own clones itself as that class.
+    virtual std::unique_ptr<CXTPControl> Clone(CXTPCommandBar* parent) const;
 
     // The actions that show the control in its bar's window: the group
     // separator first, then the control itself.
@@ -96,6 +100,10 @@ public:
     void RefreshIcon();
     // Applies style and width to the bar's button once it exists.
     void ApplyButtonLook();
+
+protected:
+    // What Clone copies, for subclasses that make their own copy.
+    void CopyFrom(const CXTPControl& other);
 
 private:
     void _syncVisibility();

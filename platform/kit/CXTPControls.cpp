@@ -11,10 +11,17 @@ CXTPControls::~CXTPControls() = default;
 
 CXTPControl* CXTPControls::Add(XTPControlType type, UINT id, const CString& caption, int before)
 {
-    if (before < 0 || before > GetCount())
-        before = GetCount();
     auto control = std::make_unique<CXTPControl>(m_parent, type, id);
     control->SetCaption(caption);
+    return Add(std::move(control), before);
+}
+
+CXTPControl* CXTPControls::Add(std::unique_ptr<CXTPControl> control, int before)
+{
+    if (!control)
+        return nullptr;
+    if (before < 0 || before > GetCount())
+        before = GetCount();
     CXTPControl* added = control.get();
     if (QWidget* window = m_parent ? m_parent->GetWidget() : nullptr) {
         QAction* next = before < GetCount() ? m_controls[std::size_t(before)]->separatorAction() : nullptr;

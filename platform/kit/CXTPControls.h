@@ -17,6 +17,9 @@ public:
 
     // A new control of the type before position `before` (-1: at the end).
     CXTPControl* Add(XTPControlType type, UINT id, const CString& caption = CString(), int before = -1);
+    // A control made by its caller (a control class of its own), made for this
+    // bar; null when there is none.
+    CXTPControl* Add(std::unique_ptr<CXTPControl> control, int before = -1);
     int GetCount() const { return int(m_controls.size()); }
     CXTPControl* GetAt(int index) const;
     // The first control with the id (and the type, unless any type is asked).
