@@ -6,7 +6,13 @@
 #include <core/tests/GuiTestSupport.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 
+#include <CSummarySwitchWindows.h>
+#include <CTextElement.h>
+#include <CViewWindow.h>
 #include <Registry.h>
+
+#include <QString>
+#include <QWidget>
 
 #include <string>
 
@@ -48,4 +54,26 @@ protected:
     }
 
     std::string cfgPath() { return dataFolder() + "/Korvane/Data/cfg.xml"; }
+
+    // A page of the hosted control (the control's classes, as its module made them), or null.
+    template <class T>
+    static T* pageIn(QWidget* control)
+    {
+        if (!control)
+            return nullptr;
+        for (QWidget* child : control->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<T*>(child))
+                return page;
+        return nullptr;
+    }
+    // The number of files the summary page's overview shows, as text ("3").
+    static QString shownFileCount(QWidget* control)
+    {
+        auto* summary = pageIn<CSummarySwitchWindows>(control);
+        auto* overview = summary ? dynamic_cast<CViewWindow*>(summary->getShownChild()) : nullptr;
+        if (!overview)
+            return QStringLiteral("<no overview page>");
+        auto* files = dynamic_cast<CTextElement*>(overview->getUIElements()->find("Number_files"));
+        return files ? QString::fromStdString(files->getText().str()) : QStringLiteral("<no files element>");
+    }
 };

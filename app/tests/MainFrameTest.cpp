@@ -3,6 +3,7 @@
 // keeps the size), the placement restored, command states, screenshots.
 #include "AppTestSupport.h"
 
+#include <CContentsSwitchWindows.h>
 #include <CMainFrame.h>
 #include <KorvaneIds.h>
 #include <KorvaneResources.h>
@@ -65,6 +66,14 @@ protected:
         return true;
     }
 
+    // The start folder's scan has ended and the contents page lists it.
+    bool waitForScan(CMainFrame& frame)
+    {
+        auto* contents = pageIn<CContentsSwitchWindows>(frame.getView()->controlWidget());
+        return contents && waitFor([&] { return frame.getView()->canRescanFolder() && contents->isContentsShown(); },
+                                   30000);
+    }
+
     std::string m_folder;
 };
 
@@ -81,6 +90,10 @@ TEST_F(MainFrameTest, FirstStartTakesHalfTheScreenAndClosingSavesConfigurationPl
     EXPECT_TRUE(allMenuTextsTranslated(*frame));
     EXPECT_TRUE(frame->getView()->hasControl());
     EXPECT_TRUE(waitFor([&] { return frame->getView()->controlWidget() && frame->getView()->controlWidget()->isVisible(); }));
+    // the window as it stands once the start folder's scan is in the main cache
+    frame->resize(1000, 650);
+    EXPECT_TRUE(waitForScan(*frame));
+    QApplication::processEvents();
     EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_main_window")));
 
     frame->close();
@@ -174,7 +187,8 @@ TEST_F(MainFrameTest, ProgressShowsInTheToolbarAndTheStatusBar)
     CToolbarProgress* progress = frame->getToolbarProgress();
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(progress->isCreated());
-    // the control's progress events reach the frame through the view
+    ASSERT_TRUE(waitForScan(*frame));
+    // the control's progress events reach the frame through the view (here: the all-drives scan's)
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_R8;

@@ -1,0 +1,98 @@
+// The program started twice on the same folder through its own start-up (the
+// command line, the frame, the view): the first start scans the folder and
+// stores the scan cache at exit; the second, after the folder's files are
+// gone from disk, shows the folder from that cache. The drives overview.
+#include "AppTestSupport.h"
+
+#include <CContentsSwitchWindows.h>
+#include <CDiskReportView.h>
+#include <CKVDiskCache.h>
+#include <CKorvaneApp.h>
+#include <CMainFrame.h>
+
+#include <filesystem>
+
+namespace {
+
+class StartFromCacheTest : public KorvaneAppTest {
+protected:
+    void SetUp() override
+    {
+        KorvaneAppTest::SetUp();
+        m_folder = m_scratch / "Fixture";
+        std::filesystem::create_directories(m_folder + "/sub");
+        ScratchFolder::writeFile(m_folder + "/sub/a.bin", std::string(8192, 'a'));
+        ScratchFolder::writeFile(m_folder + "/b.txt", std::string(3000, 'b'));
+        ScratchFolder::writeFile(m_folder + "/c.txt", "c");
+    }
+
+    // The number of entries the contents page lists for the start folder,
+    // waited for while the view is idle; -1 when it never lists that many.
+    static int waitForListed(CMainFrame& frame, int expected)
+    {
+        CKorvaneView_ActiveX* view = frame.getView();
+        auto* contents = pageIn<CContentsSwitchWindows>(view->controlWidget());
+        if (!contents)
+            return -1;
+        int listed = -1;
+        waitFor(
+            [&] {
+                CDiskReportView* list = contents->getContentsList();
+                listed = list && list->GetReportCtrl() ? list->GetReportCtrl()->GetRows()->GetCount() : -1;
+                return view->canRescanFolder() && contents->isContentsShown() && listed == expected;
+            },
+            30000);
+        return listed;
+    }
+
+    std::string m_folder;
+};
+
+} // namespace
+
+TEST_F(StartFromCacheTest, SecondStartOfTheSameFolderIsAnsweredFromTheCacheTheFirstStoredAtExit)
+{
+    // without the tree pane, whose folder watches would share the updater's inotify budget
+    const std::vector<std::string> arguments{m_folder, "-no_drives_autostart", "-noexplorer"};
+    {
+        CKorvaneApp app;
+        ASSERT_TRUE(app.InitInstance(arguments));
+        ASSERT_NE(app.getMainFrame(), nullptr);
+        EXPECT_EQ(waitForListed(*app.getMainFrame(), 3), 3); // sub, b.txt, c.txt
+        app.ExitInstance();
+    }
+    ASSERT_TRUE(std::filesystem::exists(CConfiguration().getCacheFilename(true).str()));
+
+    // the folder is emptied: a scan of the disk would list nothing
+    std::filesystem::remove_all(m_folder + "/sub");
+    std::filesystem::remove(m_folder + "/b.txt");
+    std::filesystem::remove(m_folder + "/c.txt");
+    ASSERT_TRUE(std::filesystem::is_empty(m_folder));
+
+    CKorvaneApp app;
+    ASSERT_TRUE(app.InitInstance(arguments));
+    CMainFrame* frame = app.getMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getStartFolder().str(), m_folder + "/");
+    EXPECT_EQ(waitForListed(*frame, 3), 3); // the stored tree answered
+    app.ExitInstance();
+}
+
+TEST_F(StartFromCacheTest, WithoutAFolderTheDrivesOverviewIsShown)
+{
+    CKorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({"-no_drives_autostart"}));
+    CMainFrame* frame = app.getMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->getStartFolder().IsEmpty());
+    frame->resize(1100, 700);
+    CKorvaneView_ActiveX* view = frame->getView();
+    auto* contents = pageIn<CContentsSwitchWindows>(view->controlWidget());
+    ASSERT_NE(contents, nullptr);
+    // the drives list of the contents page, filled with the machine's volumes
+    ASSERT_TRUE(waitFor([&] { return view->canRescanFolder() && contents->isDrivesShown(); }, 30000));
+    EXPECT_TRUE(view->getNavigatedPath().IsEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_drives_overview")));
+    app.ExitInstance();
+}
