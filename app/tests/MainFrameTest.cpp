@@ -149,7 +149,15 @@ TEST_F(MainFrameTest, CommandStatesFollowTheirRules)
     EXPECT_TRUE(bars->QueryState(ID_APP_EXIT).IsEnabled());
     EXPECT_TRUE(bars->QueryState(ID_APP_ABOUT).IsEnabled());
     EXPECT_FALSE(bars->QueryState(ID_DISK_CLEANUP).IsEnabled());
-    EXPECT_FALSE(bars->QueryState(ID_DELETE_SELECTION).IsEnabled()); // nothing selected
+    // delete: only while the pages' selection is an existing file
+    ASSERT_TRUE(waitForScan(*frame));
+    const CString selection = frame->getView()->getPathSelection();
+    const bool selectsFile = !selection.IsEmpty() && std::filesystem::is_regular_file(selection.str());
+    EXPECT_EQ(bars->QueryState(ID_DELETE_SELECTION).IsEnabled(), selectsFile) << selection.str();
+    if (selectsFile) {
+        std::filesystem::remove(selection.str());
+        EXPECT_FALSE(bars->QueryState(ID_DELETE_SELECTION).IsEnabled()); // the file is gone
+    }
     EXPECT_FALSE(bars->QueryState(ID_OPTIONS).IsEnabled());          // no options dialog yet
     EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsEnabled());
     EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsChecked()); // the drives pane is open
