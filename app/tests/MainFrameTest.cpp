@@ -90,11 +90,7 @@ TEST_F(MainFrameTest, FirstStartTakesHalfTheScreenAndClosingSavesConfigurationPl
     EXPECT_TRUE(allMenuTextsTranslated(*frame));
     EXPECT_TRUE(frame->getView()->hasControl());
     EXPECT_TRUE(waitFor([&] { return frame->getView()->controlWidget() && frame->getView()->controlWidget()->isVisible(); }));
-    // the window as it stands once the start folder's scan is in the main cache
-    frame->resize(1000, 650);
     EXPECT_TRUE(waitForScan(*frame));
-    QApplication::processEvents();
-    EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_main_window")));
 
     frame->close();
     EXPECT_TRUE(std::filesystem::exists(cfgPath()));
@@ -206,7 +202,6 @@ TEST_F(MainFrameTest, ProgressShowsInTheToolbarAndTheStatusBar)
     frame->resize(1000, 650);
     ASSERT_TRUE(waitFor([&] { return progress->getDrivesBar() && progress->getDrivesBar()->isVisible(); }));
     EXPECT_EQ(frame->statusBar()->findChild<QLabel*>()->text(), QStringLiteral("Analysis in progress..."));
-    EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_main_window_during_scan")));
     frame->getView()->onControlEvent(8, nullptr, 0);
     EXPECT_FALSE(progress->isDrivesProgressShown());
     EXPECT_TRUE(frame->statusBar()->findChild<QLabel*>()->text().isEmpty());

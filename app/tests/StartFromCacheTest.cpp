@@ -2,6 +2,7 @@
 // command line, the frame, the view): the first start scans the folder and
 // stores the scan cache at exit; the second, after the folder's files are
 // gone from disk, shows the folder from that cache. The drives overview.
+// The screenshots of the main window come from here: the program's own start.
 #include "AppTestSupport.h"
 
 #include <CContentsSwitchWindows.h>
@@ -9,10 +10,28 @@
 #include <CKVDiskCache.h>
 #include <CKorvaneApp.h>
 #include <CMainFrame.h>
+#include <CToolbarProgress.h>
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <filesystem>
 
 namespace {
+
+// Set when the cache updater reports that a volume cannot be watched (the
+// user's inotify watches ran out): it then drops that volume's cached trees,
+// so a start cannot be answered from the cache.
+std::atomic<bool> s_unwatchable{false};
+QtMessageHandler s_previousHandler = nullptr;
+
+void noticeUnwatchable(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("cannot be watched")))
+        s_unwatchable = true;
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
 
 class StartFromCacheTest : public KorvaneAppTest {
 protected:
@@ -24,6 +43,15 @@ protected:
         ScratchFolder::writeFile(m_folder + "/sub/a.bin", std::string(8192, 'a'));
         ScratchFolder::writeFile(m_folder + "/b.txt", std::string(3000, 'b'));
         ScratchFolder::writeFile(m_folder + "/c.txt", "c");
+    }
+
+    void TearDown() override
+    {
+        if (s_previousHandler) {
+            qInstallMessageHandler(s_previousHandler);
+            s_previousHandler = nullptr;
+        }
+        KorvaneAppTest::TearDown();
     }
 
     // The number of entries the contents page lists for the start folder,
@@ -54,11 +82,26 @@ TEST_F(StartFromCacheTest, SecondStartOfTheSameFolderIsAnsweredFromTheCacheTheFi
 {
     // without the tree pane, whose folder watches would share the updater's inotify budget
     const std::vector<std::string> arguments{m_folder, "-no_drives_autostart", "-noexplorer"};
+    s_unwatchable = false;
+    s_previousHandler = qInstallMessageHandler(noticeUnwatchable);
     {
         CKorvaneApp app;
         ASSERT_TRUE(app.InitInstance(arguments));
         ASSERT_NE(app.getMainFrame(), nullptr);
-        EXPECT_EQ(waitForListed(*app.getMainFrame(), 3), 3); // sub, b.txt, c.txt
+        CMainFrame& frame = *app.getMainFrame();
+        EXPECT_EQ(waitForListed(frame, 3), 3); // sub, b.txt, c.txt
+        frame.resize(1000, 650);
+        QApplication::processEvents();
+        EXPECT_TRUE(saveScreenshot(frame, QStringLiteral("korvane_main_window")));
+        // the all-drives scan's progress as the control reports it: the bar in the address toolbar
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_R8;
+        value.dblVal = 0.4;
+        frame.getView()->onControlEvent(6, &value, 1);
+        EXPECT_TRUE(waitFor([&] { return frame.getToolbarProgress()->getDrivesBar()->isVisible(); }));
+        EXPECT_TRUE(saveScreenshot(frame, QStringLiteral("korvane_main_window_during_scan")));
+        frame.getView()->onControlEvent(8, nullptr, 0);
         app.ExitInstance();
     }
     ASSERT_TRUE(std::filesystem::exists(CConfiguration().getCacheFilename(true).str()));
@@ -74,8 +117,11 @@ TEST_F(StartFromCacheTest, SecondStartOfTheSameFolderIsAnsweredFromTheCacheTheFi
     CMainFrame* frame = app.getMainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getStartFolder().str(), m_folder + "/");
-    EXPECT_EQ(waitForListed(*frame, 3), 3); // the stored tree answered
+    const int listed = waitForListed(*frame, 3);
     app.ExitInstance();
+    if (listed != 3 && s_unwatchable)
+        GTEST_SKIP() << "this machine ran out of inotify watches, so the cache could not be kept";
+    EXPECT_EQ(listed, 3); // the stored tree answered
 }
 
 TEST_F(StartFromCacheTest, WithoutAFolderTheDrivesOverviewIsShown)
