@@ -1,10 +1,13 @@
 #include "Spawn.h"
 
+#include "ChildReaper_p.h"
+
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -26,6 +29,31 @@ public:
 
 private:
     posix_spawn_file_actions_t m_actions;
+    bool m_isValid = false;
+};
+
+// Owns posix_spawnattr_t, set for a clean signal state in the child.
+class CSpawnAttributes {
+public:
+    CSpawnAttributes()
+    {
+        m_isValid = ::posix_spawnattr_init(&m_attributes) == 0;
+        if (!m_isValid)
+            return;
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        m_isValid = ::posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
+                    ::posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
+                    ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~CSpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
+    CSpawnAttributes(const CSpawnAttributes&) = delete;
+    CSpawnAttributes& operator=(const CSpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return m_isValid ? &m_attributes : nullptr; }
+
+private:
+    posix_spawnattr_t m_attributes;
     bool m_isValid = false;
 };
 
@@ -54,7 +82,8 @@ std::optional<KvChild> spawnProgram(const std::vector<std::string>& argv, const 
         return std::nullopt;
     }
     CFileActions actions;
-    if (!actions.get()) {
+    CSpawnAttributes attributes;
+    if (!actions.get() || !attributes.get()) {
         errno = ENOMEM;
         return std::nullopt;
     }
@@ -70,22 +99,29 @@ std::optional<KvChild> spawnProgram(const std::vector<std::string>& argv, const 
     for (const auto& p : pipes) {
         if (!p.wanted)
             continue;
-        // dup2 clears close-on-exec on the child's copy; both originals close at exec
-        if (!s_makePipe(p.childReads, *p.ends) ||
-            ::posix_spawn_file_actions_adddup2(actions.get(), p.ends->theirs.get(), p.stream) != 0)
+        if (!s_makePipe(p.childReads, *p.ends))
             return std::nullopt;
+        // dup2 clears close-on-exec on the child's copy; both originals close at exec
+        if (const int rc = ::posix_spawn_file_actions_adddup2(actions.get(), p.ends->theirs.get(), p.stream)) {
+            errno = rc;
+            return std::nullopt;
+        }
     }
-    if (!options.workingFolder.empty() &&
-        ::posix_spawn_file_actions_addchdir_np(actions.get(), options.workingFolder.c_str()) != 0)
-        return std::nullopt;
+    if (!options.workingFolder.empty()) {
+        if (const int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), options.workingFolder.c_str())) {
+            errno = rc;
+            return std::nullopt;
+        }
+    }
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const char* program = options.program.empty() ? args[0] : options.program.c_str();
     pid_t pid = -1;
-    const int result = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+    const int result = ::posix_spawnp(&pid, program, actions.get(), attributes.get(), args.data(), environ);
     if (result != 0) {
         errno = result;
         return std::nullopt;
@@ -112,10 +148,24 @@ int waitForChild(pid_t pid)
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-void reapInBackground(pid_t pid)
+CUniqueFd openChildFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    CUniqueFd fd(int(::syscall(SYS_pidfd_open, pid, 0)));
+    if (fd)
+        ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
+    return fd;
+#else
+    (void)pid;
+    return CUniqueFd();
+#endif
+}
+
+void reapInBackground(pid_t pid, CUniqueFd childFd)
 {
     if (pid <= 0)
         return;
-    // detached on purpose: it holds nothing but the number and ends with the child
-    std::thread([pid] { waitForChild(pid); }).detach();
+    if (!childFd)
+        childFd = openChildFd(pid);
+    CChildReaper::instance().adopt(pid, childFd.release()); // the reaper closes it
 }

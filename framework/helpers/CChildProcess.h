@@ -1,8 +1,10 @@
 // CChildProcess: a program this library started: its process id and a pidfd.
 // Waiting gives its exit code; a child that is dropped without a wait is
-// handed to the library's reaper, so no zombie is left behind. Owned by the
-// thread that started the program.
+// handed to the platform's reaper (Spawn.h), so no zombie is left behind.
+// Owned by the thread that started the program.
 #pragma once
+
+#include <FileRead.h>
 
 #include <sys/types.h>
 
@@ -10,7 +12,7 @@
 
 class CChildProcess {
 public:
-    CChildProcess(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {}
+    CChildProcess(pid_t pid, CUniqueFd pidfd) : m_pid(pid), m_pidfd(std::move(pidfd)) {}
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete; // one owner waits or hands it on
     CChildProcess& operator=(const CChildProcess&) = delete;
@@ -23,9 +25,7 @@ public:
     std::optional<int> waitForExit();
 
 private:
-    std::optional<int> _collect(bool block);
-
     pid_t m_pid;
-    int m_pidfd; // -1 where the kernel offers none
+    CUniqueFd m_pidfd; // invalid where the kernel offers none
     bool m_isCollected = false;
 };

@@ -1,9 +1,10 @@
-// ProgramStart: posix_spawnp with an argument vector, or the desktop opener.
+// ProgramStart: the platform's spawnProgram with an argument vector, or the desktop opener.
 #include "ProgramStart.h"
 
 #include "CActivationThreadList.h"
 #include "CommandLine.h"
 
+#include <Spawn.h>
 #include <TextConv.h>
 #include <Win32Error.h>
 #include <shared/OmnivellDiagnostics.h>
@@ -12,17 +13,11 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <cstring>
+#include <cstdlib>
 #include <mutex>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -91,50 +86,20 @@ std::string findInPath(const std::string& name)
     return {};
 }
 
-int openPidfd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) {
-        ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
-        return int(fd);
-    }
-#endif
-    (void)pid;
-    return -1;
-}
-
 KvStartResult spawn(const std::string& program, const KvExecuteRequest& request)
 {
     KvStartResult result;
     std::vector<std::string> args = KvSplitWindowsArguments(request.parameters);
     args.insert(args.begin(), request.file);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    if (!request.directory.empty())
-        ::posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        result.error = win32ErrorFromErrno(rc, program.c_str());
+    KvSpawnOptions options;
+    options.program = program; // argv[0] stays the name as the caller gave it
+    options.workingFolder = request.directory;
+    std::optional<KvChild> child = spawnProgram(args, options);
+    if (!child) {
+        result.error = win32ErrorFromErrno(errno, program.c_str());
         return result;
     }
-    result.process = std::make_unique<CChildProcess>(pid, openPidfd(pid));
+    result.process = std::make_unique<CChildProcess>(child->pid, openChildFd(child->pid));
     return result;
 }
 

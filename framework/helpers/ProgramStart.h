@@ -1,8 +1,9 @@
 // ProgramStart: starting a program or opening a document the way the shell
 // service's Execute and ExecuteEx do. An executable regular file is started
-// with posix_spawnp and an argument vector (the parameter text split by the
-// Windows rules), never through a shell; any other existing file or a URL is
-// handed to the desktop (QDesktopServices). User-interface thread.
+// by the platform's spawnProgram (Spawn.h) with an argument vector (the
+// parameter text split by the Windows rules), never through a shell; any
+// other existing file or a URL is handed to the desktop (QDesktopServices).
+// User-interface thread.
 //
 // Choices for this system:
 // - The verb: none, "open", "explore" and "runas" start or open; a program is

@@ -5,7 +5,6 @@
 #include "HelpersTestSupport.h"
 
 #include <framework/helpers/CActivationThreadList.h>
-#include <framework/helpers/CChildReaper.h>
 #include <framework/helpers/CommandLine.h>
 #include <framework/helpers/ProgramStart.h>
 
@@ -14,6 +13,7 @@
 
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -159,10 +159,11 @@ TEST_F(ProgramStart, ProgramNotWaitedForIsReapedWhenItEnds)
         ASSERT_TRUE(started.process);
         pid = started.process->pid();
     } // dropped without a wait: the reaper takes it
-    while (CChildReaper::instance().pendingCount() > 0)
-        std::this_thread::yield(); // the reaper collects it as soon as it has ended
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1); // no zombie left to collect
-    EXPECT_EQ(errno, ECHILD);
+    siginfo_t info{};
+    // looking without collecting (WNOWAIT) until the reaper has collected it
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(errno, ECHILD); // no zombie left to collect
 }
 
 TEST_F(ProgramStart, WaitOnTheUserInterfaceThreadKeepsEventsFlowing)

@@ -1,7 +1,7 @@
-// CChildReaper: collects the exit of programs started without a wait, so none
-// stays a zombie. One per library (a function-local static), with one thread
-// that sleeps in poll on the children's pidfds and an eventfd for new ones;
-// the thread is joined when the library's statics are destroyed.
+// CChildReaper, private to Spawn.h: collects the exit of programs nobody waits
+// for, so none stays a zombie. One per process (a function-local static), with
+// one thread that sleeps in poll on the children's pidfds and an eventfd for
+// new ones; the thread is joined when the platform library's statics go.
 #pragma once
 
 #include <sys/types.h>
@@ -19,8 +19,6 @@ public:
 
     // Takes over the child (and its pidfd, -1 for none) until it has ended.
     void adopt(pid_t pid, int pidfd);
-    // Children adopted and not yet collected (tests).
-    std::size_t pendingCount();
 
 private:
     CChildReaper();

@@ -1,5 +1,5 @@
 // CChildReaper: the reaping thread.
-#include "CChildReaper.h"
+#include "ChildReaper_p.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,7 +17,7 @@ constexpr int kPlainPidPollMs = 1000;
 
 CChildReaper& CChildReaper::instance()
 {
-    static CChildReaper s_reaper; // owned by this library
+    static CChildReaper s_reaper; // owned by the platform library
     return s_reaper;
 }
 
@@ -59,12 +59,6 @@ void CChildReaper::adopt(pid_t pid, int pidfd)
         }
     }
     _wake();
-}
-
-std::size_t CChildReaper::pendingCount()
-{
-    std::lock_guard guard(m_lock);
-    return m_children.size();
 }
 
 void CChildReaper::_run()
