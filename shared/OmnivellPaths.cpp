@@ -8,14 +8,13 @@
 #include <PathRules.h>
 #include <TextConv.h>
 #include <Win32Error.h>
+#include <shell/FileTree.h>
 
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -27,86 +26,6 @@ constexpr std::size_t kMaxPathBytes = PATH_MAX - 1; // the system's limit, termi
 HRESULT errnoResult(int err, const std::string& path)
 {
     return ReportWin32Error(win32ErrorFromErrno(err, path.c_str()));
-}
-
-struct FdCloser {
-    void operator()(int* fd) const noexcept
-    {
-        if (fd && *fd >= 0)
-            ::close(*fd);
-        delete fd;
-    }
-};
-using FdOwner = std::unique_ptr<int, FdCloser>;
-FdOwner ownFd(int fd) { return FdOwner(new int(fd)); }
-
-// The names in the folder at dirFd, read to the end before anything below is entered.
-bool readNames(int dirFd, std::vector<std::string>& names, int& err)
-{
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        err = errno;
-        return false;
-    }
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        err = errno;
-        ::close(copy);
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    err = errno;
-    ::closedir(dir);
-    return err == 0;
-}
-
-// Empties the folder at dirFd (on device `device`); its own path is for error texts.
-HRESULT emptyFolder(int dirFd, const std::string& path, dev_t device, bool clearReadOnly)
-{
-    std::vector<std::string> names;
-    int err = 0;
-    if (!readNames(dirFd, names, err))
-        return errnoResult(err, path);
-    for (const std::string& name : names) {
-        const std::string full = PathRules::joinPath(path, name);
-        struct stat info {};
-        if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue; // gone meanwhile
-            return errnoResult(errno, full);
-        }
-        if (S_ISDIR(info.st_mode)) {
-            if (info.st_dev != device)
-                return ReportWin32Error(ERROR_NOT_SAME_DEVICE); // a mount point: never entered
-            if (clearReadOnly && (info.st_mode & S_IRWXU) != S_IRWXU)
-                ::fchmodat(dirFd, name.c_str(), info.st_mode | S_IRWXU, 0);
-            const FdOwner child = ownFd(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (*child < 0)
-                return errnoResult(errno, full);
-            const HRESULT hr = emptyFolder(*child, full, device, clearReadOnly);
-            if (FAILED(hr))
-                return hr;
-            if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
-                return errnoResult(errno, full);
-            continue;
-        }
-        // a file, a symbolic link (removed as itself) or any other entry
-        if (!S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR)) {
-            if (!clearReadOnly)
-                return ReportWin32Error(ERROR_ACCESS_DENIED); // a read-only file stays unless asked
-            if (::fchmodat(dirFd, name.c_str(), info.st_mode | S_IWUSR, 0) != 0)
-                return errnoResult(errno, full);
-        }
-        if (::unlinkat(dirFd, name.c_str(), 0) != 0)
-            return errnoResult(errno, full);
-    }
-    return S_OK;
 }
 
 std::string xdgLocation(QStandardPaths::StandardLocation location)
@@ -321,22 +240,19 @@ HRESULT DeleteDirectoryTree(const std::string& path, bool clearReadOnly)
         return ReportWin32Error(ERROR_PATH_NOT_FOUND);
     std::string folder = path;
     PathRules::removeTrailingSeparator(folder);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
-        return errnoResult(errno, folder);
-    if (!S_ISDIR(info.st_mode))
-        return ReportWin32Error(ERROR_DIRECTORY); // a link to a folder is not the folder
-    if (clearReadOnly && (info.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(folder.c_str(), info.st_mode | S_IRWXU);
-    {
-        const FdOwner dirFd = ownFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (*dirFd < 0)
-            return errnoResult(errno, folder);
-        const HRESULT hr = emptyFolder(*dirFd, folder, info.st_dev, clearReadOnly);
-        if (FAILED(hr))
-            return hr;
+    if (folder.front() != '/') {
+        std::error_code failure;
+        const std::string here = std::filesystem::current_path(failure).string();
+        if (failure)
+            return errnoResult(failure.value(), folder);
+        folder = PathRules::joinPath(here, folder);
     }
-    if (::rmdir(folder.c_str()) != 0)
-        return errnoResult(errno, folder);
-    return S_OK;
+    // the shell's walk, stopping where this contract stops
+    KvRemoveTreeRules rules;
+    rules.isStoppedByFailure = true;
+    rules.isFolderOnly = true;
+    rules.keepsReadOnly = !clearReadOnly;
+    rules.mountRootError = ERROR_NOT_SAME_DEVICE;
+    const CFileTreeResult result = KvRemoveTree(folder, rules);
+    return result.isOk() ? S_OK : ReportWin32Error(result.error);
 }

@@ -8,10 +8,11 @@
 //   result longer than the system takes (PATH_MAX) is refused with error 206.
 // - Comparisons and canonical forms are byte-exact: no lower-casing (names
 //   are case-sensitive here), and "\" is an ordinary character of a name.
-// - The removal of a tree opens every folder relative to its parent with
-//   O_NOFOLLOW, so a symbolic link is removed as itself and never followed,
-//   and it does not enter a folder on another device (it fails there with
-//   error 17, ERROR_NOT_SAME_DEVICE).
+// - The removal of a tree is the shell layer's walk (KvRemoveTree): every
+//   folder is opened relative to its parent with O_NOFOLLOW, so a symbolic
+//   link is removed as itself and never followed, and it does not enter a
+//   folder where another volume is mounted, a bind mount of the same one
+//   included (it fails there with error 17, ERROR_NOT_SAME_DEVICE).
 // - Special folders are the XDG folders (see GetShellFolderPath); a request
 //   for the default user's folder gets the current user's (there is no
 //   default-user profile to write into).

@@ -243,7 +243,23 @@ CUniqueFd KvOpenFolderPath(const std::string& path, int* err)
 
 CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* cancel)
 {
+    KvRemoveTreeRules rules;
+    rules.cancel = cancel;
+    return KvRemoveTree(path, rules);
+}
+
+CFileTreeResult KvRemoveTree(const std::string& path, const KvRemoveTreeRules& rules)
+{
     CFileTreeResult result;
+    // records a failure; true when the walk is to stop there
+    auto fail = [&](DWORD code, const std::string& where) {
+        result.fail(code, where);
+        return rules.isStoppedByFailure;
+    };
+    // an entry the rules keep: not writable by its owner, and not a link
+    auto isKeptReadOnly = [&](const struct stat& entry) {
+        return rules.keepsReadOnly && !S_ISLNK(entry.st_mode) && !(entry.st_mode & S_IWUSR);
+    };
     std::string parentPath, name;
     if (!splitPath(path, parentPath, name)) {
         result.fail(ERROR_INVALID_NAME, path);
@@ -262,16 +278,24 @@ CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* c
         return result;
     }
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(top.get(), name.c_str(), 0) != 0)
+        if (rules.isFolderOnly)
+            result.fail(ERROR_DIRECTORY, current); // a link to a folder is not the folder
+        else if (isKeptReadOnly(st))
+            result.fail(ERROR_ACCESS_DENIED, current);
+        else if (::unlinkat(top.get(), name.c_str(), 0) != 0)
             result.fail(win32(errno, current), current);
         return result;
     }
+    const DWORD mountRootError = rules.mountRootError ? rules.mountRootError : win32ErrorFromErrno(EBUSY);
 
     std::vector<CLevel> stack;
     CUniqueFd fd; // the one open folder of the walk
     // Opens a sub-folder (never through a link), opens it up for us and reads its names.
     auto enter = [&](int parentFd, const std::string& child, const struct stat& expected) {
         CUniqueFd opened(openFolderAt(parentFd, child.c_str()));
+        if (!opened && errno == EACCES && !rules.keepsReadOnly &&
+            ::fchmodat(parentFd, child.c_str(), (expected.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
+            opened.reset(openFolderAt(parentFd, child.c_str())); // a folder we may not read: opened up first
         struct stat now {};
         if (!opened || ::fstat(opened.get(), &now) != 0) {
             result.fail(win32(errno, current), current);
@@ -281,7 +305,7 @@ CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* c
             result.fail(ERROR_ACCESS_DENIED, current); // replaced while we looked: leave it alone
             return false;
         }
-        if ((now.st_mode & S_IRWXU) != S_IRWXU)
+        if (!rules.keepsReadOnly && (now.st_mode & S_IRWXU) != S_IRWXU)
             ::fchmod(opened.get(), (now.st_mode & 07777) | S_IRWXU);
         CLevel level{now.st_dev, now.st_ino, child, {}};
         int readErr = 0;
@@ -297,7 +321,7 @@ CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* c
     if (!enter(top.get(), name, st))
         return result;
     while (!stack.empty()) {
-        if (isCancelled(cancel)) {
+        if (isCancelled(rules.cancel)) {
             result.fail(ERROR_CANCELLED, current);
             return result;
         }
@@ -318,8 +342,8 @@ CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* c
             stack.pop_back();
             fd.reset();
             const int dirFd = stack.empty() ? top.get() : parentFd.get();
-            if (::unlinkat(dirFd, leaving.c_str(), AT_REMOVEDIR) != 0)
-                result.fail(win32(errno, current), current);
+            if (::unlinkat(dirFd, leaving.c_str(), AT_REMOVEDIR) != 0 && fail(win32(errno, current), current))
+                return result;
             if (!stack.empty()) {
                 current.resize(current.size() - leaving.size() - 1);
                 fd = std::move(parentFd);
@@ -331,22 +355,29 @@ CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* c
         const std::string childPath = current + "/" + child;
         struct stat cs {};
         if (::fstatat(fd.get(), child.c_str(), &cs, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                result.fail(win32(errno, childPath), childPath);
+            if (errno != ENOENT && fail(win32(errno, childPath), childPath)) // ENOENT: gone meanwhile
+                return result;
             continue;
         }
         if (!S_ISDIR(cs.st_mode)) {
-            if (::unlinkat(fd.get(), child.c_str(), 0) != 0)
-                result.fail(win32(errno, childPath), childPath);
+            if (isKeptReadOnly(cs)) {
+                if (fail(ERROR_ACCESS_DENIED, childPath))
+                    return result;
+            } else if (::unlinkat(fd.get(), child.c_str(), 0) != 0 && fail(win32(errno, childPath), childPath)) {
+                return result;
+            }
             continue;
         }
         if (isMountRoot(fd.get(), child.c_str(), stack.back().device, cs)) {
-            result.fail(win32ErrorFromErrno(EBUSY), childPath); // another volume is mounted there
+            if (fail(mountRootError, childPath)) // another volume is mounted there
+                return result;
             continue;
         }
         CUniqueFd parentFd = std::move(fd);
         current = childPath;
         if (!enter(parentFd.get(), child, cs)) {
+            if (rules.isStoppedByFailure)
+                return result;
             current.resize(current.size() - child.size() - 1);
             fd = std::move(parentFd);
         }

@@ -8,7 +8,8 @@
 // - Removal gives a folder u+rwx before emptying it (a folder without write and
 //   search bits blocks unlinking; reading lists it), goes on after a failure and
 //   reports the first path that failed; a mount root below is not entered, and
-//   so its folder stays (reported as the failing path).
+//   so its folder stays (reported as the failing path). KvRemoveTreeRules
+//   lets a caller stop at the first failure and keep read-only entries.
 // - Copies keep mode and modification time, copy a link as a link, make fifos
 //   anew and refuse devices and sockets (ERROR_NOT_SUPPORTED); a mount root
 //   below the source is copied as an empty folder and reported, so a move
@@ -42,9 +43,21 @@ struct CFileTreeResult {
 // followed: they lead to the path, they are not part of a walk). -1 on failure.
 KV_EXPORT CUniqueFd KvOpenFolderPath(const std::string& path, int* err = nullptr);
 
+// Where removals differ between callers; the defaults are the file operations'.
+struct KvRemoveTreeRules {
+    const std::atomic<bool>* cancel = nullptr;
+    bool isStoppedByFailure = false; // stop at the first failure instead of going on
+    bool isFolderOnly = false;       // anything but a folder (a link to one too) is ERROR_DIRECTORY
+    // Leave modes alone: a folder is not opened up, and a file or other entry
+    // without the owner's write bit (links have none) stops with ERROR_ACCESS_DENIED.
+    bool keepsReadOnly = false;
+    DWORD mountRootError = 0; // the code for a folder with another volume mounted; 0: the busy code
+};
+
 // `cancel`, when given and set (from another thread), stops the walk between two
 // entries with ERROR_CANCELLED; what is done stays done, a partial copy goes.
 KV_EXPORT CFileTreeResult KvRemoveTree(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+KV_EXPORT CFileTreeResult KvRemoveTree(const std::string& path, const KvRemoveTreeRules& rules);
 
 // Copies `source` into the folder `targetFolder` under `targetName`.
 KV_EXPORT CFileTreeResult KvCopyTree(const std::string& source, const std::string& targetFolder,

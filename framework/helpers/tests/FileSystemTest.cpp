@@ -7,6 +7,7 @@
 #include <framework/helpers/IFileSystem.h>
 
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/mount.h>
@@ -251,6 +252,23 @@ TEST_F(FileSystemTreeTest, TreesNeverCrossIntoAnotherVolume)
     EXPECT_EQ(m_fs->DeleteFolder(CComBSTR(m_root), VARIANT_TRUE, &result), HRESULT_FROM_WIN32(ERROR_NOT_SAME_DEVICE));
     EXPECT_TRUE(std::filesystem::exists(mountPoint + "/elsewhere.bin"));
     ::umount(mountPoint.c_str());
+}
+
+TEST_F(FileSystemTreeTest, DeleteStopsAtAFolderMountedFromTheSameVolume)
+{
+    // a bind mount shares the device number of the tree: only the mount itself tells it apart
+    const std::string mountPoint = m_root + "/a/bound";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount(m_outside.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no mount rights here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{mountPoint};
+    LONG result = -1;
+    EXPECT_EQ(m_fs->DeleteFolder(CComBSTR(m_root), VARIANT_TRUE, &result), HRESULT_FROM_WIN32(ERROR_NOT_SAME_DEVICE));
+    expectOutsideIntact();
+    EXPECT_TRUE(std::filesystem::exists(mountPoint + "/precious.bin"));
 }
 
 TEST_F(FileSystemTreeTest, ScriptFindsFilesByMaskInACollection)
