@@ -2,7 +2,7 @@
 // by ProgID from a temporary registry, the configuration wrapper changing
 // "cfg.xml", and translation tables made through the object loader.
 #include <framework/testing/KvFrameworkTestEnv.h>
-#include <platform/tests/ScriptTestSupport.h>
+#include <framework/testing/KvTestScriptHost.h>
 
 #include <CConfiguration.h>
 #include <CFilterManager.h>
@@ -14,69 +14,15 @@ protected:
         KvFrameworkTest::SetUp();
         for (const char* module : {"JScript.so", "KVConfigWrapLib.so", "KVObjectLoader.so", "Vocabra.so"})
             ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", binFolder() + "/" + module}), 0) << module;
-        m_site = new CTestSite();
-        ASSERT_EQ(m_engine.CoCreateInstance(u"JScript"), S_OK); // as the dialog host makes it
-        ASSERT_TRUE(m_engine);
-        ASSERT_EQ(m_engine->SetScriptSite(m_site), S_OK);
-        ASSERT_EQ(m_engine.QueryInterface(&m_parse), S_OK);
-        ASSERT_EQ(m_parse->InitNew(), S_OK);
+        ASSERT_TRUE(m_script.start()); // by ProgID, as the dialog host makes it
     }
     void TearDown() override
     {
-        m_parse = nullptr;
-        if (m_engine)
-            m_engine->Close();
-        m_engine = nullptr;
-        m_site = nullptr;
+        m_script.close();
         KvFrameworkTest::TearDown();
     }
 
-    HRESULT run(const std::u16string& code)
-    {
-        EXCEPINFO info{};
-        HRESULT hr = m_parse->ParseScriptText(code.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, nullptr, &info);
-        KvClearExcepInfo(&info);
-        if (SUCCEEDED(hr))
-            hr = m_engine->SetScriptState(SCRIPTSTATE_CONNECTED);
-        return hr;
-    }
-    // Calls the script's top-level function `name` as a host does, through the script dispatch.
-    CComVariant call(const char16_t* name, std::vector<CComVariant> args = {})
-    {
-        CComVariant result;
-        CComPtr<IDispatch> global;
-        EXPECT_EQ(m_engine->GetScriptDispatch(nullptr, &global), S_OK);
-        if (!global)
-            return result;
-        LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-        DISPID id = 0;
-        EXPECT_EQ(global->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK) << KvBstrToUtf8(CComBSTR(name));
-        std::vector<VARIANT> reversed;
-        for (auto it = args.rbegin(); it != args.rend(); ++it)
-            reversed.push_back(*it);
-        DISPPARAMS params{reversed.data(), nullptr, UINT(reversed.size()), 0};
-        EXCEPINFO info{};
-        EXPECT_EQ(global->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &info, nullptr), S_OK)
-            << KvBstrToUtf8(CComBSTR(name)) << ": " << KvBstrToUtf8(info.bstrDescription);
-        KvClearExcepInfo(&info);
-        return result;
-    }
-    std::string text(const char16_t* name, std::vector<CComVariant> args = {})
-    {
-        const CComVariant v = call(name, std::move(args));
-        return v.vt == VT_BSTR ? KvBstrToUtf8(v.bstrVal) : "<not text: vt " + std::to_string(v.vt) + ">";
-    }
-    std::string errors() const
-    {
-        std::string all;
-        for (const RecordedError& e : m_site->errors)
-            all += KvBstrToUtf8(CComBSTR(e.description.c_str())) + " (line " + std::to_string(e.line) + ")\n";
-        return all;
-    }
-
-    CComPtr<CTestSite> m_site;
-    CComPtr<IActiveScript> m_engine;
-    CComPtr<IActiveScriptParse> m_parse;
+    KvTestScriptHost m_script;
 };
 
 TEST_F(ScriptOnFramework, ConfigurationWrapperChangesReachCfgXml)
@@ -91,7 +37,7 @@ TEST_F(ScriptOnFramework, ConfigurationWrapperChangesReachCfgXml)
         before.setCacheDirectory(CString("/data/old"));
         ASSERT_TRUE(before.saveConfigurationToFile(CString(file)));
     }
-    ASSERT_EQ(run(u"var cfg = new ActiveXObject('KVConfigWrapLib.KVConfigWrapper');\n"
+    ASSERT_EQ(m_script.run(u"var cfg = new ActiveXObject('KVConfigWrapLib.KVConfigWrapper');\n"
                   u"function readSettings(file) {\n"
                   u"    cfg.loadConfigurationFromFile(file);\n"
                   u"    return [cfg.isCacheEnabled(), cfg.getCacheDays(), cfg.getCacheLimit(),\n"
@@ -111,12 +57,12 @@ TEST_F(ScriptOnFramework, ConfigurationWrapperChangesReachCfgXml)
                   u"    return cfg.getNumExtensionsInFilter('Films');\n"
                   u"}\n"),
               S_OK)
-        << errors();
-    EXPECT_EQ(text(u"readSettings", {CComVariant(file.c_str())}), "true|30|2048|/data/old/|0");
-    const CComVariant count = call(u"changeAndSave", {CComVariant(file.c_str())});
+        << m_script.errors();
+    EXPECT_EQ(m_script.text(u"readSettings", {CComVariant(file.c_str())}), "true|30|2048|/data/old/|0");
+    const CComVariant count = m_script.call(u"changeAndSave", {CComVariant(file.c_str())});
     EXPECT_EQ(count.vt, VT_I4);
     EXPECT_EQ(count.lVal, 2);
-    EXPECT_TRUE(m_site->errors.empty()) << errors();
+    EXPECT_TRUE(m_script.site()->errors.empty()) << m_script.errors();
 
     // a fresh configuration reads the script's changes, and what it left alone
     CConfiguration after;
@@ -135,23 +81,23 @@ TEST_F(ScriptOnFramework, ConfigurationWrapperChangesReachCfgXml)
 TEST_F(ScriptOnFramework, ConfigurationWrapperRefusalIsACatchableError)
 {
     // the wrapper refuses a filter it does not have: the script gets an Error with the HRESULT
-    ASSERT_EQ(run(u"var cfg = new ActiveXObject('KVConfigWrapLib.KVConfigWrapper');\n"
+    ASSERT_EQ(m_script.run(u"var cfg = new ActiveXObject('KVConfigWrapLib.KVConfigWrapper');\n"
                   u"function choose(name) {\n"
                   u"    try { cfg.setCurrentCustomFilterName(name); return 'chosen ' + cfg.getCurrentCustomFilterName(); }\n"
                   u"    catch (e) { return (e instanceof Error) + '|' + e.number + '|' + (e.description.length > 0); }\n"
                   u"}\n"
                   u"function addAndChoose(name) { cfg.addCustomFilter(name); return choose(name); }\n"),
               S_OK)
-        << errors();
-    EXPECT_EQ(text(u"choose", {CComVariant(u"Nope")}), "true|" + std::to_string(std::int32_t(E_INVALIDARG)) + "|true");
-    EXPECT_EQ(text(u"addAndChoose", {CComVariant(u"Mine")}), "chosen Mine");
-    EXPECT_TRUE(m_site->errors.empty()) << errors();
+        << m_script.errors();
+    EXPECT_EQ(m_script.text(u"choose", {CComVariant(u"Nope")}), "true|" + std::to_string(std::int32_t(E_INVALIDARG)) + "|true");
+    EXPECT_EQ(m_script.text(u"addAndChoose", {CComVariant(u"Mine")}), "chosen Mine");
+    EXPECT_TRUE(m_script.site()->errors.empty()) << m_script.errors();
 
     // uncaught, the same failure reaches the site with its line
-    ASSERT_NE(run(u"\ncfg.setCurrentCustomFilterName('Nope');\n"), S_OK);
-    ASSERT_EQ(m_site->errors.size(), 1u);
-    EXPECT_EQ(m_site->errors[0].line, 1u); // zero-based, as the site is told
-    EXPECT_EQ(m_site->errors[0].scode, SCODE(E_INVALIDARG));
+    ASSERT_NE(m_script.run(u"\ncfg.setCurrentCustomFilterName('Nope');\n"), S_OK);
+    ASSERT_EQ(m_script.site()->errors.size(), 1u);
+    EXPECT_EQ(m_script.site()->errors[0].line, 1u); // zero-based, as the site is told
+    EXPECT_EQ(m_script.site()->errors[0].scode, SCODE(E_INVALIDARG));
 }
 
 class ScriptTranslations : public ScriptOnFramework {
@@ -166,7 +112,7 @@ protected:
                                          "  <key name='OPTDLG_FREE'>%1 GB free of %2 GB</key>\n"
                                          "  <key name='OPTDLG_SIZE'>Größe</key>\n"
                                          "</table>\n");
-        ASSERT_EQ(run(u"var loader = new ActiveXObject('Korvane.ObjectLoader');\n"
+        ASSERT_EQ(m_script.run(u"var loader = new ActiveXObject('Korvane.ObjectLoader');\n"
                       u"var vocabra = loader.CreateObject('Vocabra', 'Omnivell.Vocabra');\n"
                       u"function load(file) { vocabra.load(file); return vocabra.language; }\n"
                       u"function read(key) { return vocabra[key]; }\n"
@@ -179,23 +125,23 @@ protected:
                       u"            typeof vocabra.NO_SUCH_KEY, 'OPTDLG_TITLE' in vocabra, typeof ('' + vocabra)].join(',');\n"
                       u"}\n"),
                   S_OK)
-            << errors();
-        ASSERT_EQ(text(u"load", {CComVariant(m_file.c_str())}), "English");
+            << m_script.errors();
+        ASSERT_EQ(m_script.text(u"load", {CComVariant(m_file.c_str())}), "English");
     }
     std::string m_file;
 };
 
 TEST_F(ScriptTranslations, KeysReadAsPropertiesGiveTheirTexts)
 {
-    EXPECT_EQ(text(u"title"), "Options / Größe");
-    EXPECT_EQ(text(u"kinds"), "string,function,string,true,string"); // the table converts to text too
+    EXPECT_EQ(m_script.text(u"title"), "Options / Größe");
+    EXPECT_EQ(m_script.text(u"kinds"), "string,function,string,true,string"); // the table converts to text too
     // a member that is neither a key nor a method reads as the empty string
-    EXPECT_EQ(text(u"read", {CComVariant(u"NO_SUCH_KEY")}), "");
-    EXPECT_EQ(text(u"method", {CComVariant(u"OPTDLG_TITLE")}), "Options");
-    EXPECT_EQ(text(u"method", {CComVariant(u"NO_SUCH_KEY")}), "NO_SUCH_KEY");
+    EXPECT_EQ(m_script.text(u"read", {CComVariant(u"NO_SUCH_KEY")}), "");
+    EXPECT_EQ(m_script.text(u"method", {CComVariant(u"OPTDLG_TITLE")}), "Options");
+    EXPECT_EQ(m_script.text(u"method", {CComVariant(u"NO_SUCH_KEY")}), "NO_SUCH_KEY");
     // the table's own property, written and read by name
-    EXPECT_EQ(text(u"relabel", {CComVariant(u"Deutsch")}), "Deutsch");
-    EXPECT_TRUE(m_site->errors.empty()) << errors();
+    EXPECT_EQ(m_script.text(u"relabel", {CComVariant(u"Deutsch")}), "Deutsch");
+    EXPECT_TRUE(m_script.site()->errors.empty()) << m_script.errors();
 }
 
 TEST_F(ScriptTranslations, ParametersThroughGetStringWithParams)
@@ -209,15 +155,15 @@ TEST_F(ScriptTranslations, ParametersThroughGetStringWithParams)
         {CComVariant(u"Größe"), CComVariant(), "Größe GB free of  GB"}, // undefined fills nothing
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(u"free", {c.a, c.b}), c.expected) << c.expected;
-    EXPECT_TRUE(m_site->errors.empty()) << errors();
+        EXPECT_EQ(m_script.text(u"free", {c.a, c.b}), c.expected) << c.expected;
+    EXPECT_TRUE(m_script.site()->errors.empty()) << m_script.errors();
 }
 
 TEST_F(ScriptTranslations, KeysAreLookedUpAgainOnEveryRead)
 {
     // a cleared table hands the first key's member number to the next new key:
     // a script's second read of a removed key must not give another key's text
-    ASSERT_EQ(run(u"function reuse() {\n"
+    ASSERT_EQ(m_script.run(u"function reuse() {\n"
                   u"    var first = vocabra.OPTDLG_TITLE;\n"
                   u"    vocabra.clear();\n"
                   u"    vocabra.putString('OTHER', 'other text');\n"
@@ -225,11 +171,11 @@ TEST_F(ScriptTranslations, KeysAreLookedUpAgainOnEveryRead)
                   u"}\n"
                   u"function shadow() { vocabra.putString('load', 'Laden'); return vocabra.load; }\n"),
               S_OK)
-        << errors();
-    EXPECT_EQ(text(u"reuse"), "Options||other text");
+        << m_script.errors();
+    EXPECT_EQ(m_script.text(u"reuse"), "Options||other text");
     // a key named like a method hides the method from scripts
-    EXPECT_EQ(text(u"shadow"), "Laden");
-    EXPECT_TRUE(m_site->errors.empty()) << errors();
+    EXPECT_EQ(m_script.text(u"shadow"), "Laden");
+    EXPECT_TRUE(m_script.site()->errors.empty()) << m_script.errors();
 }
 
 TEST_F(ScriptTranslations, TableHandedInByTheHostWorksAlike)
@@ -249,13 +195,12 @@ TEST_F(ScriptTranslations, TableHandedInByTheHostWorksAlike)
         ASSERT_EQ(result.vt, VT_DISPATCH);
         table = result.pdispVal;
     }
-    m_site->items[u"strings"] = table;
-    ASSERT_EQ(m_engine->AddNamedItem(u"strings", SCRIPTITEM_ISVISIBLE), S_OK);
-    ASSERT_EQ(run(u"strings.load(" + std::u16string(u"'") + std::u16string(m_file.begin(), m_file.end()) +
+    m_script.addItem(u"strings", table);
+    ASSERT_EQ(m_script.run(u"strings.load(" + std::u16string(u"'") + std::u16string(m_file.begin(), m_file.end()) +
                   u"');\n"
                   u"function viaItem() { return strings.OPTDLG_TITLE + '|' + strings.getStringWithParams('OPTDLG_FREE', 1, ['7']); }\n"),
               S_OK)
-        << errors();
-    EXPECT_EQ(text(u"viaItem"), "Options|7 GB free of  GB");
-    EXPECT_TRUE(m_site->errors.empty()) << errors();
+        << m_script.errors();
+    EXPECT_EQ(m_script.text(u"viaItem"), "Options|7 GB free of  GB");
+    EXPECT_TRUE(m_script.site()->errors.empty()) << m_script.errors();
 }
