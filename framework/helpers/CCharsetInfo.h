@@ -17,9 +17,9 @@ public:
 
     static HRESULT s_create(ULONG codePage, std::u16string_view name, ICharsetInfo** info);
 
-    HRESULT get_codePage(ULONG* value) override;
-    HRESULT get_internetEncoding(ULONG* value) override;
-    HRESULT get_charsetName(BSTR* value) override;
+    HRESULT get_codePage(ULONG* value) noexcept override;
+    HRESULT get_internetEncoding(ULONG* value) noexcept override;
+    HRESULT get_charsetName(BSTR* value) noexcept override;
 
 private:
     ULONG m_codePage = ULONG(-1);

@@ -50,13 +50,34 @@ void CCodePageInfo::init(const CodePageRecord& record)
     m_windowsCharset = record.windowsCharset;
 }
 
-HRESULT CCodePageInfo::get_codePage(ULONG* value) { return copyScalar(m_codePage, value); }
-HRESULT CCodePageInfo::get_familyCodePage(ULONG* value) { return copyScalar(m_familyCodePage, value); }
-HRESULT CCodePageInfo::get_description(BSTR* value) { return copyOut(m_description, value); }
-HRESULT CCodePageInfo::get_webCharset(BSTR* value) { return copyOut(m_webCharset, value); }
-HRESULT CCodePageInfo::get_headerCharset(BSTR* value) { return copyOut(m_headerCharset, value); }
-HRESULT CCodePageInfo::get_bodyCharset(BSTR* value) { return copyOut(m_bodyCharset, value); }
-HRESULT CCodePageInfo::get_windowsCharset(BYTE* value) { return copyScalar(m_windowsCharset, value); }
+HRESULT CCodePageInfo::get_codePage(ULONG* value) noexcept
+{
+    return KvComCall([&] { return copyScalar(m_codePage, value); });
+}
+HRESULT CCodePageInfo::get_familyCodePage(ULONG* value) noexcept
+{
+    return KvComCall([&] { return copyScalar(m_familyCodePage, value); });
+}
+HRESULT CCodePageInfo::get_description(BSTR* value) noexcept
+{
+    return KvComCall([&] { return copyOut(m_description, value); });
+}
+HRESULT CCodePageInfo::get_webCharset(BSTR* value) noexcept
+{
+    return KvComCall([&] { return copyOut(m_webCharset, value); });
+}
+HRESULT CCodePageInfo::get_headerCharset(BSTR* value) noexcept
+{
+    return KvComCall([&] { return copyOut(m_headerCharset, value); });
+}
+HRESULT CCodePageInfo::get_bodyCharset(BSTR* value) noexcept
+{
+    return KvComCall([&] { return copyOut(m_bodyCharset, value); });
+}
+HRESULT CCodePageInfo::get_windowsCharset(BYTE* value) noexcept
+{
+    return KvComCall([&] { return copyScalar(m_windowsCharset, value); });
+}
 
 // ---------------------------------------------------------------- CCharsetInfo
 
@@ -75,9 +96,18 @@ HRESULT CCharsetInfo::s_create(ULONG codePage, std::u16string_view name, ICharse
     return object->QueryInterface(IID_ICharsetInfo, reinterpret_cast<void**>(info));
 }
 
-HRESULT CCharsetInfo::get_codePage(ULONG* value) { return copyScalar(m_codePage, value); }
-HRESULT CCharsetInfo::get_internetEncoding(ULONG* value) { return copyScalar(m_internetEncoding, value); }
-HRESULT CCharsetInfo::get_charsetName(BSTR* value) { return copyOut(m_name, value); }
+HRESULT CCharsetInfo::get_codePage(ULONG* value) noexcept
+{
+    return KvComCall([&] { return copyScalar(m_codePage, value); });
+}
+HRESULT CCharsetInfo::get_internetEncoding(ULONG* value) noexcept
+{
+    return KvComCall([&] { return copyScalar(m_internetEncoding, value); });
+}
+HRESULT CCharsetInfo::get_charsetName(BSTR* value) noexcept
+{
+    return KvComCall([&] { return copyOut(m_name, value); });
+}
 
 // ---------------------------------------------------------------- CCodePages
 
@@ -94,31 +124,32 @@ HRESULT CCodePages::s_createAll(ICodePages** list)
     hr = object->QueryInterface(IID_ICodePages, reinterpret_cast<void**>(&keep));
     if (FAILED(hr))
         return hr;
-    try {
-        for (const CodePageRecord& record : allCodePages()) {
-            CComPtr<ICodePageInfo> info;
-            hr = CCodePageInfo::s_create(record, &info);
-            if (FAILED(hr))
-                return hr;
-            object->m_items.push_back(info);
-        }
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+    for (const CodePageRecord& record : allCodePages()) {
+        CComPtr<ICodePageInfo> info;
+        hr = CCodePageInfo::s_create(record, &info);
+        if (FAILED(hr))
+            return hr;
+        object->m_items.push_back(info);
     }
     *list = keep.Detach();
     return S_OK;
 }
 
-HRESULT CCodePages::get_count(LONG* count) { return copyScalar(LONG(m_items.size()), count); }
-
-HRESULT CCodePages::get_item(LONG index, ICodePageInfo** item)
+HRESULT CCodePages::get_count(LONG* count) noexcept
 {
-    if (!item)
-        return E_POINTER;
-    *item = nullptr;
-    if (index < 0 || std::size_t(index) >= m_items.size())
-        return E_INVALIDARG;
-    *item = m_items[std::size_t(index)];
-    (*item)->AddRef();
-    return S_OK;
+    return KvComCall([&] { return copyScalar(LONG(m_items.size()), count); });
+}
+
+HRESULT CCodePages::get_item(LONG index, ICodePageInfo** item) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        if (!item)
+            return E_POINTER;
+        *item = nullptr;
+        if (index < 0 || std::size_t(index) >= m_items.size())
+            return E_INVALIDARG;
+        *item = m_items[std::size_t(index)];
+        (*item)->AddRef();
+        return S_OK;
+    });
 }

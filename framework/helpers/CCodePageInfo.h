@@ -20,13 +20,13 @@ public:
     static HRESULT s_create(const CodePageRecord& record, ICodePageInfo** info);
     void init(const CodePageRecord& record);
 
-    HRESULT get_codePage(ULONG* value) override;
-    HRESULT get_familyCodePage(ULONG* value) override;
-    HRESULT get_description(BSTR* value) override;
-    HRESULT get_webCharset(BSTR* value) override;
-    HRESULT get_headerCharset(BSTR* value) override;
-    HRESULT get_bodyCharset(BSTR* value) override;
-    HRESULT get_windowsCharset(BYTE* value) override;
+    HRESULT get_codePage(ULONG* value) noexcept override;
+    HRESULT get_familyCodePage(ULONG* value) noexcept override;
+    HRESULT get_description(BSTR* value) noexcept override;
+    HRESULT get_webCharset(BSTR* value) noexcept override;
+    HRESULT get_headerCharset(BSTR* value) noexcept override;
+    HRESULT get_bodyCharset(BSTR* value) noexcept override;
+    HRESULT get_windowsCharset(BYTE* value) noexcept override;
 
 private:
     ULONG m_codePage = 0;

@@ -20,8 +20,8 @@ public:
     // A list of every code page the machine can convert.
     static HRESULT s_createAll(ICodePages** list);
 
-    HRESULT get_count(LONG* count) override;
-    HRESULT get_item(LONG index, ICodePageInfo** item) override;
+    HRESULT get_count(LONG* count) noexcept override;
+    HRESULT get_item(LONG index, ICodePageInfo** item) noexcept override;
 
 private:
     std::vector<CComPtr<ICodePageInfo>> m_items;

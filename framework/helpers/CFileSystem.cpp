@@ -194,63 +194,73 @@ HRESULT CFileSystem::_writeFileContent(BSTR path, LONG codePage, BSTR content)
     return S_OK;
 }
 
-HRESULT CFileSystem::ReadFile(BSTR path, BSTR* content)
+HRESULT CFileSystem::ReadFile(BSTR path, BSTR* content) noexcept
 {
-    if (!path || !content)
-        return E_POINTER;
-    *content = nullptr;
-    if (!*path)
-        return E_INVALIDARG;
-    return _readFileContent(KvBstrToUtf8(path), -1, content, nullptr);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !content)
+            return E_POINTER;
+        *content = nullptr;
+        if (!*path)
+            return E_INVALIDARG;
+        return _readFileContent(KvBstrToUtf8(path), -1, content, nullptr);
+    });
 }
 
-HRESULT CFileSystem::ReadFileEx(BSTR path, LONG* detectCP, BSTR* content)
+HRESULT CFileSystem::ReadFileEx(BSTR path, LONG* detectCP, BSTR* content) noexcept
 {
-    if (!path || !content)
-        return E_POINTER;
-    *content = nullptr;
-    if (!*path)
-        return E_INVALIDARG;
-    return _readFileContent(KvBstrToUtf8(path), -1, content, detectCP);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !content)
+            return E_POINTER;
+        *content = nullptr;
+        if (!*path)
+            return E_INVALIDARG;
+        return _readFileContent(KvBstrToUtf8(path), -1, content, detectCP);
+    });
 }
 
-HRESULT CFileSystem::ReadFileEnc(BSTR path, LONG codePage, BSTR* content)
+HRESULT CFileSystem::ReadFileEnc(BSTR path, LONG codePage, BSTR* content) noexcept
 {
-    if (!path || !content || codePage == 0)
-        return E_POINTER;
-    if (codePage < 0)
-        return ReadFile(path, content);
-    *content = nullptr;
-    if (!*path)
-        return E_INVALIDARG;
-    return _readFileContent(KvBstrToUtf8(path), codePage, content, nullptr);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !content || codePage == 0)
+            return E_POINTER;
+        if (codePage < 0)
+            return ReadFile(path, content);
+        *content = nullptr;
+        if (!*path)
+            return E_INVALIDARG;
+        return _readFileContent(KvBstrToUtf8(path), codePage, content, nullptr);
+    });
 }
 
-HRESULT CFileSystem::WriteFile(BSTR path, BSTR* content, LONG* result)
+HRESULT CFileSystem::WriteFile(BSTR path, BSTR* content, LONG* result) noexcept
 {
-    if (!path || !content)
-        return E_POINTER;
-    if (!*path)
-        return E_INVALIDARG;
-    if (result)
-        *result = 0;
-    return _writeFileContent(path, -1, *content);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !content)
+            return E_POINTER;
+        if (!*path)
+            return E_INVALIDARG;
+        if (result)
+            *result = 0;
+        return _writeFileContent(path, -1, *content);
+    });
 }
 
-HRESULT CFileSystem::WriteFileEnc(BSTR path, LONG codePage, BSTR* content, LONG* result)
+HRESULT CFileSystem::WriteFileEnc(BSTR path, LONG codePage, BSTR* content, LONG* result) noexcept
 {
-    if (!path || !content)
-        return E_POINTER;
-    if (result)
-        *result = 0;
-    if (codePage == 0) {
-        ULONG active = 0;
-        m_i18n->get_activeCodePage(&active);
-        return WriteFileEnc(path, active ? LONG(active) : 65001, content, result);
-    }
-    if (codePage < 0)
-        return WriteFile(path, content, result);
-    if (!*path)
-        return E_INVALIDARG;
-    return _writeFileContent(path, codePage, *content);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !content)
+            return E_POINTER;
+        if (result)
+            *result = 0;
+        if (codePage == 0) {
+            ULONG active = 0;
+            m_i18n->get_activeCodePage(&active);
+            return WriteFileEnc(path, active ? LONG(active) : 65001, content, result);
+        }
+        if (codePage < 0)
+            return WriteFile(path, content, result);
+        if (!*path)
+            return E_INVALIDARG;
+        return _writeFileContent(path, codePage, *content);
+    });
 }

@@ -110,216 +110,242 @@ std::string folderPartOf(const std::string& path) { return PathRules::containing
 
 } // namespace
 
-HRESULT CFileSystem::CopyFile(BSTR source, BSTR destination, VARIANT_BOOL overwrite, LONG* result)
+HRESULT CFileSystem::CopyFile(BSTR source, BSTR destination, VARIANT_BOOL overwrite, LONG* result) noexcept
 {
-    if (!source || !destination || !result)
-        return E_POINTER;
-    const std::string from = KvBstrToUtf8(source), to = KvBstrToUtf8(destination);
-    const std::string folder = folderPartOf(to);
-    if (!folder.empty()) {
-        const HRESULT hr = EnsureDirectoryExists(folder);
-        if (FAILED(hr))
-            return hr;
-    }
-    return copyRegularFile(from, to, overwrite != VARIANT_FALSE);
+    return KvComCall([&]() -> HRESULT {
+        if (!source || !destination || !result)
+            return E_POINTER;
+        const std::string from = KvBstrToUtf8(source), to = KvBstrToUtf8(destination);
+        const std::string folder = folderPartOf(to);
+        if (!folder.empty()) {
+            const HRESULT hr = EnsureDirectoryExists(folder);
+            if (FAILED(hr))
+                return hr;
+        }
+        return copyRegularFile(from, to, overwrite != VARIANT_FALSE);
+    });
 }
 
-HRESULT CFileSystem::DeleteFile(BSTR path, VARIANT_BOOL forceRO, LONG* result)
+HRESULT CFileSystem::DeleteFile(BSTR path, VARIANT_BOOL forceRO, LONG* result) noexcept
 {
-    if (!path)
-        return E_POINTER;
-    if (result)
-        *result = 0;
-    const std::string file = KvBstrToUtf8(path);
-    if (forceRO == VARIANT_TRUE) {
-        const HRESULT hr = put_readOnly(path, VARIANT_FALSE);
-        if (FAILED(hr))
-            return hr;
-    }
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0)
-        return KvFileSystemErrno(errno, file);
-    if (S_ISDIR(info.st_mode))
-        return ReportWin32Error(ERROR_ACCESS_DENIED); // folders go through DeleteFolder
-    if (!S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR))
-        return ReportWin32Error(ERROR_ACCESS_DENIED); // read-only: only with forceRO
-    if (::unlink(file.c_str()) != 0)
-        return KvFileSystemErrno(errno, file);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path)
+            return E_POINTER;
+        if (result)
+            *result = 0;
+        const std::string file = KvBstrToUtf8(path);
+        if (forceRO == VARIANT_TRUE) {
+            const HRESULT hr = put_readOnly(path, VARIANT_FALSE);
+            if (FAILED(hr))
+                return hr;
+        }
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0)
+            return KvFileSystemErrno(errno, file);
+        if (S_ISDIR(info.st_mode))
+            return ReportWin32Error(ERROR_ACCESS_DENIED); // folders go through DeleteFolder
+        if (!S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR))
+            return ReportWin32Error(ERROR_ACCESS_DENIED); // read-only: only with forceRO
+        if (::unlink(file.c_str()) != 0)
+            return KvFileSystemErrno(errno, file);
+        return S_OK;
+    });
 }
 
 HRESULT CFileSystem::MoveFile(BSTR source, BSTR destination, VARIANT_BOOL overwrite, VARIANT_BOOL forceRO,
-                              LONG* result)
+                              LONG* result) noexcept
 {
-    if (!source || !destination || !result)
-        return E_POINTER;
-    const std::string from = KvBstrToUtf8(source), to = KvBstrToUtf8(destination);
-    const std::string folder = folderPartOf(to);
-    if (!folder.empty()) {
-        const HRESULT hr = EnsureDirectoryExists(folder);
+    return KvComCall([&]() -> HRESULT {
+        if (!source || !destination || !result)
+            return E_POINTER;
+        const std::string from = KvBstrToUtf8(source), to = KvBstrToUtf8(destination);
+        const std::string folder = folderPartOf(to);
+        if (!folder.empty()) {
+            const HRESULT hr = EnsureDirectoryExists(folder);
+            if (FAILED(hr))
+                return hr;
+        }
+        struct stat target {};
+        const bool hasTarget = ::lstat(to.c_str(), &target) == 0;
+        if (forceRO == VARIANT_TRUE && hasTarget && !S_ISDIR(target.st_mode)) {
+            const HRESULT hr = ClearReadOnlyAttribute(to);
+            if (FAILED(hr))
+                return hr;
+        }
+        const bool mayReplace = overwrite == VARIANT_TRUE;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), mayReplace ? 0 : RENAME_NOREPLACE) == 0)
+            return S_OK;
+        if (errno == EEXIST)
+            return ReportWin32Error(ERROR_ALREADY_EXISTS);
+        if (errno != EXDEV)
+            return KvFileSystemErrno(errno, from);
+        // another volume: copy the whole file, then remove the source
+        struct stat info {};
+        if (::lstat(from.c_str(), &info) != 0)
+            return KvFileSystemErrno(errno, from);
+        if (!S_ISREG(info.st_mode))
+            return ReportWin32Error(ERROR_NOT_SAME_DEVICE); // folders and links are not carried across volumes
+        const HRESULT hr = copyRegularFile(from, to, mayReplace);
         if (FAILED(hr))
             return hr;
-    }
-    struct stat target {};
-    const bool hasTarget = ::lstat(to.c_str(), &target) == 0;
-    if (forceRO == VARIANT_TRUE && hasTarget && !S_ISDIR(target.st_mode)) {
-        const HRESULT hr = ClearReadOnlyAttribute(to);
-        if (FAILED(hr))
-            return hr;
-    }
-    const bool mayReplace = overwrite == VARIANT_TRUE;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), mayReplace ? 0 : RENAME_NOREPLACE) == 0)
+        if (::unlink(from.c_str()) != 0)
+            return KvFileSystemErrno(errno, from);
         return S_OK;
-    if (errno == EEXIST)
-        return ReportWin32Error(ERROR_ALREADY_EXISTS);
-    if (errno != EXDEV)
-        return KvFileSystemErrno(errno, from);
-    // another volume: copy the whole file, then remove the source
-    struct stat info {};
-    if (::lstat(from.c_str(), &info) != 0)
-        return KvFileSystemErrno(errno, from);
-    if (!S_ISREG(info.st_mode))
-        return ReportWin32Error(ERROR_NOT_SAME_DEVICE); // folders and links are not carried across volumes
-    const HRESULT hr = copyRegularFile(from, to, mayReplace);
-    if (FAILED(hr))
-        return hr;
-    if (::unlink(from.c_str()) != 0)
-        return KvFileSystemErrno(errno, from);
-    return S_OK;
+    });
 }
 
-HRESULT CFileSystem::IsDirectory(BSTR path, VARIANT_BOOL* isDirectory)
+HRESULT CFileSystem::IsDirectory(BSTR path, VARIANT_BOOL* isDirectory) noexcept
 {
-    if (!path || !isDirectory)
-        return E_POINTER;
-    *isDirectory = VARIANT_FALSE;
-    struct stat info {};
-    if (::stat(KvBstrToUtf8(path).c_str(), &info) != 0)
-        return ReportWin32Error(ERROR_PATH_NOT_FOUND);
-    *isDirectory = S_ISDIR(info.st_mode) ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !isDirectory)
+            return E_POINTER;
+        *isDirectory = VARIANT_FALSE;
+        struct stat info {};
+        if (::stat(KvBstrToUtf8(path).c_str(), &info) != 0)
+            return ReportWin32Error(ERROR_PATH_NOT_FOUND);
+        *isDirectory = S_ISDIR(info.st_mode) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::get_itemExists(BSTR path, VARIANT_BOOL* exists)
+HRESULT CFileSystem::get_itemExists(BSTR path, VARIANT_BOOL* exists) noexcept
 {
-    if (!path || !exists)
-        return E_POINTER;
-    struct stat info {};
-    *exists = ::lstat(KvBstrToUtf8(path).c_str(), &info) == 0 ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !exists)
+            return E_POINTER;
+        struct stat info {};
+        *exists = ::lstat(KvBstrToUtf8(path).c_str(), &info) == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::CreateFolder(BSTR path, LONG* result)
+HRESULT CFileSystem::CreateFolder(BSTR path, LONG* result) noexcept
 {
-    if (!path)
-        return E_INVALIDARG;
-    if (result)
-        *result = 0;
-    const std::string folder = KvBstrToUtf8(path);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? S_OK : ReportWin32Error(ERROR_DIRECTORY);
-    return EnsureDirectoryExists(folder);
+    return KvComCall([&]() -> HRESULT {
+        if (!path)
+            return E_INVALIDARG;
+        if (result)
+            *result = 0;
+        const std::string folder = KvBstrToUtf8(path);
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0)
+            return S_ISDIR(info.st_mode) ? S_OK : ReportWin32Error(ERROR_DIRECTORY);
+        return EnsureDirectoryExists(folder);
+    });
 }
 
-HRESULT CFileSystem::DeleteFolder(BSTR path, VARIANT_BOOL force, LONG* result)
+HRESULT CFileSystem::DeleteFolder(BSTR path, VARIANT_BOOL force, LONG* result) noexcept
 {
-    if (!path)
-        return E_POINTER;
-    if (result)
-        *result = 0;
-    const std::string folder = KvBstrToUtf8(path);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return ReportWin32Error(ERROR_DIRECTORY);
-    return DeleteDirectoryTree(folder, force == VARIANT_TRUE);
+    return KvComCall([&]() -> HRESULT {
+        if (!path)
+            return E_POINTER;
+        if (result)
+            *result = 0;
+        const std::string folder = KvBstrToUtf8(path);
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return ReportWin32Error(ERROR_DIRECTORY);
+        return DeleteDirectoryTree(folder, force == VARIANT_TRUE);
+    });
 }
 
-HRESULT CFileSystem::CopyFolder(BSTR, BSTR, VARIANT_BOOL, LONG*) { return E_NOTIMPL; }
+HRESULT CFileSystem::CopyFolder(BSTR, BSTR, VARIANT_BOOL, LONG*) noexcept { return E_NOTIMPL; }
 
-HRESULT CFileSystem::get_readOnly(BSTR path, VARIANT_BOOL* value)
+HRESULT CFileSystem::get_readOnly(BSTR path, VARIANT_BOOL* value) noexcept
 {
-    if (!path || !value)
-        return E_POINTER;
-    *value = VARIANT_FALSE;
-    const std::string item = KvBstrToUtf8(path);
-    struct stat info {};
-    if (::stat(item.c_str(), &info) != 0)
-        return KvFileSystemErrno(errno, item);
-    *value = (info.st_mode & S_IWUSR) ? VARIANT_FALSE : VARIANT_TRUE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !value)
+            return E_POINTER;
+        *value = VARIANT_FALSE;
+        const std::string item = KvBstrToUtf8(path);
+        struct stat info {};
+        if (::stat(item.c_str(), &info) != 0)
+            return KvFileSystemErrno(errno, item);
+        *value = (info.st_mode & S_IWUSR) ? VARIANT_FALSE : VARIANT_TRUE;
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::put_readOnly(BSTR path, VARIANT_BOOL value)
+HRESULT CFileSystem::put_readOnly(BSTR path, VARIANT_BOOL value) noexcept
 {
-    if (!path)
-        return E_POINTER;
-    const std::string item = KvBstrToUtf8(path);
-    struct stat info {};
-    if (::stat(item.c_str(), &info) != 0)
-        return ReportWin32Error(ERROR_FILE_NOT_FOUND);
-    if (value != VARIANT_TRUE && value != VARIANT_FALSE)
-        return S_OK; // neither true nor false: nothing changes
-    const mode_t mode = value == VARIANT_TRUE ? (info.st_mode & ~mode_t(S_IWUSR)) : (info.st_mode | S_IWUSR);
-    if (::chmod(item.c_str(), mode & 07777) != 0)
-        return KvFileSystemErrno(errno, item);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path)
+            return E_POINTER;
+        const std::string item = KvBstrToUtf8(path);
+        struct stat info {};
+        if (::stat(item.c_str(), &info) != 0)
+            return ReportWin32Error(ERROR_FILE_NOT_FOUND);
+        if (value != VARIANT_TRUE && value != VARIANT_FALSE)
+            return S_OK; // neither true nor false: nothing changes
+        const mode_t mode = value == VARIANT_TRUE ? (info.st_mode & ~mode_t(S_IWUSR)) : (info.st_mode | S_IWUSR);
+        if (::chmod(item.c_str(), mode & 07777) != 0)
+            return KvFileSystemErrno(errno, item);
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::GetFreeDiskSpace(BSTR path, VARIANT* bytes)
+HRESULT CFileSystem::GetFreeDiskSpace(BSTR path, VARIANT* bytes) noexcept
 {
-    if (!path || !bytes)
-        return E_POINTER;
-    VariantInit(bytes);
-    const std::string item = KvBstrToUtf8(path);
-    struct stat info {};
-    if (::stat(item.c_str(), &info) != 0)
-        return KvFileSystemErrno(errno, item);
-    const std::optional<CDiskSpace> space = CVolumeTable::defaultTable()->diskSpace(item);
-    if (!space)
-        return ReportWin32Error(ERROR_PATH_NOT_FOUND);
-    bytes->vt = VT_R8;
-    bytes->dblVal = double(space->freeBytes);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !bytes)
+            return E_POINTER;
+        VariantInit(bytes);
+        const std::string item = KvBstrToUtf8(path);
+        struct stat info {};
+        if (::stat(item.c_str(), &info) != 0)
+            return KvFileSystemErrno(errno, item);
+        const std::optional<CDiskSpace> space = CVolumeTable::defaultTable()->diskSpace(item);
+        if (!space)
+            return ReportWin32Error(ERROR_PATH_NOT_FOUND);
+        bytes->vt = VT_R8;
+        bytes->dblVal = double(space->freeBytes);
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::GetFile(BSTR path, IXFile** file)
+HRESULT CFileSystem::GetFile(BSTR path, IXFile** file) noexcept
 {
-    if (!path || !file)
-        return E_POINTER;
-    *file = nullptr;
-    struct stat info {};
-    if (::stat(KvBstrToUtf8(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        return ReportWin32Error(ERROR_FILE_NOT_FOUND);
-    return FAILED(CZibFile::create(path, file)) ? E_FAIL : S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !file)
+            return E_POINTER;
+        *file = nullptr;
+        struct stat info {};
+        if (::stat(KvBstrToUtf8(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+            return ReportWin32Error(ERROR_FILE_NOT_FOUND);
+        return FAILED(CZibFile::create(path, file)) ? E_FAIL : S_OK;
+    });
 }
 
-HRESULT CFileSystem::GetFileSize(BSTR path, VARIANT* bytes)
+HRESULT CFileSystem::GetFileSize(BSTR path, VARIANT* bytes) noexcept
 {
-    if (!path || !bytes)
-        return E_POINTER;
-    VariantInit(bytes);
-    const std::string item = KvBstrToUtf8(path);
-    const Fd file(::open(item.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.fd < 0)
-        return KvFileSystemErrno(errno, item);
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
-        return KvFileSystemErrno(errno, item);
-    bytes->vt = VT_R8;
-    bytes->dblVal = double(info.st_size);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !bytes)
+            return E_POINTER;
+        VariantInit(bytes);
+        const std::string item = KvBstrToUtf8(path);
+        const Fd file(::open(item.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (file.fd < 0)
+            return KvFileSystemErrno(errno, item);
+        struct stat info {};
+        if (::fstat(file.fd, &info) != 0)
+            return KvFileSystemErrno(errno, item);
+        bytes->vt = VT_R8;
+        bytes->dblVal = double(info.st_size);
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::GetFolder(BSTR path, IXFolder** folder)
+HRESULT CFileSystem::GetFolder(BSTR path, IXFolder** folder) noexcept
 {
-    if (!path || !folder)
-        return E_POINTER;
-    *folder = nullptr;
-    struct stat info {};
-    if (::stat(KvBstrToUtf8(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return E_FAIL;
-    return CZibFolder::create(path, folder);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !folder)
+            return E_POINTER;
+        *folder = nullptr;
+        struct stat info {};
+        if (::stat(KvBstrToUtf8(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return E_FAIL;
+        return CZibFolder::create(path, folder);
+    });
 }
 
 HRESULT CFileSystem::_recordPendingOperation(const std::string& source, const std::string& destination)
@@ -354,51 +380,61 @@ HRESULT CFileSystem::_recordPendingOperation(const std::string& source, const st
     return rc == ERROR_SUCCESS ? S_OK : ReportWin32Error(DWORD(rc));
 }
 
-HRESULT CFileSystem::DeferDeleteFile(BSTR path)
+HRESULT CFileSystem::DeferDeleteFile(BSTR path) noexcept
 {
-    if (!path)
-        return E_POINTER;
-    return _recordPendingOperation(KvBstrToUtf8(path), "");
+    return KvComCall([&]() -> HRESULT {
+        if (!path)
+            return E_POINTER;
+        return _recordPendingOperation(KvBstrToUtf8(path), "");
+    });
 }
 
-HRESULT CFileSystem::DeferMoveFile(BSTR source, BSTR destination)
+HRESULT CFileSystem::DeferMoveFile(BSTR source, BSTR destination) noexcept
 {
-    if (!source || !destination)
-        return E_POINTER;
-    return _recordPendingOperation(KvBstrToUtf8(source), "!" + KvBstrToUtf8(destination));
+    return KvComCall([&]() -> HRESULT {
+        if (!source || !destination)
+            return E_POINTER;
+        return _recordPendingOperation(KvBstrToUtf8(source), "!" + KvBstrToUtf8(destination));
+    });
 }
 
-HRESULT CFileSystem::MakeTempFileName(BSTR baseName, BSTR* name)
+HRESULT CFileSystem::MakeTempFileName(BSTR baseName, BSTR* name) noexcept
 {
-    if (!baseName || !name)
-        return E_POINTER;
-    *name = nullptr;
-    const std::string base = KvBstrToUtf8(baseName);
-    if (base.find('/') != std::string::npos || base.find('\0') != std::string::npos)
-        return E_INVALIDARG; // a prefix, not a path elsewhere
-    std::string pattern = m_tempFolder + "/" + base + "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return E_FAIL;
-    ::close(fd);
-    return KvFileSystemCopyOut(pattern, name);
+    return KvComCall([&]() -> HRESULT {
+        if (!baseName || !name)
+            return E_POINTER;
+        *name = nullptr;
+        const std::string base = KvBstrToUtf8(baseName);
+        if (base.find('/') != std::string::npos || base.find('\0') != std::string::npos)
+            return E_INVALIDARG; // a prefix, not a path elsewhere
+        std::string pattern = m_tempFolder + "/" + base + "XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return E_FAIL;
+        ::close(fd);
+        return KvFileSystemCopyOut(pattern, name);
+    });
 }
 
-HRESULT CFileSystem::PathMakeSystemFolder(BSTR path)
+HRESULT CFileSystem::PathMakeSystemFolder(BSTR path) noexcept
 {
-    if (!path)
-        return E_POINTER;
-    const std::string folder = KvBstrToUtf8(path);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0)
-        return KvFileSystemErrno(errno, folder);
-    return ReportWin32Error(ERROR_NOT_SUPPORTED);
+    return KvComCall([&]() -> HRESULT {
+        if (!path)
+            return E_POINTER;
+        const std::string folder = KvBstrToUtf8(path);
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0)
+            return KvFileSystemErrno(errno, folder);
+        return ReportWin32Error(ERROR_NOT_SUPPORTED);
+    });
 }
 
-HRESULT CFileSystem::GetNetSharesInfo(BSTR computer, IDispatch** shares)
+HRESULT CFileSystem::GetNetSharesInfo(BSTR computer, IDispatch** shares) noexcept
 {
-    if (!computer || !shares)
-        return E_POINTER;
-    const std::unique_ptr<INetShareSource> source = makeSystemNetShareSource();
-    return ::GetNetSharesInfo(m_loader, computer, shares, *source);
+    return KvComCall([&]() -> HRESULT {
+        if (!computer || !shares)
+            return E_POINTER;
+        const std::unique_ptr<INetShareSource> source = makeSystemNetShareSource();
+        return ::GetNetSharesInfo(m_loader, computer, shares, *source);
+    });
 }

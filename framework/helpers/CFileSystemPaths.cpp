@@ -82,171 +82,218 @@ bool isVolumeRoot(const std::string& path, CVolumeInfo* volume)
 
 } // namespace
 
-HRESULT CFileSystem::PathAppend(BSTR path, BSTR app, BSTR* result)
+HRESULT CFileSystem::PathAppend(BSTR path, BSTR app, BSTR* result) noexcept
 {
-    if (!path || !app || !result)
-        return E_POINTER;
-    *result = nullptr;
-    std::string joined = KvBstrToUtf8(path);
-    if (!AppendPath(joined, KvBstrToUtf8(app)))
-        return ReportWin32Error(ERROR_FILENAME_EXCED_RANGE); // too long is refused, never cut
-    return KvFileSystemCopyOut(joined, result);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !app || !result)
+            return E_POINTER;
+        *result = nullptr;
+        std::string joined = KvBstrToUtf8(path);
+        if (!AppendPath(joined, KvBstrToUtf8(app)))
+            return ReportWin32Error(ERROR_FILENAME_EXCED_RANGE); // too long is refused, never cut
+        return KvFileSystemCopyOut(joined, result);
+    });
 }
 
-HRESULT CFileSystem::PathGetFilename(BSTR path, BSTR* result)
+HRESULT CFileSystem::PathGetFilename(BSTR path, BSTR* result) noexcept
 {
-    if (!path || !result)
-        return E_POINTER;
-    return KvFileSystemCopyOut(PathFileName(KvBstrToUtf8(path)), result);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !result)
+            return E_POINTER;
+        return KvFileSystemCopyOut(PathFileName(KvBstrToUtf8(path)), result);
+    });
 }
 
-HRESULT CFileSystem::PathRemoveFileSpec(BSTR path, BSTR* result)
+HRESULT CFileSystem::PathRemoveFileSpec(BSTR path, BSTR* result) noexcept
 {
-    if (!path || !result)
-        return E_POINTER;
-    std::string folder = KvBstrToUtf8(path);
-    StripFileName(folder);
-    return KvFileSystemCopyOut(folder, result);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !result)
+            return E_POINTER;
+        std::string folder = KvBstrToUtf8(path);
+        StripFileName(folder);
+        return KvFileSystemCopyOut(folder, result);
+    });
 }
 
-HRESULT CFileSystem::PathGetExtension(BSTR path, BSTR* result)
+HRESULT CFileSystem::PathGetExtension(BSTR path, BSTR* result) noexcept
 {
-    if (!path || !result)
-        return E_POINTER;
-    const std::string text = KvBstrToUtf8(path);
-    const std::size_t dot = extensionDot(text);
-    return KvFileSystemCopyOut(dot == std::string::npos ? std::string() : text.substr(dot), result);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !result)
+            return E_POINTER;
+        const std::string text = KvBstrToUtf8(path);
+        const std::size_t dot = extensionDot(text);
+        return KvFileSystemCopyOut(dot == std::string::npos ? std::string() : text.substr(dot), result);
+    });
 }
 
-HRESULT CFileSystem::PathRemoveExtension(BSTR path, BSTR* result)
+HRESULT CFileSystem::PathRemoveExtension(BSTR path, BSTR* result) noexcept
 {
-    if (!path || !result)
-        return E_POINTER;
-    const std::string text = KvBstrToUtf8(path);
-    const std::size_t dot = extensionDot(text);
-    return KvFileSystemCopyOut(dot == std::string::npos ? text : text.substr(0, dot), result);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !result)
+            return E_POINTER;
+        const std::string text = KvBstrToUtf8(path);
+        const std::size_t dot = extensionDot(text);
+        return KvFileSystemCopyOut(dot == std::string::npos ? text : text.substr(0, dot), result);
+    });
 }
 
-HRESULT CFileSystem::PathIsRoot(BSTR path, VARIANT_BOOL* isRoot)
+HRESULT CFileSystem::PathIsRoot(BSTR path, VARIANT_BOOL* isRoot) noexcept
 {
-    if (!path || !isRoot)
-        return E_POINTER;
-    *isRoot = isVolumeRoot(KvBstrToUtf8(path), nullptr) ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !isRoot)
+            return E_POINTER;
+        *isRoot = isVolumeRoot(KvBstrToUtf8(path), nullptr) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::PathIsDrive(BSTR path, VARIANT_BOOL* isDrive)
+HRESULT CFileSystem::PathIsDrive(BSTR path, VARIANT_BOOL* isDrive) noexcept
 {
-    if (!path || !isDrive)
-        return E_POINTER;
-    CVolumeInfo volume;
-    const bool isDriveRoot = isVolumeRoot(KvBstrToUtf8(path), &volume) && volume.driveType != DriveType::Unknown &&
-                             volume.driveType != DriveType::NoRootDir;
-    *isDrive = isDriveRoot ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !isDrive)
+            return E_POINTER;
+        CVolumeInfo volume;
+        const bool isDriveRoot = isVolumeRoot(KvBstrToUtf8(path), &volume) && volume.driveType != DriveType::Unknown &&
+                                 volume.driveType != DriveType::NoRootDir;
+        *isDrive = isDriveRoot ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::PathIsPrefix(BSTR left, BSTR right, VARIANT_BOOL* isPrefix)
+HRESULT CFileSystem::PathIsPrefix(BSTR left, BSTR right, VARIANT_BOOL* isPrefix) noexcept
 {
-    if (!left || !right || !isPrefix)
-        return E_POINTER;
-    *isPrefix = IsPathPrefix(KvBstrToUtf8(left), KvBstrToUtf8(right)) ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!left || !right || !isPrefix)
+            return E_POINTER;
+        *isPrefix = IsPathPrefix(KvBstrToUtf8(left), KvBstrToUtf8(right)) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::PathCompare(BSTR left, BSTR right, LONG* order)
+HRESULT CFileSystem::PathCompare(BSTR left, BSTR right, LONG* order) noexcept
 {
-    if (!left || !right || !order)
-        return E_POINTER;
-    const std::string a = CanonicalizePath(KvBstrToUtf8(left)), b = CanonicalizePath(KvBstrToUtf8(right));
-    std::string x = a, y = b;
-    PathRules::removeTrailingSeparator(x);
-    PathRules::removeTrailingSeparator(y);
-    if (x == y)
-        *order = 0;
-    else if (IsPathPrefix(x, y))
-        *order = -1;
-    else if (IsPathPrefix(y, x))
-        *order = 1;
-    else
-        *order = x.compare(y) < 0 ? -1 : 1;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!left || !right || !order)
+            return E_POINTER;
+        const std::string a = CanonicalizePath(KvBstrToUtf8(left)), b = CanonicalizePath(KvBstrToUtf8(right));
+        std::string x = a, y = b;
+        PathRules::removeTrailingSeparator(x);
+        PathRules::removeTrailingSeparator(y);
+        if (x == y)
+            *order = 0;
+        else if (IsPathPrefix(x, y))
+            *order = -1;
+        else if (IsPathPrefix(y, x))
+            *order = 1;
+        else
+            *order = x.compare(y) < 0 ? -1 : 1;
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::MakeUniqPath(BSTR path, BSTR* result)
+HRESULT CFileSystem::MakeUniqPath(BSTR path, BSTR* result) noexcept
 {
-    if (!path || !result)
-        return E_POINTER;
-    return KvFileSystemCopyOut(CanonicalizePath(KvBstrToUtf8(path)), result);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !result)
+            return E_POINTER;
+        return KvFileSystemCopyOut(CanonicalizePath(KvBstrToUtf8(path)), result);
+    });
 }
 
-HRESULT CFileSystem::GetDataFolder(BSTR extensionName, BSTR* folder)
+HRESULT CFileSystem::GetDataFolder(BSTR extensionName, BSTR* folder) noexcept
 {
-    return productFolder(CSIDL_LOCAL_APPDATA, extensionName, folder, false);
+    return KvComCall([&]() -> HRESULT {
+        return productFolder(CSIDL_LOCAL_APPDATA, extensionName, folder, false);
+    });
 }
 
-HRESULT CFileSystem::GetCommonDataFolder(BSTR extensionName, BSTR* folder)
+HRESULT CFileSystem::GetCommonDataFolder(BSTR extensionName, BSTR* folder) noexcept
 {
-    return productFolder(CSIDL_COMMON_APPDATA, extensionName, folder, false);
+    return KvComCall([&]() -> HRESULT {
+        return productFolder(CSIDL_COMMON_APPDATA, extensionName, folder, false);
+    });
 }
 
-HRESULT CFileSystem::GetDefaultDataFolder(BSTR extensionName, BSTR* folder)
+HRESULT CFileSystem::GetDefaultDataFolder(BSTR extensionName, BSTR* folder) noexcept
 {
-    return productFolder(CSIDL_LOCAL_APPDATA, extensionName, folder, true);
+    return KvComCall([&]() -> HRESULT {
+        return productFolder(CSIDL_LOCAL_APPDATA, extensionName, folder, true);
+    });
 }
 
-HRESULT CFileSystem::get_tempFolder(BSTR* folder) { return KvFileSystemCopyOut(m_tempFolder, folder); }
-
-HRESULT CFileSystem::get_documentsFolder(BSTR* folder) { return GetShellFolderBstr(CSIDL_PERSONAL, folder, false); }
-
-HRESULT CFileSystem::get_systemFolder(BSTR* folder) { return KvFileSystemCopyOut(m_systemFolder, folder); }
-
-HRESULT CFileSystem::GetStartMenuPath(VARIANT_BOOL defUser, VARIANT_BOOL allUsers, BSTR* folder)
+HRESULT CFileSystem::get_tempFolder(BSTR* folder) noexcept
 {
-    return GetShellFolderBstr(allUsers == VARIANT_TRUE ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU, folder,
-                              defUser == VARIANT_TRUE);
+    return KvComCall([&] { return KvFileSystemCopyOut(m_tempFolder, folder); });
 }
 
-HRESULT CFileSystem::GetStartMenuProgramsPath(VARIANT_BOOL defUser, VARIANT_BOOL allUsers, BSTR* folder)
+HRESULT CFileSystem::get_documentsFolder(BSTR* folder) noexcept
 {
-    return GetShellFolderBstr(allUsers == VARIANT_TRUE ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS, folder,
-                              defUser == VARIANT_TRUE);
+    return KvComCall([&] { return GetShellFolderBstr(CSIDL_PERSONAL, folder, false); });
 }
 
-HRESULT CFileSystem::GetStartupProgramsPath(VARIANT_BOOL defUser, VARIANT_BOOL allUsers, BSTR* folder)
+HRESULT CFileSystem::get_systemFolder(BSTR* folder) noexcept
 {
-    return GetShellFolderBstr(allUsers == VARIANT_TRUE ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP, folder,
-                              defUser == VARIANT_TRUE);
+    return KvComCall([&] { return KvFileSystemCopyOut(m_systemFolder, folder); });
 }
 
-HRESULT CFileSystem::GetSpecialFolder(BSTR folderName, BSTR* folder)
+HRESULT CFileSystem::GetStartMenuPath(VARIANT_BOOL defUser, VARIANT_BOOL allUsers, BSTR* folder) noexcept
 {
-    if (!folder)
-        return E_POINTER;
-    *folder = nullptr;
-    if (!folderName || !*folderName)
+    return KvComCall([&]() -> HRESULT {
+        return GetShellFolderBstr(allUsers == VARIANT_TRUE ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU, folder,
+                                  defUser == VARIANT_TRUE);
+    });
+}
+
+HRESULT CFileSystem::GetStartMenuProgramsPath(VARIANT_BOOL defUser, VARIANT_BOOL allUsers, BSTR* folder) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        return GetShellFolderBstr(allUsers == VARIANT_TRUE ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS, folder,
+                                  defUser == VARIANT_TRUE);
+    });
+}
+
+HRESULT CFileSystem::GetStartupProgramsPath(VARIANT_BOOL defUser, VARIANT_BOOL allUsers, BSTR* folder) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        return GetShellFolderBstr(allUsers == VARIANT_TRUE ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP, folder,
+                                  defUser == VARIANT_TRUE);
+    });
+}
+
+HRESULT CFileSystem::GetSpecialFolder(BSTR folderName, BSTR* folder) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        if (!folder)
+            return E_POINTER;
+        *folder = nullptr;
+        if (!folderName || !*folderName)
+            return E_INVALIDARG;
+        for (const auto& [name, csidl] : kSpecialFolders)
+            if (asciiEqualNoCase(KvBstrView(folderName), name))
+                return GetShellFolderBstr(csidl, folder, false);
         return E_INVALIDARG;
-    for (const auto& [name, csidl] : kSpecialFolders)
-        if (asciiEqualNoCase(KvBstrView(folderName), name))
-            return GetShellFolderBstr(csidl, folder, false);
-    return E_INVALIDARG;
+    });
 }
 
-HRESULT CFileSystem::GetProfilesDirectory(BSTR* folder)
+HRESULT CFileSystem::GetProfilesDirectory(BSTR* folder) noexcept
 {
-    if (!folder)
-        return E_POINTER;
-    std::string home = homeFolder();
-    PathRules::removeTrailingSeparator(home);
-    std::string profiles = PathRules::containingFolder(home);
-    return KvFileSystemCopyOut(profiles.empty() ? "/home" : profiles, folder);
+    return KvComCall([&]() -> HRESULT {
+        if (!folder)
+            return E_POINTER;
+        std::string home = homeFolder();
+        PathRules::removeTrailingSeparator(home);
+        std::string profiles = PathRules::containingFolder(home);
+        return KvFileSystemCopyOut(profiles.empty() ? "/home" : profiles, folder);
+    });
 }
 
-HRESULT CFileSystem::GetPublicFolder(BSTR* folder)
+HRESULT CFileSystem::GetPublicFolder(BSTR* folder) noexcept
 {
-    if (!folder)
-        return E_POINTER;
-    if (!m_publicFolder)
-        m_publicFolder = fromQString(QStandardPaths::writableLocation(QStandardPaths::PublicShareLocation));
-    return KvFileSystemCopyOut(*m_publicFolder, folder);
+    return KvComCall([&]() -> HRESULT {
+        if (!folder)
+            return E_POINTER;
+        if (!m_publicFolder)
+            m_publicFolder = fromQString(QStandardPaths::writableLocation(QStandardPaths::PublicShareLocation));
+        return KvFileSystemCopyOut(*m_publicFolder, folder);
+    });
 }

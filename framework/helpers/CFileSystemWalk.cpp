@@ -105,64 +105,70 @@ bool matchesMask(std::string_view pattern, std::string_view name)
 
 } // namespace
 
-HRESULT CFileSystem::GetFolderSize(BSTR path, VARIANT* bytes)
+HRESULT CFileSystem::GetFolderSize(BSTR path, VARIANT* bytes) noexcept
 {
-    if (!path || !bytes)
-        return E_POINTER;
-    VariantInit(bytes);
-    const std::string folder = KvBstrToUtf8(path);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return ReportWin32Error(ERROR_DIRECTORY);
-    bytes->vt = VT_R8;
-    bytes->dblVal = double(folderSize(folder));
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !bytes)
+            return E_POINTER;
+        VariantInit(bytes);
+        const std::string folder = KvBstrToUtf8(path);
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return ReportWin32Error(ERROR_DIRECTORY);
+        bytes->vt = VT_R8;
+        bytes->dblVal = double(folderSize(folder));
+        return S_OK;
+    });
 }
 
-HRESULT CFileSystem::TraverseFolder(BSTR path, IDispatch* visit)
+HRESULT CFileSystem::TraverseFolder(BSTR path, IDispatch* visit) noexcept
 {
-    if (!path || !visit)
-        return E_POINTER;
-    return traverse(KvBstrToUtf8(path), visit);
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !visit)
+            return E_POINTER;
+        return traverse(KvBstrToUtf8(path), visit);
+    });
 }
 
-HRESULT CFileSystem::FindFiles(BSTR mask, VARIANT_BOOL omitFolders, IDispatch** found)
+HRESULT CFileSystem::FindFiles(BSTR mask, VARIANT_BOOL omitFolders, IDispatch** found) noexcept
 {
-    if (!mask || !found)
-        return E_POINTER;
-    *found = nullptr;
-    CComPtr<IDispatch> made;
-    const CComBSTR module(u"Wendiro"), object(u"Omnivell.Collection");
-    if (FAILED(m_loader->CreateObject(module, object, &made)) || !made)
-        return E_FAIL;
-    CComQIPtr<IWendiroCollection> collection(made.p);
-    if (!collection)
-        return E_FAIL;
+    return KvComCall([&]() -> HRESULT {
+        if (!mask || !found)
+            return E_POINTER;
+        *found = nullptr;
+        CComPtr<IDispatch> made;
+        const CComBSTR module(u"Wendiro"), object(u"Omnivell.Collection");
+        if (FAILED(m_loader->CreateObject(module, object, &made)) || !made)
+            return E_FAIL;
+        CComQIPtr<IWendiroCollection> collection(made.p);
+        if (!collection)
+            return E_FAIL;
 
-    const std::string text = KvBstrToUtf8(mask);
-    const std::string last = PathRules::lastComponent(text);
-    std::string folder, pattern;
-    if (last.find_first_of("*?") == std::string::npos) {
-        folder = text; // the mask names a folder: its whole content
-        pattern = "*.*";
-    } else {
-        folder = PathRules::containingFolder(text);
-        if (folder.empty())
-            folder = ".";
-        pattern = last;
-    }
-    std::vector<CDirEntry> entries;
-    std::uint32_t error = 0;
-    if (!CDirReader::readAll(folder, entries, &error))
-        return ReportWin32Error(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
-    for (const CDirEntry& entry : entries) {
-        if (omitFolders != VARIANT_FALSE && entry.isDirectory())
-            continue;
-        if (!matchesMask(pattern, entry.name))
-            continue;
-        const HRESULT hr = collection->Add(CComVariant(entry.name.c_str()));
-        if (FAILED(hr))
-            return hr;
-    }
-    return made.CopyTo(found);
+        const std::string text = KvBstrToUtf8(mask);
+        const std::string last = PathRules::lastComponent(text);
+        std::string folder, pattern;
+        if (last.find_first_of("*?") == std::string::npos) {
+            folder = text; // the mask names a folder: its whole content
+            pattern = "*.*";
+        } else {
+            folder = PathRules::containingFolder(text);
+            if (folder.empty())
+                folder = ".";
+            pattern = last;
+        }
+        std::vector<CDirEntry> entries;
+        std::uint32_t error = 0;
+        if (!CDirReader::readAll(folder, entries, &error))
+            return ReportWin32Error(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+        for (const CDirEntry& entry : entries) {
+            if (omitFolders != VARIANT_FALSE && entry.isDirectory())
+                continue;
+            if (!matchesMask(pattern, entry.name))
+                continue;
+            const HRESULT hr = collection->Add(CComVariant(entry.name.c_str()));
+            if (FAILED(hr))
+                return hr;
+        }
+        return made.CopyTo(found);
+    });
 }

@@ -123,14 +123,14 @@ HRESULT CI18N::_conversionError(DWORD error, LONG codePage)
 }
 
 HRESULT CI18N::ConvertToUnicode(tagEConversionDataType, LONG codePage, const BYTE* source, LONG sourceSize,
-                                BSTR* destination)
+                                BSTR* destination) noexcept
 {
-    if (!destination)
-        return E_POINTER;
-    *destination = nullptr;
-    if (sourceSize < 0 || (sourceSize > 0 && !source))
-        return E_INVALIDARG;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!destination)
+            return E_POINTER;
+        *destination = nullptr;
+        if (sourceSize < 0 || (sourceSize > 0 && !source))
+            return E_INVALIDARG;
         std::u16string text;
         const DWORD error =
             decodeCodePage(UINT(codePage), std::string_view(reinterpret_cast<const char*>(source), std::size_t(sourceSize)), text);
@@ -140,20 +140,18 @@ HRESULT CI18N::ConvertToUnicode(tagEConversionDataType, LONG codePage, const BYT
             return S_OK; // no text: the destination stays unset
         *destination = SysAllocStringLen(text.data(), UINT(text.size()));
         return *destination ? S_OK : E_OUTOFMEMORY;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CI18N::ConvertFromUnicode(tagEConversionDataType destinationType, LONG codePage, BSTR source, LONG sourceSize,
-                                  BYTE* destination, LONG* destinationSize)
+                                  BYTE* destination, LONG* destinationSize) noexcept
 {
-    if (!destinationSize)
-        return E_POINTER;
-    const std::u16string_view all = KvBstrView(source);
-    if (sourceSize < 0 || std::size_t(sourceSize) > all.size())
-        sourceSize = LONG(all.size());
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!destinationSize)
+            return E_POINTER;
+        const std::u16string_view all = KvBstrView(source);
+        if (sourceSize < 0 || std::size_t(sourceSize) > all.size())
+            sourceSize = LONG(all.size());
         const bool markup = destinationType == CDT_HTML || destinationType == CDT_XML;
         std::u16string decoded;
         std::u16string_view text = all.substr(0, std::size_t(sourceSize));
@@ -176,22 +174,22 @@ HRESULT CI18N::ConvertFromUnicode(tagEConversionDataType destinationType, LONG c
         std::memcpy(destination, bytes.data(), bytes.size());
         *destinationSize = LONG(bytes.size());
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CI18N::get_codePages(ICodePages** list)
+HRESULT CI18N::get_codePages(ICodePages** list) noexcept
 {
-    if (!list)
-        return E_POINTER;
-    *list = nullptr;
-    if (FAILED(CCodePages::s_createAll(list)))
-        return S_FALSE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!list)
+            return E_POINTER;
+        *list = nullptr;
+        if (FAILED(CCodePages::s_createAll(list)))
+            return S_FALSE;
+        return S_OK;
+    });
 }
 
-HRESULT CI18N::get_activeCodePage(ULONG* codePage)
+HRESULT CI18N::get_activeCodePage(ULONG* codePage) noexcept
 {
     if (!codePage)
         return E_POINTER;
@@ -199,61 +197,61 @@ HRESULT CI18N::get_activeCodePage(ULONG* codePage)
     return S_OK;
 }
 
-HRESULT CI18N::GetCodePageInfo(ULONG codePage, ICodePageInfo** info)
+HRESULT CI18N::GetCodePageInfo(ULONG codePage, ICodePageInfo** info) noexcept
 {
-    if (!info)
-        return E_POINTER;
-    *info = nullptr;
-    const CodePageRecord* record = findCodePage(codePage);
-    if (!record)
-        return Error(("Code page " + std::to_string(codePage) + " is not known.").c_str(), IID_II18N, E_INVALIDARG);
-    return FAILED(CCodePageInfo::s_create(*record, info)) ? S_FALSE : S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!info)
+            return E_POINTER;
+        *info = nullptr;
+        const CodePageRecord* record = findCodePage(codePage);
+        if (!record)
+            return Error(("Code page " + std::to_string(codePage) + " is not known.").c_str(), IID_II18N, E_INVALIDARG);
+        return FAILED(CCodePageInfo::s_create(*record, info)) ? S_FALSE : S_OK;
+    });
 }
 
-HRESULT CI18N::GetCharsetInfo(BSTR charset, ICharsetInfo** info)
+HRESULT CI18N::GetCharsetInfo(BSTR charset, ICharsetInfo** info) noexcept
 {
-    if (!info)
-        return E_POINTER;
-    *info = nullptr;
-    const std::u16string_view name = KvBstrView(charset);
-    const UINT codePage = codePageOfCharset(utf16ToUtf8(name));
-    if (!codePage)
-        return Error(("The charset \"" + utf16ToUtf8(name) + "\" is not known.").c_str(), IID_II18N, E_INVALIDARG);
-    return FAILED(CCharsetInfo::s_create(codePage, name, info)) ? S_FALSE : S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!info)
+            return E_POINTER;
+        *info = nullptr;
+        const std::u16string_view name = KvBstrView(charset);
+        const UINT codePage = codePageOfCharset(utf16ToUtf8(name));
+        if (!codePage)
+            return Error(("The charset \"" + utf16ToUtf8(name) + "\" is not known.").c_str(), IID_II18N, E_INVALIDARG);
+        return FAILED(CCharsetInfo::s_create(codePage, name, info)) ? S_FALSE : S_OK;
+    });
 }
 
-HRESULT CI18N::CanConvertString(BSTR src, ULONG codePage, VARIANT_BOOL* canConvert)
+HRESULT CI18N::CanConvertString(BSTR src, ULONG codePage, VARIANT_BOOL* canConvert) noexcept
 {
-    if (!canConvert)
-        return E_POINTER;
-    *canConvert = VARIANT_FALSE;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!canConvert)
+            return E_POINTER;
+        *canConvert = VARIANT_FALSE;
         std::string bytes;
         const DWORD error = encodeCodePage(codePage, KvBstrView(src), false, bytes);
         if (error == ERROR_INVALID_PARAMETER)
             return E_FAIL;
         *canConvert = error ? VARIANT_FALSE : VARIANT_TRUE;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CI18N::ConvertString(BSTR src, ULONG codePage, BSTR* converted)
+HRESULT CI18N::ConvertString(BSTR src, ULONG codePage, BSTR* converted) noexcept
 {
-    if (!converted)
-        return E_POINTER;
-    *converted = nullptr;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!converted)
+            return E_POINTER;
+        *converted = nullptr;
         std::string bytes;
         if (encodeCodePage(codePage, KvBstrView(src), false, bytes))
             return E_FAIL;
         const std::u16string text = utf8ToUtf16(bytes);
         *converted = SysAllocStringLen(text.data(), UINT(text.size()));
         return *converted ? S_OK : E_OUTOFMEMORY;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 bool CI18N::s_isMetric(const QLocale& locale) { return locale.measurementSystem() == QLocale::MetricSystem; }
@@ -278,11 +276,26 @@ bool CI18N::s_is12hClock(const QLocale& locale)
     return false;
 }
 
-HRESULT CI18N::IsMetricMeasures(VARIANT_BOOL* answer) { return copyBool(s_isMetric(QLocale::system()), answer); }
-HRESULT CI18N::IsNorthAmerican(VARIANT_BOOL* answer) { return copyBool(s_isNorthAmerican(QLocale::system()), answer); }
-HRESULT CI18N::Is12hClock(VARIANT_BOOL* answer) { return copyBool(s_is12hClock(QLocale::system()), answer); }
-HRESULT CI18N::GetAMString(BSTR* text) { return copyText(QLocale::system().amText(), text); }
-HRESULT CI18N::GetPMString(BSTR* text) { return copyText(QLocale::system().pmText(), text); }
+HRESULT CI18N::IsMetricMeasures(VARIANT_BOOL* answer) noexcept
+{
+    return KvComCall([&] { return copyBool(s_isMetric(QLocale::system()), answer); });
+}
+HRESULT CI18N::IsNorthAmerican(VARIANT_BOOL* answer) noexcept
+{
+    return KvComCall([&] { return copyBool(s_isNorthAmerican(QLocale::system()), answer); });
+}
+HRESULT CI18N::Is12hClock(VARIANT_BOOL* answer) noexcept
+{
+    return KvComCall([&] { return copyBool(s_is12hClock(QLocale::system()), answer); });
+}
+HRESULT CI18N::GetAMString(BSTR* text) noexcept
+{
+    return KvComCall([&] { return copyText(QLocale::system().amText(), text); });
+}
+HRESULT CI18N::GetPMString(BSTR* text) noexcept
+{
+    return KvComCall([&] { return copyText(QLocale::system().pmText(), text); });
+}
 
 // ---------------------------------------------------------------- script forms
 
@@ -293,12 +306,8 @@ HRESULT II18N::_ConvertToUnicodeDisp(tagEConversionDataType sourceType, LONG cod
         return E_POINTER;
     *destination = nullptr;
     std::string bytes;
-    try {
-        if (!scriptBytes(source, bytes))
-            return E_INVALIDARG;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    if (!scriptBytes(source, bytes))
+        return E_INVALIDARG;
     if (sourceSize >= 0 && std::size_t(sourceSize) < bytes.size())
         bytes.resize(std::size_t(sourceSize));
     const HRESULT hr = ConvertToUnicode(sourceType, codePage, reinterpret_cast<const BYTE*>(bytes.data()),

@@ -18,20 +18,20 @@ public:
     END_COM_MAP()
 
     HRESULT ConvertToUnicode(tagEConversionDataType sourceType, LONG codePage, const BYTE* source, LONG sourceSize,
-                             BSTR* destination) override;
+                             BSTR* destination) noexcept override;
     HRESULT ConvertFromUnicode(tagEConversionDataType destinationType, LONG codePage, BSTR source, LONG sourceSize,
-                               BYTE* destination, LONG* destinationSize) override;
-    HRESULT get_codePages(ICodePages** list) override;
-    HRESULT get_activeCodePage(ULONG* codePage) override;
-    HRESULT GetCodePageInfo(ULONG codePage, ICodePageInfo** info) override;
-    HRESULT GetCharsetInfo(BSTR charset, ICharsetInfo** info) override;
-    HRESULT CanConvertString(BSTR src, ULONG codePage, VARIANT_BOOL* canConvert) override;
-    HRESULT ConvertString(BSTR src, ULONG codePage, BSTR* converted) override;
-    HRESULT IsMetricMeasures(VARIANT_BOOL* answer) override;
-    HRESULT IsNorthAmerican(VARIANT_BOOL* answer) override;
-    HRESULT Is12hClock(VARIANT_BOOL* answer) override;
-    HRESULT GetAMString(BSTR* text) override;
-    HRESULT GetPMString(BSTR* text) override;
+                               BYTE* destination, LONG* destinationSize) noexcept override;
+    HRESULT get_codePages(ICodePages** list) noexcept override;
+    HRESULT get_activeCodePage(ULONG* codePage) noexcept override;
+    HRESULT GetCodePageInfo(ULONG codePage, ICodePageInfo** info) noexcept override;
+    HRESULT GetCharsetInfo(BSTR charset, ICharsetInfo** info) noexcept override;
+    HRESULT CanConvertString(BSTR src, ULONG codePage, VARIANT_BOOL* canConvert) noexcept override;
+    HRESULT ConvertString(BSTR src, ULONG codePage, BSTR* converted) noexcept override;
+    HRESULT IsMetricMeasures(VARIANT_BOOL* answer) noexcept override;
+    HRESULT IsNorthAmerican(VARIANT_BOOL* answer) noexcept override;
+    HRESULT Is12hClock(VARIANT_BOOL* answer) noexcept override;
+    HRESULT GetAMString(BSTR* text) noexcept override;
+    HRESULT GetPMString(BSTR* text) noexcept override;
 
     // The locale answers for a given locale (the members ask the user's).
     static bool s_isMetric(const QLocale& locale);

@@ -56,9 +56,9 @@ void CNetShareInfo::init(const NetShareRecord& record)
     m_isTemporary = (record.type & kShareTemporaryBit) != 0;
 }
 
-HRESULT CNetShareInfo::get_name(BSTR* name) { return copyText(m_name, name); }
+HRESULT CNetShareInfo::get_name(BSTR* name) noexcept { return KvComCall([&] { return copyText(m_name, name); }); }
 
-HRESULT CNetShareInfo::get_type(ULONG* type)
+HRESULT CNetShareInfo::get_type(ULONG* type) noexcept
 {
     if (!type)
         return E_POINTER;
@@ -66,38 +66,49 @@ HRESULT CNetShareInfo::get_type(ULONG* type)
     return S_OK;
 }
 
-HRESULT CNetShareInfo::get_maxUsers(ULONG* count) { return count ? E_NOTIMPL : E_POINTER; }
-HRESULT CNetShareInfo::get_users(ULONG* count) { return count ? E_NOTIMPL : E_POINTER; }
-HRESULT CNetShareInfo::get_localPath(BSTR* path) { return copyText(m_localPath, path); }
-HRESULT CNetShareInfo::get_isSpecial(VARIANT_BOOL* special) { return copyBool(m_isSpecial, special); }
-HRESULT CNetShareInfo::get_isTemporary(VARIANT_BOOL* temporary) { return copyBool(m_isTemporary, temporary); }
-
-HRESULT CNetShareInfo::get_types(IDispatch** table)
+HRESULT CNetShareInfo::get_maxUsers(ULONG* count) noexcept { return count ? E_NOTIMPL : E_POINTER; }
+HRESULT CNetShareInfo::get_users(ULONG* count) noexcept { return count ? E_NOTIMPL : E_POINTER; }
+HRESULT CNetShareInfo::get_localPath(BSTR* path) noexcept
 {
-    if (!table)
-        return E_POINTER;
-    *table = nullptr;
-    IDispatch*& names = s_typeNames();
-    if (!names) {
-        CComPtr<IWendiroHashTable> made;
-        if (!m_loader || FAILED(createHashTable(m_loader, &made)))
-            return E_FAIL; // the next call tries again
-        const struct {
-            const char16_t* name;
-            LONG type;
-        } kTypes[] = {{u"folder", LONG(kShareTypeFolder)},
-                      {u"printer", LONG(kShareTypePrinter)},
-                      {u"device", LONG(kShareTypeDevice)},
-                      {u"ipc", LONG(kShareTypeIpc)}};
-        for (const auto& entry : kTypes) {
-            CComVariant value(entry.type);
-            if (FAILED(made->Add(CComBSTR(entry.name), value)))
+    return KvComCall([&] { return copyText(m_localPath, path); });
+}
+HRESULT CNetShareInfo::get_isSpecial(VARIANT_BOOL* special) noexcept
+{
+    return KvComCall([&] { return copyBool(m_isSpecial, special); });
+}
+HRESULT CNetShareInfo::get_isTemporary(VARIANT_BOOL* temporary) noexcept
+{
+    return KvComCall([&] { return copyBool(m_isTemporary, temporary); });
+}
+
+HRESULT CNetShareInfo::get_types(IDispatch** table) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        if (!table)
+            return E_POINTER;
+        *table = nullptr;
+        IDispatch*& names = s_typeNames();
+        if (!names) {
+            CComPtr<IWendiroHashTable> made;
+            if (!m_loader || FAILED(createHashTable(m_loader, &made)))
+                return E_FAIL; // the next call tries again
+            const struct {
+                const char16_t* name;
+                LONG type;
+            } kTypes[] = {{u"folder", LONG(kShareTypeFolder)},
+                          {u"printer", LONG(kShareTypePrinter)},
+                          {u"device", LONG(kShareTypeDevice)},
+                          {u"ipc", LONG(kShareTypeIpc)}};
+            for (const auto& entry : kTypes) {
+                CComVariant value(entry.type);
+                if (FAILED(made->Add(CComBSTR(entry.name), value)))
+                    return E_FAIL;
+            }
+            if (FAILED(made.QueryInterface(&names)))
                 return E_FAIL;
         }
-        if (FAILED(made.QueryInterface(&names)))
-            return E_FAIL;
-    }
-    *table = names;
-    names->AddRef();
-    return S_OK;
+        *table = names;
+        names->AddRef();
+        return S_OK;
+    });
 }

@@ -17,14 +17,14 @@ public:
     static HRESULT s_create(const NetShareRecord& record, IObjectLoader* loader, INetShareInfo** info);
     void init(const NetShareRecord& record);
 
-    HRESULT get_name(BSTR* name) override;
-    HRESULT get_type(ULONG* type) override;
-    HRESULT get_maxUsers(ULONG* count) override;
-    HRESULT get_users(ULONG* count) override;
-    HRESULT get_localPath(BSTR* path) override;
-    HRESULT get_types(IDispatch** table) override;
-    HRESULT get_isSpecial(VARIANT_BOOL* special) override;
-    HRESULT get_isTemporary(VARIANT_BOOL* temporary) override;
+    HRESULT get_name(BSTR* name) noexcept override;
+    HRESULT get_type(ULONG* type) noexcept override;
+    HRESULT get_maxUsers(ULONG* count) noexcept override;
+    HRESULT get_users(ULONG* count) noexcept override;
+    HRESULT get_localPath(BSTR* path) noexcept override;
+    HRESULT get_types(IDispatch** table) noexcept override;
+    HRESULT get_isSpecial(VARIANT_BOOL* special) noexcept override;
+    HRESULT get_isTemporary(VARIANT_BOOL* temporary) noexcept override;
 
 private:
     CComBSTR m_name{u""};

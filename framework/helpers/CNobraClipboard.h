@@ -27,9 +27,9 @@ public:
     END_COM_MAP()
 
     // IDispatch: no members to find or call.
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+    HRESULT GetTypeInfoCount(UINT* count) noexcept override;
+    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) noexcept override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) noexcept override;
     HRESULT Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* exception, UINT* argError) override;
+                   EXCEPINFO* exception, UINT* argError) noexcept override;
 };

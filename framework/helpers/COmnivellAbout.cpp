@@ -65,17 +65,20 @@ HRESULT COmnivellAbout::_copy(BSTR from, CComBSTR& to)
     return S_OK;
 }
 
-HRESULT COmnivellAbout::put_parentHandle(ULONG window)
+HRESULT COmnivellAbout::put_parentHandle(ULONG window) noexcept
 {
     m_parent = window;
     return S_OK;
 }
 
-HRESULT COmnivellAbout::put_extensionName(BSTR name) { return _copy(name, m_name); }
-HRESULT COmnivellAbout::put_extensionTitle(BSTR title) { return _copy(title, m_title); }
-HRESULT COmnivellAbout::put_iconPath(BSTR path) { return _copy(path, m_iconPath); }
+HRESULT COmnivellAbout::put_extensionName(BSTR name) noexcept { return KvComCall([&] { return _copy(name, m_name); }); }
+HRESULT COmnivellAbout::put_extensionTitle(BSTR title) noexcept
+{
+    return KvComCall([&] { return _copy(title, m_title); });
+}
+HRESULT COmnivellAbout::put_iconPath(BSTR path) noexcept { return KvComCall([&] { return _copy(path, m_iconPath); }); }
 
-HRESULT COmnivellAbout::show()
+HRESULT COmnivellAbout::show() noexcept
 {
     try {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -16,11 +16,11 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT show() override;
-    HRESULT put_parentHandle(ULONG window) override;
-    HRESULT put_extensionName(BSTR name) override;
-    HRESULT put_extensionTitle(BSTR title) override;
-    HRESULT put_iconPath(BSTR path) override;
+    HRESULT show() noexcept override;
+    HRESULT put_parentHandle(ULONG window) noexcept override;
+    HRESULT put_extensionName(BSTR name) noexcept override;
+    HRESULT put_extensionTitle(BSTR title) noexcept override;
+    HRESULT put_iconPath(BSTR path) noexcept override;
 
     // The product version from HKLM "SOFTWARE\Velmora\Korvane" "Version", empty when absent.
     static std::string s_productVersion();

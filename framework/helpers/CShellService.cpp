@@ -128,53 +128,57 @@ QWidget* CShellService::_ownerWindow(LONG winHandle)
 
 // ---------------------------------------------------------------- programs
 
-HRESULT CShellService::Execute(LONG winHandle, BSTR file, BSTR param, BSTR directory, VARIANT_BOOL noActivate)
+HRESULT CShellService::Execute(LONG winHandle, BSTR file, BSTR param, BSTR directory, VARIANT_BOOL noActivate) noexcept
 {
-    return ExecuteEx(winHandle, nullptr, file, param, directory, VARIANT_FALSE, noActivate, nullptr);
+    return KvComCall([&]() -> HRESULT {
+        return ExecuteEx(winHandle, nullptr, file, param, directory, VARIANT_FALSE, noActivate, nullptr);
+    });
 }
 
 HRESULT CShellService::ExecuteEx(LONG, BSTR command, BSTR file, BSTR param, BSTR directory, VARIANT_BOOL wait,
-                                 VARIANT_BOOL noActivate, LONG* exitCode)
+                                 VARIANT_BOOL noActivate, LONG* exitCode) noexcept
 {
-    if (!file)
-        return E_POINTER;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!file)
+            return E_POINTER;
         KvExecuteRequest request;
         request.verb = utf8(command);
         request.file = utf8(file);
         request.parameters = utf8(param);
         request.directory = utf8(directory);
         return KvExecuteEx(request, wait, noActivate, m_activators.get(), exitCode);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CShellService::Sleep(USHORT millis)
+HRESULT CShellService::Sleep(USHORT millis) noexcept
 {
-    ::Sleep(millis);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        ::Sleep(millis);
+        return S_OK;
+    });
 }
 
 // ---------------------------------------------------------------- clipboard
 
-HRESULT CShellService::CopyToClipboard(BSTR text)
+HRESULT CShellService::CopyToClipboard(BSTR text) noexcept
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return S_OK; // no clipboard to be had: nothing changes
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const std::u16string_view view = KvBstrView(text);
-    if (view.empty()) {
-        clipboard->clear(); // an empty text puts nothing: the clipboard ends up empty
+    return KvComCall([&]() -> HRESULT {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return S_OK; // no clipboard to be had: nothing changes
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const std::u16string_view view = KvBstrView(text);
+        if (view.empty()) {
+            clipboard->clear(); // an empty text puts nothing: the clipboard ends up empty
+            return S_OK;
+        }
+        const QString unicode = QString::fromUtf16(view.data(), qsizetype(view.size()));
+        auto data = std::make_unique<QMimeData>();
+        data->setText(unicode); // text/plain, UTF-8 (the ANSI form here)
+        data->setData(QStringLiteral("text/plain;charset=utf-16"),
+                      QByteArray(reinterpret_cast<const char*>(view.data()), qsizetype(view.size() * 2)));
+        clipboard->setMimeData(data.release()); // the clipboard takes it
         return S_OK;
-    }
-    const QString unicode = QString::fromUtf16(view.data(), qsizetype(view.size()));
-    auto data = std::make_unique<QMimeData>();
-    data->setText(unicode); // text/plain, UTF-8 (the ANSI form here)
-    data->setData(QStringLiteral("text/plain;charset=utf-16"),
-                  QByteArray(reinterpret_cast<const char*>(view.data()), qsizetype(view.size() * 2)));
-    clipboard->setMimeData(data.release()); // the clipboard takes it
-    return S_OK;
+    });
 }
 
 // ---------------------------------------------------------------- COM registration
@@ -195,46 +199,56 @@ HRESULT CShellService::_registerLibrary(BSTR path, bool unregister, VARIANT_BOOL
     return S_OK;
 }
 
-HRESULT CShellService::RegisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) { return _registerLibrary(path, false, succeeded); }
-HRESULT CShellService::UnregisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) { return _registerLibrary(path, true, succeeded); }
-
-HRESULT CShellService::FreeUnusedCOMLibraries()
+HRESULT CShellService::RegisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) noexcept
 {
-    CoFreeUnusedLibraries();
-    return S_OK;
+    return KvComCall([&] { return _registerLibrary(path, false, succeeded); });
+}
+HRESULT CShellService::UnregisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) noexcept
+{
+    return KvComCall([&] { return _registerLibrary(path, true, succeeded); });
 }
 
-HRESULT CShellService::RegisterClassImplCategory(BSTR clsid, BSTR catid, VARIANT_BOOL reg)
+HRESULT CShellService::FreeUnusedCOMLibraries() noexcept
 {
-    const std::optional<GUID> classId = KvGuidFromString(KvBstrView(clsid));
-    const std::optional<GUID> category = KvGuidFromString(KvBstrView(catid));
-    if (!classId || !category)
-        return E_FAIL;
-    const std::string key = "CLSID\\" + KvGuidToString(*classId) + "\\Implemented Categories\\" + KvGuidToString(*category);
-    LONG result;
-    if (reg == VARIANT_FALSE) {
-        result = RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
-        if (result == ERROR_FILE_NOT_FOUND)
-            result = ERROR_SUCCESS; // not registered: nothing to remove
-    } else {
-        HKEY created = nullptr;
-        result = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr);
-        if (created)
-            RegCloseKey(created);
-    }
-    return result == ERROR_SUCCESS ? S_OK : ReportWin32Error(DWORD(result));
+    return KvComCall([&]() -> HRESULT {
+        CoFreeUnusedLibraries();
+        return S_OK;
+    });
+}
+
+HRESULT CShellService::RegisterClassImplCategory(BSTR clsid, BSTR catid, VARIANT_BOOL reg) noexcept
+{
+    return KvComCall([&]() -> HRESULT {
+        const std::optional<GUID> classId = KvGuidFromString(KvBstrView(clsid));
+        const std::optional<GUID> category = KvGuidFromString(KvBstrView(catid));
+        if (!classId || !category)
+            return E_FAIL;
+        const std::string key = "CLSID\\" + KvGuidToString(*classId) + "\\Implemented Categories\\" + KvGuidToString(*category);
+        LONG result;
+        if (reg == VARIANT_FALSE) {
+            result = RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+            if (result == ERROR_FILE_NOT_FOUND)
+                result = ERROR_SUCCESS; // not registered: nothing to remove
+        } else {
+            HKEY created = nullptr;
+            result = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr);
+            if (created)
+                RegCloseKey(created);
+        }
+        return result == ERROR_SUCCESS ? S_OK : ReportWin32Error(DWORD(result));
+    });
 }
 
 // ---------------------------------------------------------------- archives
 
-HRESULT CShellService::UncompressArchive(BSTR pathToFile, BSTR destFolder, VARIANT_BOOL* succeedState)
+HRESULT CShellService::UncompressArchive(BSTR pathToFile, BSTR destFolder, VARIANT_BOOL* succeedState) noexcept
 {
-    if (!succeedState)
-        return E_POINTER;
-    *succeedState = VARIANT_FALSE;
-    if (!pathToFile || !destFolder)
-        return S_OK;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!succeedState)
+            return E_POINTER;
+        *succeedState = VARIANT_FALSE;
+        if (!pathToFile || !destFolder)
+            return S_OK;
         const std::string archive = utf8(pathToFile);
         struct stat st{};
         if (archive.empty() || ::stat(archive.c_str(), &st) != 0)
@@ -244,156 +258,180 @@ HRESULT CShellService::UncompressArchive(BSTR pathToFile, BSTR destFolder, VARIA
         CUnzipper unzipper;
         *succeedState = unzipper.ExtractAll(archive, folder) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- printers
 
 std::string CShellService::s_lpoptionsPath() { return homeFolder() + "/.cups/lpoptions"; }
 
-HRESULT CShellService::GetDefaultPrinter(BSTR* printerName)
+HRESULT CShellService::GetDefaultPrinter(BSTR* printerName) noexcept
 {
-    if (!printerName)
-        return E_POINTER;
-    *printerName = nullptr;
-    const QString name = QPrinterInfo::defaultPrinterName();
-    if (name.isEmpty())
-        return Error("There is no default printer.", IID_IShellService, E_OUTOFMEMORY);
-    return copyOut(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size())), printerName);
+    return KvComCall([&]() -> HRESULT {
+        if (!printerName)
+            return E_POINTER;
+        *printerName = nullptr;
+        const QString name = QPrinterInfo::defaultPrinterName();
+        if (name.isEmpty())
+            return Error("There is no default printer.", IID_IShellService, E_OUTOFMEMORY);
+        return copyOut(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size())), printerName);
+    });
 }
 
-HRESULT CShellService::SetDefaultPrinter(BSTR printerName)
+HRESULT CShellService::SetDefaultPrinter(BSTR printerName) noexcept
 {
-    if (!printerName)
-        return E_POINTER;
-    const std::u16string_view name = KvBstrView(printerName);
-    if (!isAcceptablePrinterName(name))
-        return Error("A printer name holds no blanks or control characters.", IID_IShellService, E_INVALIDARG);
-    const QString qName = QString::fromUtf16(name.data(), qsizetype(name.size()));
-    if (!QPrinterInfo::availablePrinterNames().contains(qName))
-        return ReportWin32Error(1801); // ERROR_INVALID_PRINTER_NAME
-    const std::string options = s_lpoptionsPath();
-    makeDataFolder(PathRules::parentPath(options), 0755);
-    if (!writeDefaultPrinterFile(options, utf16ToUtf8(name)))
-        return ReportWin32Error(GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!printerName)
+            return E_POINTER;
+        const std::u16string_view name = KvBstrView(printerName);
+        if (!isAcceptablePrinterName(name))
+            return Error("A printer name holds no blanks or control characters.", IID_IShellService, E_INVALIDARG);
+        const QString qName = QString::fromUtf16(name.data(), qsizetype(name.size()));
+        if (!QPrinterInfo::availablePrinterNames().contains(qName))
+            return ReportWin32Error(1801); // ERROR_INVALID_PRINTER_NAME
+        const std::string options = s_lpoptionsPath();
+        makeDataFolder(PathRules::parentPath(options), 0755);
+        if (!writeDefaultPrinterFile(options, utf16ToUtf8(name)))
+            return ReportWin32Error(GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED);
+        return S_OK;
+    });
 }
 
 // ---------------------------------------------------------------- text rules
 
-HRESULT CShellService::get_errorLookup(LONG errorID, BSTR* errorText)
+HRESULT CShellService::get_errorLookup(LONG errorID, BSTR* errorText) noexcept
 {
-    if (!errorText)
-        return E_POINTER;
-    *errorText = nullptr;
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                        nullptr, DWORD(errorID), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    const std::string text = length && buffer ? std::string(buffer, length) : std::string();
-    if (buffer)
-        LocalFree(buffer);
-    return copyOut(utf8ToUtf16(text), errorText);
+    return KvComCall([&]() -> HRESULT {
+        if (!errorText)
+            return E_POINTER;
+        *errorText = nullptr;
+        char* buffer = nullptr;
+        const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                            nullptr, DWORD(errorID), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+        const std::string text = length && buffer ? std::string(buffer, length) : std::string();
+        if (buffer)
+            LocalFree(buffer);
+        return copyOut(utf8ToUtf16(text), errorText);
+    });
 }
 
-HRESULT CShellService::ExpandEnvironmentStrings(BSTR inputString, BSTR* expandedString)
+HRESULT CShellService::ExpandEnvironmentStrings(BSTR inputString, BSTR* expandedString) noexcept
 {
-    if (!inputString || !expandedString)
-        return E_POINTER;
-    *expandedString = nullptr;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!inputString || !expandedString)
+            return E_POINTER;
+        *expandedString = nullptr;
         return copyOut(expandEnvironmentText(KvBstrView(inputString)), expandedString);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CShellService::GetUrlPart(BSTR sUrl, tagEUrlPart part, BSTR* sPart)
+HRESULT CShellService::GetUrlPart(BSTR sUrl, tagEUrlPart part, BSTR* sPart) noexcept
 {
-    if (!sUrl || !sPart)
-        return E_POINTER;
-    *sPart = nullptr;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!sUrl || !sPart)
+            return E_POINTER;
+        *sPart = nullptr;
         const std::optional<std::u16string> text = urlPartOf(KvBstrView(sUrl), LONG(part));
         return copyOut(text.value_or(std::u16string()), sPart); // always S_OK, as the lookup always was
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- notifications, windows, system values
 
-HRESULT CShellService::SendChangeNotify(LONG eventID, BSTR path, BSTR newPath)
+HRESULT CShellService::SendChangeNotify(LONG eventID, BSTR path, BSTR newPath) noexcept
 {
-    if (!path || !newPath)
-        return E_POINTER;
-    if (eventID & kAssociationChanged)
-        return E_INVALIDARG;
-    const bool twoItems = (eventID & (kRenameItem | kRenameFolder)) != 0;
-    if (twoItems == KvBstrView(newPath).empty())
-        return E_INVALIDARG;
-    const std::string first = utf8(path), second = utf8(newPath);
-    SHChangeNotify(eventID, SHCNF_PATHA, first.empty() ? nullptr : first.c_str(), second.empty() ? nullptr : second.c_str());
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!path || !newPath)
+            return E_POINTER;
+        if (eventID & kAssociationChanged)
+            return E_INVALIDARG;
+        const bool twoItems = (eventID & (kRenameItem | kRenameFolder)) != 0;
+        if (twoItems == KvBstrView(newPath).empty())
+            return E_INVALIDARG;
+        const std::string first = utf8(path), second = utf8(newPath);
+        SHChangeNotify(eventID, SHCNF_PATHA, first.empty() ? nullptr : first.c_str(), second.empty() ? nullptr : second.c_str());
+        return S_OK;
+    });
 }
 
-HRESULT CShellService::BroadcastSystemMessage(BSTR msg, LONG)
+HRESULT CShellService::BroadcastSystemMessage(BSTR msg, LONG) noexcept
 {
-    if (!msg || KvBstrView(msg).empty())
-        return ReportWin32Error(ERROR_INVALID_PARAMETER);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!msg || KvBstrView(msg).empty())
+            return ReportWin32Error(ERROR_INVALID_PARAMETER);
+        return S_OK;
+    });
 }
 
-HRESULT CShellService::get_computerName(BSTR* name)
+HRESULT CShellService::get_computerName(BSTR* name) noexcept
 {
-    if (!name)
-        return E_POINTER;
-    *name = nullptr;
-    // read once per process: the name does not change under a running program
-    static const std::string s_name = [] {
-        char buffer[HOST_NAME_MAX + 1] = {};
-        return ::gethostname(buffer, sizeof buffer - 1) == 0 ? std::string(buffer) : std::string();
-    }();
-    if (s_name.empty())
-        return ReportWin32Error(ERROR_INVALID_FUNCTION);
-    return copyOut(utf8ToUtf16(s_name), name);
+    return KvComCall([&]() -> HRESULT {
+        if (!name)
+            return E_POINTER;
+        *name = nullptr;
+        // read once per process: the name does not change under a running program
+        static const std::string s_name = [] {
+            char buffer[HOST_NAME_MAX + 1] = {};
+            return ::gethostname(buffer, sizeof buffer - 1) == 0 ? std::string(buffer) : std::string();
+        }();
+        if (s_name.empty())
+            return ReportWin32Error(ERROR_INVALID_FUNCTION);
+        return copyOut(utf8ToUtf16(s_name), name);
+    });
 }
 
-HRESULT CShellService::GetUserName(BSTR* userName)
+HRESULT CShellService::GetUserName(BSTR* userName) noexcept
 {
-    if (!userName)
-        return E_POINTER;
-    *userName = nullptr;
-    std::string name;
-    char buffer[4096];
-    struct passwd entry{};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        name = found->pw_name;
-    return copyOut(utf8ToUtf16(name), userName); // an empty string when it cannot be read
+    return KvComCall([&]() -> HRESULT {
+        if (!userName)
+            return E_POINTER;
+        *userName = nullptr;
+        std::string name;
+        char buffer[4096];
+        struct passwd entry{};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+            name = found->pw_name;
+        return copyOut(utf8ToUtf16(name), userName); // an empty string when it cannot be read
+    });
 }
 
-HRESULT CShellService::GetForegroundWindow(LONG* winHandle)
+HRESULT CShellService::GetForegroundWindow(LONG* winHandle) noexcept
 {
-    if (!winHandle)
-        return E_POINTER;
-    QWidget* active = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
-    *winHandle = LONG(CHandleTable::instance().windowHandle(active));
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!winHandle)
+            return E_POINTER;
+        QWidget* active = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+        *winHandle = LONG(CHandleTable::instance().windowHandle(active));
+        return S_OK;
+    });
 }
 
-HRESULT CShellService::IsChildWindow(LONG hwnd1, LONG hwnd2, VARIANT_BOOL* isChild)
+HRESULT CShellService::IsChildWindow(LONG hwnd1, LONG hwnd2, VARIANT_BOOL* isChild) noexcept
 {
-    if (!isChild)
-        return E_POINTER;
-    QWidget* parent = CHandleTable::instance().window(std::uint32_t(hwnd1));
-    QWidget* child = CHandleTable::instance().window(std::uint32_t(hwnd2));
-    *isChild = parent && child && parent != child && parent->isAncestorOf(child) ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!isChild)
+            return E_POINTER;
+        QWidget* parent = CHandleTable::instance().window(std::uint32_t(hwnd1));
+        QWidget* child = CHandleTable::instance().window(std::uint32_t(hwnd2));
+        *isChild = parent && child && parent != child && parent->isAncestorOf(child) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
-HRESULT CShellService::get_changeNotify(IDispatch** holder) { return holder ? (*holder = nullptr, S_OK) : E_POINTER; }
-HRESULT CShellService::get_mb(IDispatch** holder) { return holder ? (*holder = nullptr, S_OK) : E_POINTER; }
-HRESULT CShellService::get_id(IDispatch** holder) { return holder ? (*holder = nullptr, S_OK) : E_POINTER; }
-HRESULT CShellService::get_dlg(IDispatch** holder) { return holder ? (*holder = nullptr, S_OK) : E_POINTER; }
+HRESULT CShellService::get_changeNotify(IDispatch** holder) noexcept
+{
+    return KvComCall([&] { return holder ? (*holder = nullptr, S_OK) : E_POINTER; });
+}
+HRESULT CShellService::get_mb(IDispatch** holder) noexcept
+{
+    return KvComCall([&] { return holder ? (*holder = nullptr, S_OK) : E_POINTER; });
+}
+HRESULT CShellService::get_id(IDispatch** holder) noexcept
+{
+    return KvComCall([&] { return holder ? (*holder = nullptr, S_OK) : E_POINTER; });
+}
+HRESULT CShellService::get_dlg(IDispatch** holder) noexcept
+{
+    return KvComCall([&] { return holder ? (*holder = nullptr, S_OK) : E_POINTER; });
+}

@@ -29,38 +29,38 @@ public:
     HRESULT FinalConstruct();
     void FinalRelease();
 
-    HRESULT BrowseForFolder(LONG winHandle, BSTR caption, BSTR directory, BSTR* folder) override;
-    HRESULT MessageBox(BSTR text, BSTR caption, ULONG type, LONG winHandle, LONG* choice) override;
-    HRESULT Execute(LONG winHandle, BSTR file, BSTR param, BSTR directory, VARIANT_BOOL noActivate) override;
-    HRESULT Sleep(USHORT millis) override;
-    HRESULT CopyToClipboard(BSTR text) override;
-    HRESULT OpenFileDlg(BSTR masked, BSTR root, BSTR title, ULONG flags, IDispatch** file) override;
+    HRESULT BrowseForFolder(LONG winHandle, BSTR caption, BSTR directory, BSTR* folder) noexcept override;
+    HRESULT MessageBox(BSTR text, BSTR caption, ULONG type, LONG winHandle, LONG* choice) noexcept override;
+    HRESULT Execute(LONG winHandle, BSTR file, BSTR param, BSTR directory, VARIANT_BOOL noActivate) noexcept override;
+    HRESULT Sleep(USHORT millis) noexcept override;
+    HRESULT CopyToClipboard(BSTR text) noexcept override;
+    HRESULT OpenFileDlg(BSTR masked, BSTR root, BSTR title, ULONG flags, IDispatch** file) noexcept override;
     HRESULT SaveFileDlg(BSTR filename, BSTR masked, BSTR root, BSTR title, ULONG flags, BSTR defExt,
-                        IDispatch** file) override;
-    HRESULT get_errorLookup(LONG errorID, BSTR* errorText) override;
-    HRESULT RegisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) override;
-    HRESULT UnregisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) override;
-    HRESULT UncompressArchive(BSTR pathToFile, BSTR destFolder, VARIANT_BOOL* succeedState) override;
+                        IDispatch** file) noexcept override;
+    HRESULT get_errorLookup(LONG errorID, BSTR* errorText) noexcept override;
+    HRESULT RegisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) noexcept override;
+    HRESULT UnregisterCOMLibrary(BSTR path, VARIANT_BOOL* succeeded) noexcept override;
+    HRESULT UncompressArchive(BSTR pathToFile, BSTR destFolder, VARIANT_BOOL* succeedState) noexcept override;
     HRESULT ExecuteEx(LONG winHandle, BSTR command, BSTR file, BSTR param, BSTR directory, VARIANT_BOOL wait,
-                      VARIANT_BOOL noActivate, LONG* exitCode) override;
-    HRESULT GetDefaultPrinter(BSTR* printerName) override;
-    HRESULT SetDefaultPrinter(BSTR printerName) override;
-    HRESULT ExpandEnvironmentStrings(BSTR inputString, BSTR* expandedString) override;
-    HRESULT GetUrlPart(BSTR sUrl, tagEUrlPart part, BSTR* sPart) override;
-    HRESULT get_changeNotify(IDispatch** holder) override;
-    HRESULT SendChangeNotify(LONG eventID, BSTR path, BSTR newPath) override;
-    HRESULT get_computerName(BSTR* name) override;
-    HRESULT ShowProperties(VARIANT files) override;
-    HRESULT RegisterClassImplCategory(BSTR clsid, BSTR catid, VARIANT_BOOL reg) override;
-    HRESULT GetSystemFonts(VARIANT* fonts) override;
-    HRESULT get_mb(IDispatch** holder) override;
-    HRESULT get_id(IDispatch** holder) override;
-    HRESULT GetForegroundWindow(LONG* winHandle) override;
-    HRESULT IsChildWindow(LONG hwnd1, LONG hwnd2, VARIANT_BOOL* isChild) override;
-    HRESULT BroadcastSystemMessage(BSTR msg, LONG param) override;
-    HRESULT FreeUnusedCOMLibraries() override;
-    HRESULT get_dlg(IDispatch** holder) override;
-    HRESULT GetUserName(BSTR* userName) override;
+                      VARIANT_BOOL noActivate, LONG* exitCode) noexcept override;
+    HRESULT GetDefaultPrinter(BSTR* printerName) noexcept override;
+    HRESULT SetDefaultPrinter(BSTR printerName) noexcept override;
+    HRESULT ExpandEnvironmentStrings(BSTR inputString, BSTR* expandedString) noexcept override;
+    HRESULT GetUrlPart(BSTR sUrl, tagEUrlPart part, BSTR* sPart) noexcept override;
+    HRESULT get_changeNotify(IDispatch** holder) noexcept override;
+    HRESULT SendChangeNotify(LONG eventID, BSTR path, BSTR newPath) noexcept override;
+    HRESULT get_computerName(BSTR* name) noexcept override;
+    HRESULT ShowProperties(VARIANT files) noexcept override;
+    HRESULT RegisterClassImplCategory(BSTR clsid, BSTR catid, VARIANT_BOOL reg) noexcept override;
+    HRESULT GetSystemFonts(VARIANT* fonts) noexcept override;
+    HRESULT get_mb(IDispatch** holder) noexcept override;
+    HRESULT get_id(IDispatch** holder) noexcept override;
+    HRESULT GetForegroundWindow(LONG* winHandle) noexcept override;
+    HRESULT IsChildWindow(LONG hwnd1, LONG hwnd2, VARIANT_BOOL* isChild) noexcept override;
+    HRESULT BroadcastSystemMessage(BSTR msg, LONG param) noexcept override;
+    HRESULT FreeUnusedCOMLibraries() noexcept override;
+    HRESULT get_dlg(IDispatch** holder) noexcept override;
+    HRESULT GetUserName(BSTR* userName) noexcept override;
 
     // The activator threads of this service (tests count them).
     CActivationThreadList& activators() { return *m_activators; }

@@ -124,92 +124,100 @@ HRESULT CShellService::_fileObject(const std::string& path, IDispatch** file)
     return object.QueryInterface(file);
 }
 
-HRESULT CShellService::BrowseForFolder(LONG winHandle, BSTR caption, BSTR directory, BSTR* folder)
+HRESULT CShellService::BrowseForFolder(LONG winHandle, BSTR caption, BSTR directory, BSTR* folder) noexcept
 {
-    if (!folder)
-        return E_POINTER;
-    *folder = nullptr;
-    if (!hasUserInterface())
-        return S_OK;
-    QFileDialog dialog(_ownerWindow(winHandle), toQ(caption));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    const std::string start = utf16ToUtf8(KvBstrView(directory));
-    struct stat st{};
-    if (!start.empty() && ::stat(start.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        dialog.setDirectory(toQString(start));
-    std::optional<std::string> chosen = runFileDialog(dialog);
-    if (!chosen)
-        return S_OK; // cancel: no folder
-    PathRules::addTrailingSeparator(*chosen);
-    const std::u16string text = utf8ToUtf16(*chosen);
-    *folder = SysAllocStringLen(text.data(), UINT(text.size()));
-    return *folder ? S_OK : E_OUTOFMEMORY;
+    return KvComCall([&]() -> HRESULT {
+        if (!folder)
+            return E_POINTER;
+        *folder = nullptr;
+        if (!hasUserInterface())
+            return S_OK;
+        QFileDialog dialog(_ownerWindow(winHandle), toQ(caption));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        const std::string start = utf16ToUtf8(KvBstrView(directory));
+        struct stat st{};
+        if (!start.empty() && ::stat(start.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            dialog.setDirectory(toQString(start));
+        std::optional<std::string> chosen = runFileDialog(dialog);
+        if (!chosen)
+            return S_OK; // cancel: no folder
+        PathRules::addTrailingSeparator(*chosen);
+        const std::u16string text = utf8ToUtf16(*chosen);
+        *folder = SysAllocStringLen(text.data(), UINT(text.size()));
+        return *folder ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
-HRESULT CShellService::OpenFileDlg(BSTR masked, BSTR root, BSTR title, ULONG, IDispatch** file)
+HRESULT CShellService::OpenFileDlg(BSTR masked, BSTR root, BSTR title, ULONG, IDispatch** file) noexcept
 {
-    if (!file)
-        return E_POINTER;
-    *file = nullptr;
-    if (!hasUserInterface())
-        return S_OK;
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("OmnivellOpenFileDialog"));
-    if (!KvBstrView(title).empty())
-        dialog.setWindowTitle(toQ(title));
-    if (!KvBstrView(root).empty())
-        dialog.setDirectory(toQ(root));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile); // the path and the file must exist
-    std::vector<DialogFilter> filters;
-    setFilters(dialog, masked, filters);
-    const std::optional<std::string> chosen = runFileDialog(dialog);
-    if (!chosen)
-        return S_OK;
-    return _fileObject(*chosen, file);
+    return KvComCall([&]() -> HRESULT {
+        if (!file)
+            return E_POINTER;
+        *file = nullptr;
+        if (!hasUserInterface())
+            return S_OK;
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setObjectName(QStringLiteral("OmnivellOpenFileDialog"));
+        if (!KvBstrView(title).empty())
+            dialog.setWindowTitle(toQ(title));
+        if (!KvBstrView(root).empty())
+            dialog.setDirectory(toQ(root));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile); // the path and the file must exist
+        std::vector<DialogFilter> filters;
+        setFilters(dialog, masked, filters);
+        const std::optional<std::string> chosen = runFileDialog(dialog);
+        if (!chosen)
+            return S_OK;
+        return _fileObject(*chosen, file);
+    });
 }
 
 HRESULT CShellService::SaveFileDlg(BSTR filename, BSTR masked, BSTR root, BSTR title, ULONG flags, BSTR defExt,
-                                   IDispatch** file)
+                                   IDispatch** file) noexcept
 {
-    if (!file)
-        return E_POINTER;
-    *file = nullptr;
-    if (!hasUserInterface())
-        return S_OK;
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("OmnivellSaveFileDialog"));
-    if (!KvBstrView(title).empty())
-        dialog.setWindowTitle(toQ(title));
-    if (!KvBstrView(root).empty())
-        dialog.setDirectory(toQ(root));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (!(flags & kOverwritePrompt))
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!KvBstrView(filename).empty())
-        dialog.selectFile(toQ(filename));
-    std::vector<DialogFilter> filters;
-    setFilters(dialog, masked, filters);
-    const std::optional<std::string> chosen = runFileDialog(dialog);
-    if (!chosen)
-        return S_OK;
-    std::optional<std::u16string> pattern;
-    if (!filters.empty()) {
-        const QStringList texts = dialog.nameFilters();
-        const qsizetype index = texts.indexOf(dialog.selectedNameFilter());
-        pattern = filters[std::size_t(index >= 0 && std::size_t(index) < filters.size() ? index : 0)].pattern;
-    }
-    return _fileObject(savePathFor(*chosen, pattern, KvBstrView(defExt)), file);
+    return KvComCall([&]() -> HRESULT {
+        if (!file)
+            return E_POINTER;
+        *file = nullptr;
+        if (!hasUserInterface())
+            return S_OK;
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setObjectName(QStringLiteral("OmnivellSaveFileDialog"));
+        if (!KvBstrView(title).empty())
+            dialog.setWindowTitle(toQ(title));
+        if (!KvBstrView(root).empty())
+            dialog.setDirectory(toQ(root));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!(flags & kOverwritePrompt))
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!KvBstrView(filename).empty())
+            dialog.selectFile(toQ(filename));
+        std::vector<DialogFilter> filters;
+        setFilters(dialog, masked, filters);
+        const std::optional<std::string> chosen = runFileDialog(dialog);
+        if (!chosen)
+            return S_OK;
+        std::optional<std::u16string> pattern;
+        if (!filters.empty()) {
+            const QStringList texts = dialog.nameFilters();
+            const qsizetype index = texts.indexOf(dialog.selectedNameFilter());
+            pattern = filters[std::size_t(index >= 0 && std::size_t(index) < filters.size() ? index : 0)].pattern;
+        }
+        return _fileObject(savePathFor(*chosen, pattern, KvBstrView(defExt)), file);
+    });
 }
 
-HRESULT CShellService::MessageBox(BSTR text, BSTR caption, ULONG type, LONG, LONG* choice)
+HRESULT CShellService::MessageBox(BSTR text, BSTR caption, ULONG type, LONG, LONG* choice) noexcept
 {
-    const int answer = KvMessageBox(utf16ToUtf8(KvBstrView(text)).c_str(), utf16ToUtf8(KvBstrView(caption)).c_str(), UINT(type));
-    if (choice)
-        *choice = LONG(answer);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        const int answer = KvMessageBox(utf16ToUtf8(KvBstrView(text)).c_str(), utf16ToUtf8(KvBstrView(caption)).c_str(), UINT(type));
+        if (choice)
+            *choice = LONG(answer);
+        return S_OK;
+    });
 }
 
 std::optional<std::vector<std::string>> CShellService::s_propertyItems(const VARIANT& files)
@@ -248,9 +256,9 @@ std::optional<std::vector<std::string>> CShellService::s_propertyItems(const VAR
     return items;
 }
 
-HRESULT CShellService::ShowProperties(VARIANT files)
+HRESULT CShellService::ShowProperties(VARIANT files) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         const std::optional<std::vector<std::string>> items = s_propertyItems(files);
         if (!items)
             return E_INVALIDARG;
@@ -259,7 +267,5 @@ HRESULT CShellService::ShowProperties(VARIANT files)
         else if (!items->empty() && hasUserInterface())
             showPropertySheet(*items);
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -26,24 +26,28 @@ HRESULT CSystemFont::s_create(const Face& face, IDispatch** font)
     return object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(font));
 }
 
-HRESULT CSystemFont::get_Name(BSTR* name)
+HRESULT CSystemFont::get_Name(BSTR* name) noexcept
 {
-    if (!name)
-        return E_POINTER;
-    *name = SysAllocStringLen(m_face.name.data(), UINT(m_face.name.size()));
-    return *name ? S_OK : E_OUTOFMEMORY;
+    return KvComCall([&]() -> HRESULT {
+        if (!name)
+            return E_POINTER;
+        *name = SysAllocStringLen(m_face.name.data(), UINT(m_face.name.size()));
+        return *name ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
-HRESULT CSystemFont::get_Size(CY* size)
+HRESULT CSystemFont::get_Size(CY* size) noexcept
 {
-    if (!size)
-        return E_POINTER;
-    size->int64 = std::llround(m_face.points * 10000); // currency: units of 1/10000 point
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!size)
+            return E_POINTER;
+        size->int64 = std::llround(m_face.points * 10000); // currency: units of 1/10000 point
+        return S_OK;
+    });
 }
 
 #define KV_FONT_FLAG(member, value)                                                                                \
-    HRESULT CSystemFont::member(VARIANT_BOOL* out)                                                                 \
+    HRESULT CSystemFont::member(VARIANT_BOOL* out) noexcept                                                        \
     {                                                                                                              \
         if (!out)                                                                                                  \
             return E_POINTER;                                                                                      \
@@ -56,7 +60,7 @@ KV_FONT_FLAG(get_Underline, false)
 KV_FONT_FLAG(get_Strikethrough, false)
 #undef KV_FONT_FLAG
 
-HRESULT CSystemFont::get_Weight(SHORT* weight)
+HRESULT CSystemFont::get_Weight(SHORT* weight) noexcept
 {
     if (!weight)
         return E_POINTER;
@@ -64,7 +68,7 @@ HRESULT CSystemFont::get_Weight(SHORT* weight)
     return S_OK;
 }
 
-HRESULT CSystemFont::get_Charset(SHORT* charset)
+HRESULT CSystemFont::get_Charset(SHORT* charset) noexcept
 {
     if (!charset)
         return E_POINTER;
@@ -72,12 +76,12 @@ HRESULT CSystemFont::get_Charset(SHORT* charset)
     return S_OK;
 }
 
-HRESULT CShellService::GetSystemFonts(VARIANT* fonts)
+HRESULT CShellService::GetSystemFonts(VARIANT* fonts) noexcept
 {
-    if (!fonts)
-        return E_POINTER;
-    VariantInit(fonts);
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!fonts)
+            return E_POINTER;
+        VariantInit(fonts);
         const QStringList families = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                                          ? QFontDatabase::families()
                                          : QStringList();
@@ -106,7 +110,5 @@ HRESULT CShellService::GetSystemFonts(VARIANT* fonts)
         fonts->vt = VT_ARRAY | VT_VARIANT;
         fonts->parray = array;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -50,14 +50,14 @@ public:
     };
     static HRESULT s_create(const Face& face, IDispatch** font);
 
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT get_Size(CY* size) override;
-    HRESULT get_Bold(VARIANT_BOOL* bold) override;
-    HRESULT get_Italic(VARIANT_BOOL* italic) override;
-    HRESULT get_Underline(VARIANT_BOOL* underline) override;
-    HRESULT get_Strikethrough(VARIANT_BOOL* strikethrough) override;
-    HRESULT get_Weight(SHORT* weight) override;
-    HRESULT get_Charset(SHORT* charset) override;
+    HRESULT get_Name(BSTR* name) noexcept override;
+    HRESULT get_Size(CY* size) noexcept override;
+    HRESULT get_Bold(VARIANT_BOOL* bold) noexcept override;
+    HRESULT get_Italic(VARIANT_BOOL* italic) noexcept override;
+    HRESULT get_Underline(VARIANT_BOOL* underline) noexcept override;
+    HRESULT get_Strikethrough(VARIANT_BOOL* strikethrough) noexcept override;
+    HRESULT get_Weight(SHORT* weight) noexcept override;
+    HRESULT get_Charset(SHORT* charset) noexcept override;
 
 private:
     Face m_face;

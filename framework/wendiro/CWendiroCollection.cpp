@@ -81,88 +81,94 @@ HRESULT KvWendiroMakeArray(const std::vector<const VARIANT*>& values, VARIANT* a
     return S_OK;
 }
 
-HRESULT CWendiroCollection::get__NewEnum(IUnknown** enumerator)
+HRESULT CWendiroCollection::get__NewEnum(IUnknown** enumerator) noexcept
 {
-    if (!enumerator)
-        return E_POINTER;
-    *enumerator = nullptr;
-    IEnumVARIANT* made = nullptr;
-    const HRESULT hr = KvCreateEnumVariant(m_items.data(), ULONG(m_items.size()), &made);
-    *enumerator = made;
-    return hr;
+    return KvComCall([&]() -> HRESULT {
+        if (!enumerator)
+            return E_POINTER;
+        *enumerator = nullptr;
+        IEnumVARIANT* made = nullptr;
+        const HRESULT hr = KvCreateEnumVariant(m_items.data(), ULONG(m_items.size()), &made);
+        *enumerator = made;
+        return hr;
+    });
 }
 
-HRESULT CWendiroCollection::Clear()
+HRESULT CWendiroCollection::Clear() noexcept
 {
-    m_items.clear();
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        m_items.clear();
+        return S_OK;
+    });
 }
 
-HRESULT CWendiroCollection::Remove(LONG index)
+HRESULT CWendiroCollection::Remove(LONG index) noexcept
 {
-    if (index < 0 || std::size_t(index) >= m_items.size())
-        return DISP_E_BADINDEX;
-    m_items.erase(m_items.begin() + index);
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (index < 0 || std::size_t(index) >= m_items.size())
+            return DISP_E_BADINDEX;
+        m_items.erase(m_items.begin() + index);
+        return S_OK;
+    });
 }
 
-HRESULT CWendiroCollection::Insert(LONG index, VARIANT value)
+HRESULT CWendiroCollection::Insert(LONG index, VARIANT value) noexcept
 {
-    if (index < 0 || std::size_t(index) > m_items.size())
-        return DISP_E_BADINDEX;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (index < 0 || std::size_t(index) > m_items.size())
+            return DISP_E_BADINDEX;
         CComVariant stored;
         const HRESULT hr = KvWendiroStoredValue(value, stored);
         if (SUCCEEDED(hr))
             m_items.insert(m_items.begin() + index, std::move(stored));
         return hr;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CWendiroCollection::IndexOf(VARIANT value, LONG* index)
+HRESULT CWendiroCollection::IndexOf(VARIANT value, LONG* index) noexcept
 {
-    if (!index)
-        return E_POINTER;
-    *index = -1;
-    CComVariant wanted;
-    const HRESULT hr = KvWendiroStoredValue(value, wanted);
-    if (FAILED(hr))
-        return hr;
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (KvWendiroSameValue(m_items[i], wanted)) {
-            *index = LONG(i);
-            break;
-        }
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!index)
+            return E_POINTER;
+        *index = -1;
+        CComVariant wanted;
+        const HRESULT hr = KvWendiroStoredValue(value, wanted);
+        if (FAILED(hr))
+            return hr;
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            if (KvWendiroSameValue(m_items[i], wanted)) {
+                *index = LONG(i);
+                break;
+            }
+        return S_OK;
+    });
 }
 
-HRESULT CWendiroCollection::put_Item(LONG index, VARIANT value)
+HRESULT CWendiroCollection::put_Item(LONG index, VARIANT value) noexcept
 {
-    if (index < 0 || std::size_t(index) >= m_items.size())
-        return DISP_E_BADINDEX;
-    return KvWendiroStoredValue(value, m_items[std::size_t(index)]);
+    return KvComCall([&]() -> HRESULT {
+        if (index < 0 || std::size_t(index) >= m_items.size())
+            return DISP_E_BADINDEX;
+        return KvWendiroStoredValue(value, m_items[std::size_t(index)]);
+    });
 }
 
-HRESULT CWendiroCollection::ToArray(VARIANT* array)
+HRESULT CWendiroCollection::ToArray(VARIANT* array) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         std::vector<const VARIANT*> values;
         for (const CComVariant& item : m_items)
             values.push_back(&item);
         return KvWendiroMakeArray(values, array);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CWendiroCollection::Join(BSTR separator, BSTR* text)
+HRESULT CWendiroCollection::Join(BSTR separator, BSTR* text) noexcept
 {
-    if (!text)
-        return E_POINTER;
-    *text = nullptr;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!text)
+            return E_POINTER;
+        *text = nullptr;
         std::u16string joined;
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             if (i > 0)
@@ -174,37 +180,39 @@ HRESULT CWendiroCollection::Join(BSTR separator, BSTR* text)
         }
         *text = SysAllocStringLen(joined.data(), UINT(joined.size()));
         return *text ? S_OK : E_OUTOFMEMORY;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CWendiroCollection::get_Item(LONG index, VARIANT* value)
+HRESULT CWendiroCollection::get_Item(LONG index, VARIANT* value) noexcept
 {
-    if (!value)
-        return E_POINTER;
-    VariantInit(value);
-    if (index < 0 || std::size_t(index) >= m_items.size())
-        return DISP_E_BADINDEX;
-    return VariantCopy(value, &m_items[std::size_t(index)]);
+    return KvComCall([&]() -> HRESULT {
+        if (!value)
+            return E_POINTER;
+        VariantInit(value);
+        if (index < 0 || std::size_t(index) >= m_items.size())
+            return DISP_E_BADINDEX;
+        return VariantCopy(value, &m_items[std::size_t(index)]);
+    });
 }
 
-HRESULT CWendiroCollection::Exists(VARIANT value, VARIANT_BOOL* exists)
+HRESULT CWendiroCollection::Exists(VARIANT value, VARIANT_BOOL* exists) noexcept
 {
-    if (!exists)
-        return E_POINTER;
-    LONG index = -1;
-    const HRESULT hr = IndexOf(value, &index);
-    *exists = index >= 0 ? VARIANT_TRUE : VARIANT_FALSE;
-    return hr;
+    return KvComCall([&]() -> HRESULT {
+        if (!exists)
+            return E_POINTER;
+        LONG index = -1;
+        const HRESULT hr = IndexOf(value, &index);
+        *exists = index >= 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        return hr;
+    });
 }
 
-HRESULT CWendiroCollection::Copy(IDispatch** copy)
+HRESULT CWendiroCollection::Copy(IDispatch** copy) noexcept
 {
-    if (!copy)
-        return E_POINTER;
-    *copy = nullptr;
-    try {
+    return KvComCall([&]() -> HRESULT {
+        if (!copy)
+            return E_POINTER;
+        *copy = nullptr;
         CComObject<CWendiroCollection>* made = nullptr;
         HRESULT hr = CComObject<CWendiroCollection>::CreateInstance(&made);
         if (FAILED(hr))
@@ -212,28 +220,26 @@ HRESULT CWendiroCollection::Copy(IDispatch** copy)
         CComPtr<IWendiroCollection> owner(made); // owns the new object from here
         made->m_items = m_items;
         return owner.QueryInterface(copy);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
-HRESULT CWendiroCollection::get_Count(LONG* count)
+HRESULT CWendiroCollection::get_Count(LONG* count) noexcept
 {
-    if (!count)
-        return E_POINTER;
-    *count = LONG(m_items.size());
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!count)
+            return E_POINTER;
+        *count = LONG(m_items.size());
+        return S_OK;
+    });
 }
 
-HRESULT CWendiroCollection::Add(VARIANT value)
+HRESULT CWendiroCollection::Add(VARIANT value) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         CComVariant stored;
         const HRESULT hr = KvWendiroStoredValue(value, stored);
         if (SUCCEEDED(hr))
             m_items.push_back(std::move(stored));
         return hr;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -16,19 +16,19 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT get__NewEnum(IUnknown** enumerator) override;
-    HRESULT Clear() override;
-    HRESULT Remove(LONG index) override;
-    HRESULT Insert(LONG index, VARIANT value) override;
-    HRESULT IndexOf(VARIANT value, LONG* index) override;
-    HRESULT put_Item(LONG index, VARIANT value) override;
-    HRESULT ToArray(VARIANT* array) override;
-    HRESULT Join(BSTR separator, BSTR* text) override;
-    HRESULT get_Item(LONG index, VARIANT* value) override;
-    HRESULT Exists(VARIANT value, VARIANT_BOOL* exists) override;
-    HRESULT Copy(IDispatch** copy) override;
-    HRESULT get_Count(LONG* count) override;
-    HRESULT Add(VARIANT value) override;
+    HRESULT get__NewEnum(IUnknown** enumerator) noexcept override;
+    HRESULT Clear() noexcept override;
+    HRESULT Remove(LONG index) noexcept override;
+    HRESULT Insert(LONG index, VARIANT value) noexcept override;
+    HRESULT IndexOf(VARIANT value, LONG* index) noexcept override;
+    HRESULT put_Item(LONG index, VARIANT value) noexcept override;
+    HRESULT ToArray(VARIANT* array) noexcept override;
+    HRESULT Join(BSTR separator, BSTR* text) noexcept override;
+    HRESULT get_Item(LONG index, VARIANT* value) noexcept override;
+    HRESULT Exists(VARIANT value, VARIANT_BOOL* exists) noexcept override;
+    HRESULT Copy(IDispatch** copy) noexcept override;
+    HRESULT get_Count(LONG* count) noexcept override;
+    HRESULT Add(VARIANT value) noexcept override;
 
     std::vector<CComVariant> m_items; // in order; values, never references
 };

@@ -18,21 +18,21 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    HRESULT get__NewEnum(IUnknown** enumerator) override;
-    HRESULT Clear() override;
-    HRESULT Remove(BSTR key) override;
-    HRESULT Exists(BSTR key, VARIANT_BOOL* exists) override;
-    HRESULT get_Keys(VARIANT* array) override;
-    HRESULT get_Values(VARIANT* array) override;
-    HRESULT put_Item(BSTR key, VARIANT value) override;
-    HRESULT get_Item(BSTR key, VARIANT* value) override;
-    HRESULT get_Count(LONG* count) override;
-    HRESULT KeyAt(LONG index, BSTR* key) override;
-    HRESULT ItemAt(LONG index, VARIANT* value) override;
-    HRESULT Lookup(BSTR key, VARIANT fallback, VARIANT* value) override;
-    HRESULT IndexOfKey(BSTR key, LONG* index) override;
-    HRESULT Copy(IDispatch** copy) override;
-    HRESULT Add(BSTR key, VARIANT value) override;
+    HRESULT get__NewEnum(IUnknown** enumerator) noexcept override;
+    HRESULT Clear() noexcept override;
+    HRESULT Remove(BSTR key) noexcept override;
+    HRESULT Exists(BSTR key, VARIANT_BOOL* exists) noexcept override;
+    HRESULT get_Keys(VARIANT* array) noexcept override;
+    HRESULT get_Values(VARIANT* array) noexcept override;
+    HRESULT put_Item(BSTR key, VARIANT value) noexcept override;
+    HRESULT get_Item(BSTR key, VARIANT* value) noexcept override;
+    HRESULT get_Count(LONG* count) noexcept override;
+    HRESULT KeyAt(LONG index, BSTR* key) noexcept override;
+    HRESULT ItemAt(LONG index, VARIANT* value) noexcept override;
+    HRESULT Lookup(BSTR key, VARIANT fallback, VARIANT* value) noexcept override;
+    HRESULT IndexOfKey(BSTR key, LONG* index) noexcept override;
+    HRESULT Copy(IDispatch** copy) noexcept override;
+    HRESULT Add(BSTR key, VARIANT value) noexcept override;
 
 private:
     struct Entry {
