@@ -1,6 +1,7 @@
 // Data objects over item-id lists, and the checked readers of dropped MIME data.
 #include "DataObject.h"
 
+#include "PercentCoding_p.h"
 #include "ShellPaths.h"
 
 #include <com/ComObject.h>
@@ -10,30 +11,6 @@
 #include <cstring>
 
 namespace {
-int hexValue(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
-
-std::optional<std::string> percentDecode(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out += char(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
 void putU32(QByteArray& out, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -133,7 +110,7 @@ std::vector<std::string> KvPathsOfUriList(const QByteArray& list)
             line.remove_prefix(9);
         if (line.empty() || line.front() != '/')
             continue;
-        auto decoded = percentDecode(line);
+        auto decoded = KvPercentDecode(line);
         if (!decoded || decoded->find('\0') != std::string::npos)
             continue;
         paths.push_back(std::move(*decoded));

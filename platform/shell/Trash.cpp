@@ -2,6 +2,7 @@
 #include "Trash.h"
 
 #include "ItemIdList.h"
+#include "PercentCoding_p.h"
 #include "ShellUi.h"
 
 #include <AtomicFile.h>
@@ -24,49 +25,6 @@
 
 namespace {
 constexpr std::string_view kInfoExtension = ".trashinfo";
-
-int hexValue(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
-
-std::optional<std::string> percentDecode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out += char(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
-std::string percentEncode(const std::string& bytes)
-{
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                          c == '-' || c == '_' || c == '.' || c == '~';
-        if (keep) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 // "name", then "stem (2).ext", "stem (3).ext", ...
 std::string nthName(const std::string& name, int n)
@@ -210,7 +168,7 @@ std::optional<CTrashInfo> KvParseTrashInfo(std::string_view text)
             continue;
         const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
         if (key == "Path" && !hasPath) {
-            auto decoded = percentDecode(value);
+            auto decoded = KvPercentDecode(value);
             if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos)
                 return std::nullopt;
             found.path = std::move(*decoded);
@@ -226,7 +184,7 @@ std::optional<CTrashInfo> KvParseTrashInfo(std::string_view text)
 
 std::string KvTrashInfoText(const std::string& path, const std::string& deletionDate)
 {
-    return "[Trash Info]\nPath=" + percentEncode(path) + "\nDeletionDate=" + deletionDate + "\n";
+    return "[Trash Info]\nPath=" + KvPercentEncode(path) + "\nDeletionDate=" + deletionDate + "\n";
 }
 
 std::string KvTrashFolderFor(const std::string& path)
