@@ -208,6 +208,32 @@ void copyEntry(int srcDir, const std::string& srcName, int dstDir, const std::st
     ::fchmod(dst.get(), st.st_mode & 07777);
     ::futimens(dst.get(), times);
 }
+
+// The two ends of a copy or a move: the source's name and the folder holding
+// it, and the target folder; false (the failure in result) when a name is
+// not one component, the target lies inside the source or a folder will not open.
+bool openEnds(const std::string& source, const std::string& targetFolder, const std::string& targetName,
+              std::string& name, CUniqueFd& src, CUniqueFd& dst, CFileTreeResult& result)
+{
+    std::string parentPath;
+    if (!splitPath(source, parentPath, name) || !KvIsSingleNameComponent(targetName)) {
+        result.fail(ERROR_INVALID_NAME, source);
+        return false;
+    }
+    if (PathRules::isSubPath(source, targetFolder)) {
+        result.fail(ERROR_INVALID_PARAMETER, targetFolder); // a folder cannot hold a copy of itself
+        return false;
+    }
+    int err = 0;
+    src = KvOpenFolderPath(parentPath, &err);
+    dst = src ? KvOpenFolderPath(targetFolder, &err) : CUniqueFd();
+    if (!src || !dst) {
+        const std::string& failed = src ? targetFolder : parentPath;
+        result.fail(win32(err, failed), failed);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 CUniqueFd KvOpenFolderPath(const std::string& path, int* err)
@@ -390,22 +416,10 @@ CFileTreeResult KvCopyTree(const std::string& source, const std::string& targetF
                            const std::atomic<bool>* cancel)
 {
     CFileTreeResult result;
-    std::string parentPath, name;
-    if (!splitPath(source, parentPath, name) || !KvIsSingleNameComponent(targetName)) {
-        result.fail(ERROR_INVALID_NAME, source);
+    std::string name;
+    CUniqueFd src, dst;
+    if (!openEnds(source, targetFolder, targetName, name, src, dst, result))
         return result;
-    }
-    if (PathRules::isSubPath(source, targetFolder)) {
-        result.fail(ERROR_INVALID_PARAMETER, targetFolder); // a folder cannot hold a copy of itself
-        return result;
-    }
-    int err = 0;
-    CUniqueFd src = KvOpenFolderPath(parentPath, &err);
-    CUniqueFd dst = src ? KvOpenFolderPath(targetFolder, &err) : CUniqueFd();
-    if (!src || !dst) {
-        result.fail(win32(err, src ? targetFolder : parentPath), src ? targetFolder : parentPath);
-        return result;
-    }
     const std::string target = PathRules::joinPath(targetFolder, targetName);
     const bool existedBefore = exists(target);
     copyEntry(src.get(), name, dst.get(), targetName, source, true, result, cancel);
@@ -418,22 +432,10 @@ CFileTreeResult KvMoveTree(const std::string& source, const std::string& targetF
                            const std::atomic<bool>* cancel)
 {
     CFileTreeResult result;
-    std::string parentPath, name;
-    if (!splitPath(source, parentPath, name) || !KvIsSingleNameComponent(targetName)) {
-        result.fail(ERROR_INVALID_NAME, source);
+    std::string name;
+    CUniqueFd src, dst;
+    if (!openEnds(source, targetFolder, targetName, name, src, dst, result))
         return result;
-    }
-    if (PathRules::isSubPath(source, targetFolder)) {
-        result.fail(ERROR_INVALID_PARAMETER, targetFolder);
-        return result;
-    }
-    int err = 0;
-    CUniqueFd src = KvOpenFolderPath(parentPath, &err);
-    CUniqueFd dst = src ? KvOpenFolderPath(targetFolder, &err) : CUniqueFd();
-    if (!src || !dst) {
-        result.fail(win32(err, src ? targetFolder : parentPath), src ? targetFolder : parentPath);
-        return result;
-    }
     if (::renameat2(src.get(), name.c_str(), dst.get(), targetName.c_str(), RENAME_NOREPLACE) == 0)
         return result;
     if (errno != EXDEV) {
