@@ -3,10 +3,9 @@
 // Made by the file-system and shell services; apartment-threaded.
 #pragma once
 
-#include "CZibFileSystemNodeImpl.h"
-#include "IFileSystemNode.h"
+#include "CZibNodeObject.h"
 
-class CZibFile : public CComObjectRoot, public CComCoClass<CZibFile, &CLSID_XFile>, public IDispatchImpl<IXFile> {
+class CZibFile : public CComObjectRoot, public CComCoClass<CZibFile, &CLSID_XFile>, public CZibNodeObject<IXFile> {
 public:
     KV_DECLARE_REGISTRY("Omnivell.File.1", "Omnivell.File", "XFile Class")
     BEGIN_COM_MAP(CZibFile)
@@ -16,59 +15,7 @@ public:
     END_COM_MAP()
 
     // A new file object for path (one reference).
-    static HRESULT create(BSTR path, IXFile** object);
+    static HRESULT create(BSTR path, IXFile** object) { return _create<CZibFile>(path, object); }
 
-    HRESULT get_name(BSTR* v) noexcept override { return KvComCall([&] { return m_node.getName(v); }); }
-    HRESULT get_ext(BSTR* v) noexcept override { return KvComCall([&] { return m_node.getExt(v); }); }
-    HRESULT get_path(BSTR* v) noexcept override { return KvComCall([&] { return m_node.getPath(v); }); }
-    HRESULT get_fullPath(BSTR* v) noexcept override { return KvComCall([&] { return m_node.getFullPath(v); }); }
-    HRESULT get_dateModified(DATE* v) noexcept override
-    {
-        return KvComCall([&] { return m_node.getTime(Node::Time::Modified, v); });
-    }
-    HRESULT get_dateCreated(DATE* v) noexcept override
-    {
-        return KvComCall([&] { return m_node.getTime(Node::Time::Created, v); });
-    }
-    HRESULT get_dateAccessed(DATE* v) noexcept override
-    {
-        return KvComCall([&] { return m_node.getTime(Node::Time::Accessed, v); });
-    }
-    HRESULT get_readOnly(VARIANT_BOOL* v) noexcept override
-    {
-        return KvComCall([&] { return m_node.getAttribute(Node::Attribute::ReadOnly, v); });
-    }
-    HRESULT put_readOnly(VARIANT_BOOL v) noexcept override
-    {
-        return KvComCall([&] { return m_node.putAttribute(Node::Attribute::ReadOnly, v); });
-    }
-    HRESULT get_hidden(VARIANT_BOOL* v) noexcept override
-    {
-        return KvComCall([&] { return m_node.getAttribute(Node::Attribute::Hidden, v); });
-    }
-    HRESULT put_hidden(VARIANT_BOOL v) noexcept override
-    {
-        return KvComCall([&] { return m_node.putAttribute(Node::Attribute::Hidden, v); });
-    }
-    HRESULT get_system(VARIANT_BOOL* v) noexcept override
-    {
-        return KvComCall([&] { return m_node.getAttribute(Node::Attribute::System, v); });
-    }
-    HRESULT put_system(VARIANT_BOOL v) noexcept override
-    {
-        return KvComCall([&] { return m_node.putAttribute(Node::Attribute::System, v); });
-    }
-    HRESULT get_archive(VARIANT_BOOL* v) noexcept override
-    {
-        return KvComCall([&] { return m_node.getAttribute(Node::Attribute::Archive, v); });
-    }
-    HRESULT put_archive(VARIANT_BOOL v) noexcept override
-    {
-        return KvComCall([&] { return m_node.putAttribute(Node::Attribute::Archive, v); });
-    }
     HRESULT get_size(VARIANT* v) noexcept override { return KvComCall([&] { return m_node.getSize(v); }); }
-
-private:
-    using Node = CZibFileSystemNodeImpl;
-    Node m_node;
 };
