@@ -592,14 +592,10 @@ int CCacheUpdater::watchNewFixedDrives()
 {
     if (!isRunning() || !m_imp->m_watchers.watchesFixedDrives())
         return 0;
-    CDrivesEnumeration drives;
-    CEnumAllDrives().fillDrivesEnumerator(drives);
     int added = 0;
-    for (int i = 0; i < drives.getCount(); ++i) {
-        const CDriveInfo& drive = drives.getDrive(unsigned(i));
-        if (drive.m_type == 3 && !m_imp->m_watchers.isWatching(drive.m_letter) && m_imp->m_watchers.addVolume(drive.m_letter))
+    for (const CString& root : CDriveChangesNotifier::fixedDriveRoots())
+        if (!m_imp->m_watchers.isWatching(root) && m_imp->m_watchers.addVolume(root))
             ++added;
-    }
     return added;
 }
 

@@ -202,13 +202,46 @@ bool CDriveChangesNotifier::addVolume(const CString& root)
     return false;
 }
 
-void CDriveChangesNotifier::_addFixedDrives()
+namespace {
+
+CMutex& fixedDrivesForTestMutex()
 {
-    m_isFixedDrives = true;
-    m_paths.clear();
+    static CMutex mutex;
+    return mutex;
+}
+
+std::optional<std::list<CString>>& fixedDrivesForTest()
+{
+    static std::optional<std::list<CString>> roots;
+    return roots;
+}
+
+} // namespace
+
+std::list<CString> CDriveChangesNotifier::fixedDriveRoots()
+{
+    {
+        CSingleLock lock(&fixedDrivesForTestMutex(), true);
+        if (fixedDrivesForTest())
+            return *fixedDrivesForTest();
+    }
+    std::list<CString> roots;
     CDrivesEnumeration drives;
     CEnumAllDrives().fillDrivesEnumerator(drives);
     for (int i = 0; i < drives.getCount(); ++i)
         if (drives.getDrive(unsigned(i)).m_type == 3)
-            m_paths.push_back(drives.getDrive(unsigned(i)).m_letter);
+            roots.push_back(drives.getDrive(unsigned(i)).m_letter);
+    return roots;
+}
+
+void CDriveChangesNotifier::setFixedDrivesForTest(std::optional<std::list<CString>> roots)
+{
+    CSingleLock lock(&fixedDrivesForTestMutex(), true);
+    fixedDrivesForTest() = std::move(roots);
+}
+
+void CDriveChangesNotifier::_addFixedDrives()
+{
+    m_isFixedDrives = true;
+    m_paths = fixedDriveRoots();
 }

@@ -14,6 +14,7 @@
 #include <Sync.h>
 
 #include <list>
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -68,6 +69,14 @@ public:
     bool addVolume(const CString& root);
     // True when the watched roots are the fixed drives (watch of the empty path).
     bool watchesFixedDrives() const { return m_isFixedDrives; }
+    // The roots of the fixed drives, with trailing "/": the drive list's fixed
+    // volumes, or the roots a test put in their place.
+    static std::list<CString> fixedDriveRoots();
+    // Test seam, process-wide: these roots stand for the fixed drives (nullopt:
+    // the real ones again). Tests that host the view or the program set it, as
+    // watching every folder of every volume in many test processes at once
+    // would use up the user's whole inotify budget.
+    static void setFixedDrivesForTest(std::optional<std::list<CString>> roots);
     // Watch limit per watcher (0: the system's budget); tests.
     void setMaxWatches(std::size_t maxWatches) { m_maxWatches = maxWatches; }
     // Test seams of every watcher (CTreeWatcher::holdReadingForTest and

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <core/tests/GuiTestSupport.h>
+#include <core/tests/TestFixedDrives.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 
 #include <CSummarySwitchWindows.h>
@@ -22,6 +23,7 @@ protected:
     {
         KvFrameworkTest::SetUp();
         ensureGuiApplication();
+        standInForTheFixedDrivesInTests();
         ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_KORVANEVIEW_MODULE}), 0);
         ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_LOADER_MODULE}), 0);
         // the program's own table, copied beside the tests under this language name

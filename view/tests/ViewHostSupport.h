@@ -4,6 +4,7 @@
 // events by name, and fixture trees made at run time.
 #pragma once
 
+#include <core/tests/TestFixedDrives.h>
 #include <CKorvaneViewCtrl.h>
 #include <CMyFrame.h>
 #include <CSummarySwitchWindows.h>
@@ -116,6 +117,7 @@ protected:
     {
         KvFrameworkTest::SetUp();
         ensureGuiApplication();
+        standInForTheFixedDrivesInTests();
         ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_KORVANEVIEW_MODULE}), 0);
         ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", KV_LOADER_MODULE}), 0);
         // the program's English table, published before the control loads, as the program does
