@@ -14,24 +14,9 @@
 
 #include <QtGlobal>
 
-#include <atomic>
 #include <filesystem>
 
 namespace {
-
-// Set when the cache updater reports that a volume cannot be watched (the
-// user's inotify watches ran out): it then drops that volume's cached trees,
-// so a start cannot be answered from the cache.
-std::atomic<bool> s_unwatchable{false};
-QtMessageHandler s_previousHandler = nullptr;
-
-void noticeUnwatchable(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("cannot be watched")))
-        s_unwatchable = true;
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
 
 class StartFromCacheTest : public KorvaneAppTest {
 protected:
@@ -43,15 +28,6 @@ protected:
         ScratchFolder::writeFile(m_folder + "/sub/a.bin", std::string(8192, 'a'));
         ScratchFolder::writeFile(m_folder + "/b.txt", std::string(3000, 'b'));
         ScratchFolder::writeFile(m_folder + "/c.txt", "c");
-    }
-
-    void TearDown() override
-    {
-        if (s_previousHandler) {
-            qInstallMessageHandler(s_previousHandler);
-            s_previousHandler = nullptr;
-        }
-        KorvaneAppTest::TearDown();
     }
 
     // The number of entries the contents page lists for the start folder,
@@ -82,8 +58,6 @@ TEST_F(StartFromCacheTest, SecondStartOfTheSameFolderIsAnsweredFromTheCacheTheFi
 {
     // without the tree pane, whose folder watches would share the updater's inotify budget
     const std::vector<std::string> arguments{m_folder, "-no_drives_autostart", "-noexplorer"};
-    s_unwatchable = false;
-    s_previousHandler = qInstallMessageHandler(noticeUnwatchable);
     {
         CKorvaneApp app;
         ASSERT_TRUE(app.InitInstance(arguments));
@@ -119,8 +93,6 @@ TEST_F(StartFromCacheTest, SecondStartOfTheSameFolderIsAnsweredFromTheCacheTheFi
     EXPECT_EQ(frame->getStartFolder().str(), m_folder + "/");
     const int listed = waitForListed(*frame, 3);
     app.ExitInstance();
-    if (listed != 3 && s_unwatchable)
-        GTEST_SKIP() << "this machine ran out of inotify watches, so the cache could not be kept";
     EXPECT_EQ(listed, 3); // the stored tree answered
 }
 
