@@ -5,6 +5,7 @@
 #include "TrelliqInterfaces.h"
 
 #include <shell/FileInfo.h>
+#include <shell/ShellBind.h>
 #include <shell/ShellFolder.h>
 #include <shell/StrRet.h>
 #include <shell/SystemImageList.h>
@@ -97,42 +98,22 @@ CTrelliqPidl trelliqPidlCutAfter(PCUIDLIST_RELATIVE list, PCUIDLIST_RELATIVE ite
 
 BSTR trelliqPidlToBytes(PCUIDLIST_RELATIVE list)
 {
-    if (!list)
-        return nullptr;
-    return SysAllocStringByteLen(reinterpret_cast<const char*>(list), ILGetSize(list));
+    return KvPidlToBytes(list);
 }
 
 HRESULT trelliqBindFolder(IShellFolder* parent, PCUIDLIST_RELATIVE list, IShellFolder** folder)
 {
-    if (!folder)
-        return E_POINTER;
-    *folder = nullptr;
-    if (!parent || !list)
-        return E_FAIL;
-    if (ILIsEmpty(list))
-        return parent->QueryInterface(IID_IShellFolder, reinterpret_cast<void**>(folder));
-    return parent->BindToObject(list, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+    return KvBindFolder(parent, list, folder);
 }
 
 HRESULT trelliqBindFromDesktop(PCUIDLIST_RELATIVE list, IShellFolder** folder)
 {
-    if (!folder)
-        return E_POINTER;
-    *folder = nullptr;
-    CComPtr<IShellFolder> desktop;
-    if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop)
-        return E_FAIL;
-    return trelliqBindFolder(desktop, list, folder);
+    return KvBindFromDesktop(list, folder);
 }
 
 std::optional<std::string> trelliqDisplayName(IShellFolder* folder, PCUITEMID_CHILD item, SHGDNF flags)
 {
-    if (!folder || !item)
-        return std::nullopt;
-    STRRET name{};
-    if (FAILED(folder->GetDisplayNameOf(item, flags, &name)))
-        return std::nullopt;
-    return KvTextOfStrRet(&name, item);
+    return KvDisplayNameOf(folder, item, flags);
 }
 
 std::u16string trelliqUtf16(const std::string& text)

@@ -3,6 +3,7 @@
 
 #include <Registry.h>
 #include <TextConv.h>
+#include <shell/ShellBind.h>
 #include <shell/ShellFolder.h>
 #include <shell/StrRet.h>
 
@@ -37,35 +38,17 @@ void replacePidl(CPidlHolder& holder, PCUIDLIST_RELATIVE list)
 
 std::optional<std::string> displayNameOf(IShellFolder* folder, PCUITEMID_CHILD item, SHGDNF flags)
 {
-    if (!folder || !item)
-        return std::nullopt;
-    STRRET name{};
-    if (FAILED(folder->GetDisplayNameOf(item, flags, &name)))
-        return std::nullopt;
-    return KvTextOfStrRet(&name, item);
+    return KvDisplayNameOf(folder, item, flags);
 }
 
 HRESULT bindFromDesktop(PCIDLIST_ABSOLUTE list, IShellFolder** folder)
 {
-    if (!folder)
-        return E_POINTER;
-    *folder = nullptr;
-    CComPtr<IShellFolder> desktop;
-    if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop || !list)
-        return E_FAIL;
-    return bindFromFolder(desktop, list, folder);
+    return KvBindFromDesktop(list, folder);
 }
 
 HRESULT bindFromFolder(IShellFolder* parent, PCUIDLIST_RELATIVE list, IShellFolder** folder)
 {
-    if (!folder)
-        return E_POINTER;
-    *folder = nullptr;
-    if (!parent || !list)
-        return E_FAIL;
-    if (ILIsEmpty(list))
-        return parent->QueryInterface(IID_IShellFolder, reinterpret_cast<void**>(folder));
-    return parent->BindToObject(list, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder));
+    return KvBindFolder(parent, list, folder);
 }
 
 bool pidlExists(PCIDLIST_ABSOLUTE list)
@@ -183,7 +166,5 @@ HRESULT resolveFrameworkUrl(BSTR url, BSTR* resolved)
 
 BSTR pidlToBytes(PCUIDLIST_RELATIVE list)
 {
-    if (!list)
-        return nullptr;
-    return SysAllocStringByteLen(reinterpret_cast<const char*>(list), ILGetSize(list));
+    return KvPidlToBytes(list);
 }
