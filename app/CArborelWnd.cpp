@@ -3,6 +3,7 @@
 #include "CArborelWnd.h"
 
 #include <framework/loader/IObjectLoader.h>
+#include <com/EventSink.h>
 #include <kit/CAxControlHost.h>
 
 #include <QFocusEvent>
@@ -47,37 +48,6 @@ CComPtr<IDispatch> createThroughLoader()
 
 } // namespace
 
-// The sink advised on the control's events: passes each to its window while attached.
-class CArborelWnd::CArborelSink : public CComObjectRoot, public IDispatch {
-public:
-    BEGIN_COM_MAP(CArborelSink)
-        COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    void attach(CArborelWnd* window) { m_window = window; }
-
-    HRESULT GetTypeInfoCount(UINT* count) noexcept override
-    {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) noexcept override
-    {
-        try {
-            if (m_window)
-                m_window->onControlEvent(id, params ? params->rgvarg : nullptr, params ? params->cArgs : 0);
-        } catch (...) {
-        }
-        return S_OK; // whatever the event, the control goes on
-    }
-
-private:
-    CArborelWnd* m_window = nullptr;
-};
-
 CArborelWnd::CArborelWnd(QWidget* parent) : QWidget(parent), m_host(new CAxControlHost(this))
 {
     setObjectName(QStringLiteral("ArborelWnd"));
@@ -90,7 +60,7 @@ CArborelWnd::CArborelWnd(QWidget* parent) : QWidget(parent), m_host(new CAxContr
 CArborelWnd::~CArborelWnd()
 {
     if (m_sinkObject)
-        static_cast<CArborelSink*>(static_cast<IDispatch*>(m_sinkObject))->attach(nullptr);
+        static_cast<CKvEventSink*>(static_cast<IDispatch*>(m_sinkObject))->setHandler(nullptr);
     m_host->unadviseEvents();
     m_sinkObject.Release();
     m_dispatch.Release();
@@ -107,9 +77,9 @@ bool CArborelWnd::Create()
     m_host->setObjectName(QStringLiteral("ArborelControl1"));
     if (FAILED(m_host->queryControl(&m_dispatch)) || !m_dispatch)
         return false;
-    CComObject<CArborelSink>* sink = nullptr;
-    if (SUCCEEDED(CComObject<CArborelSink>::CreateInstance(&sink))) {
-        sink->attach(this);
+    CComObject<CKvEventSink>* sink = nullptr;
+    if (SUCCEEDED(CComObject<CKvEventSink>::CreateInstance(&sink))) {
+        sink->setHandler([this](DISPID id, VARIANT* arguments, UINT count) { onControlEvent(id, arguments, count); });
         m_sinkObject = static_cast<IDispatch*>(sink);
         m_host->adviseEvents(m_sinkObject, &kDiidArborelEvents);
     }

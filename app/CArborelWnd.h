@@ -51,7 +51,6 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    class CArborelSink;
     HRESULT putProperty(DISPID id, const CComVariant& value);
     HRESULT callMethod(DISPID id, std::initializer_list<CComVariant> arguments, VARIANT* result);
 

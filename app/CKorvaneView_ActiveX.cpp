@@ -10,6 +10,7 @@
 #include <HandleTable.h>
 #include <KorvaneViewIds.h>
 #include <SystemTools.h>
+#include <com/EventSink.h>
 #include <kit/CAxControlHost.h>
 
 #include <QFocusEvent>
@@ -17,39 +18,6 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-
-// The event sink advised on the control's event interface: every event goes
-// to the view while it is attached.
-class CKorvaneView_ActiveX::CEventSink : public CComObjectRoot, public IDispatch {
-public:
-    BEGIN_COM_MAP(CEventSink)
-        COM_INTERFACE_ENTRY(IDispatch)
-        COM_INTERFACE_ENTRY_IID(DIID__DKorvaneViewEvents, IDispatch)
-    END_COM_MAP()
-
-    void attach(CKorvaneView_ActiveX* view) { m_view = view; }
-
-    HRESULT GetTypeInfoCount(UINT* count) noexcept override
-    {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) noexcept override
-    {
-        try {
-            if (m_view)
-                m_view->onControlEvent(id, params ? params->rgvarg : nullptr, params ? params->cArgs : 0);
-        } catch (...) {
-        }
-        return S_OK;
-    }
-
-private:
-    CKorvaneView_ActiveX* m_view = nullptr;
-};
 
 CKorvaneView_ActiveX::CKorvaneView_ActiveX(CConfiguration* configuration, QWidget* parent)
     : QWidget(parent), m_configuration(configuration), m_host(new CAxControlHost(this))
@@ -75,9 +43,9 @@ bool CKorvaneView_ActiveX::createControl(const CString& startFolder, bool startA
     if (FAILED(m_host->queryControl(&m_dispatch)) || !m_dispatch)
         return false;
 
-    CComObject<CEventSink>* sink = nullptr;
-    if (SUCCEEDED(CComObject<CEventSink>::CreateInstance(&sink))) {
-        sink->attach(this);
+    CComObject<CKvEventSink>* sink = nullptr;
+    if (SUCCEEDED(CComObject<CKvEventSink>::CreateInstance(&sink))) {
+        sink->setHandler([this](DISPID id, VARIANT* arguments, UINT count) { onControlEvent(id, arguments, count); });
         m_sinkObject = static_cast<IDispatch*>(sink);
         m_host->adviseEvents(m_sinkObject, &DIID__DKorvaneViewEvents);
     }
@@ -99,7 +67,7 @@ void CKorvaneView_ActiveX::destroyControl()
     m_sink = nullptr;
     m_synchro = nullptr;
     if (m_sinkObject)
-        static_cast<CEventSink*>(static_cast<IDispatch*>(m_sinkObject))->attach(nullptr);
+        static_cast<CKvEventSink*>(static_cast<IDispatch*>(m_sinkObject))->setHandler(nullptr);
     if (m_dispatch) {
         call(u"CancelAnalyzeAllDrives");
         call(u"CancelAnalysis");

@@ -90,7 +90,6 @@ private:
     // The mount point of the selection's volume, probed at most once a second.
     bool selectionVolumeWritable(const CString& selection);
 
-    class CEventSink;
     CConfiguration* m_configuration;
     CAxControlHost* m_host;                 // child widget
     CComPtr<IDispatch> m_dispatch;
