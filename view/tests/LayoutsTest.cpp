@@ -4,7 +4,10 @@
 // and folders, and the layout kept in the configuration when the control goes.
 #include "ViewHostSupport.h"
 
+#include <CContentsSwitchWindows.h>
+#include <CDiskReportView.h>
 #include <kit/CXTPDockingPaneManager.h>
+#include <kit/CXTPReportControl.h>
 #include <xml/XmlDocument.h>
 
 #include <QApplication>
@@ -259,6 +262,9 @@ TEST_F(LayoutsTest, EveryPredefinedLayoutGivesEachShownPageARealSize)
         QApplication::processEvents();
         int shown = 0;
         for (int id = 3; id <= 6; ++id) {
+            ASSERT_NE(paneInControl(id), nullptr) << id;
+            if (paneInControl(id)->IsClosed())
+                continue; // a layout may leave a page out
             ASSERT_NE(pane(id), nullptr) << id;
             QWidget* page = pageOfPane(id);
             CMyFrame* frame = pageInControl<CMyFrame>();
@@ -271,4 +277,50 @@ TEST_F(LayoutsTest, EveryPredefinedLayoutGivesEachShownPageARealSize)
         }
         EXPECT_GE(shown, 2);
     }
+}
+
+TEST_F(LayoutsTest, InHostModeEachPageIsShownOnceAndEveryShownTabIsFed)
+{
+    const std::string folder = m_dir.path() + "/tree";
+    makeTree(folder, 2, 3); // files and folders, so every list has rows
+    // as the program starts the control without a stored layout
+    useHostConfiguration();
+    m_configuration->getCacheUpdater().startOn(&m_configuration->getDiskCache(), {CString(m_dir.path() + "/")});
+    call(u"ApplyPredefinedLayout", {CComVariant(LONG(0))});
+    ASSERT_TRUE(navigateAndWait(folder));
+    QApplication::processEvents();
+
+    // the contents list lives in the summary pane's frame there: no second, unfed copy beside it
+    int shownPanes = 0;
+    int shownContentsPages = 0;
+    for (int id = 3; id <= 6; ++id) {
+        SCOPED_TRACE(id);
+        CXTPDockingPane* shown = paneInControl(id);
+        ASSERT_NE(shown, nullptr);
+        if (shown->IsClosed() || shown->IsHidden())
+            continue; // closed, or a tab behind the selected one
+        ++shownPanes;
+        QWidget* page = pageOfPane(id);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisible());
+        QList<QWidget*> parts = page->findChildren<QWidget*>();
+        parts.push_front(page);
+        int visibleParts = 0;
+        for (QWidget* part : parts) {
+            if (!part->isVisible())
+                continue;
+            ++visibleParts;
+            if (dynamic_cast<CContentsSwitchWindows*>(part))
+                ++shownContentsPages;
+            if (auto* list = dynamic_cast<CDiskReportView*>(part)) {
+                CXTPReportControl* control = list->GetReportCtrl();
+                ASSERT_NE(control, nullptr);
+                EXPECT_GT(control->GetColumns()->GetCount(), 0) << "a shown list the analysis never filled";
+                EXPECT_GT(control->GetRows()->GetCount(), 0) << "a shown list the analysis never filled";
+            }
+        }
+        EXPECT_GT(visibleParts, 1) << "a shown tab whose page shows nothing";
+    }
+    EXPECT_EQ(shownContentsPages, 1);
+    EXPECT_GE(shownPanes, 2) << "the summary pane and the selected tab beside it";
 }
