@@ -1,6 +1,6 @@
-// CGalleryPopup: a chevron's drop-down: a popup window holding one gallery
-// built from an item collection (caption, icon id, the on-path style bit),
-// sized to the screen's work area and tracked until it closes. UI thread.
+// CGalleryPopup: a chevron's drop-down: one gallery built from an item collection
+// (caption, icon id, the on-path style bit), sized to the screen's work area,
+// resizable by its bottom-right grip, and tracked until it closes. UI thread.
 #pragma once
 
 #include "CGalleryTypeAhead.h"
@@ -13,6 +13,7 @@
 #include <memory>
 
 class CControlGalleryUpdated;
+class QSizeGrip;
 
 class CGalleryPopup : public QFrame {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     const std::vector<CTrelliqMenuItem>& items() const { return m_items; }
     const CGalleryPopupSize& geometryUsed() const { return m_size; }
     CControlGalleryUpdated* gallery() const { return m_gallery; }
+    // The corner handle that resizes the popup in both directions.
+    QSizeGrip* sizeGrip() const { return m_sizeGrip; }
     // The popup being tracked now, else null (tests, and the owner's key relay).
     static CGalleryPopup* current();
 
@@ -42,9 +45,12 @@ signals:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CControlGalleryUpdated* m_gallery = nullptr; // child widget
+    QSizeGrip* m_sizeGrip = nullptr;             // child widget
+    QSize m_initialSize;                         // the popup around the list at its computed size
     QPoint m_screenPos;
     CGalleryPopupSize m_size;
     std::vector<CTrelliqMenuItem> m_items;

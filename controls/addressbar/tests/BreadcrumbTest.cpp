@@ -8,7 +8,9 @@
 #include "TrelliqWindowTestSupport.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSizeGrip>
 #include <QTest>
 #include <QTimer>
 
@@ -152,6 +154,78 @@ TEST_F(BreadcrumbTest, TheClickThatClosesAChevronDoesNotReopenIt)
     whenPopupOpens(closeIt);
     QTest::mouseClick(m_bar, Qt::LeftButton, {}, m_bar->chevronRect(0).center());
     EXPECT_EQ(opened, 3);
+}
+
+// Drags the popup's corner grip by delta with real mouse events and waits
+// until the popup has taken the size the drag asks for (false when it never does).
+static bool dragGrip(CGalleryPopup& popup, const QPoint& delta, const QSize& expected)
+{
+    QSizeGrip* grip = popup.sizeGrip();
+    // the grip moves with the corner, so each step aims at a fixed screen point
+    const QPoint start = grip->mapToGlobal(grip->rect().center());
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->mapFromGlobal(start));
+    QTest::mouseMove(grip, grip->mapFromGlobal(start + delta / 2));
+    QTest::mouseMove(grip, grip->mapFromGlobal(start + delta));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFromGlobal(start + delta));
+    return QTest::qWaitFor([&] { return popup.size() == expected; });
+}
+
+TEST_F(BreadcrumbTest, ChevronGalleryResizesBothWaysByItsCornerGrip)
+{
+    for (int i = 0; i < 6; ++i)
+        m_fake->m_chevrons[1].push_back(QStringLiteral("Folder %1").arg(i));
+    struct Seen {
+        QSize gallery, popup, grown, grownGallery, shrunk, shrunkGallery;
+        int rowWidth = 0, viewportWidth = 0, shrunkRowWidth = 0, shrunkViewportWidth = 0;
+        bool gripVisible = false, gripInCorner = false;
+        bool scrollBarBefore = true, scrollBarShrunk = false;
+    } seen;
+    whenPopupOpens([&](CGalleryPopup& popup) {
+        CControlGalleryUpdated* gallery = popup.gallery();
+        QSizeGrip* grip = popup.sizeGrip();
+        seen.gallery = gallery->size();
+        seen.popup = popup.size();
+        seen.gripVisible = grip->isVisible();
+        const QPoint fromCorner = popup.rect().bottomRight() - grip->geometry().bottomRight();
+        seen.gripInCorner = fromCorner.x() >= 0 && fromCorner.x() <= 3 && fromCorner.y() >= 0 && fromCorner.y() <= 3;
+        seen.scrollBarBefore = gallery->verticalScrollBar()->isVisible();
+
+        EXPECT_TRUE(dragGrip(popup, QPoint(60, 40), seen.popup + QSize(60, 40)));
+        QCoreApplication::sendPostedEvents(); // the list lays its rows out for the new size
+        seen.grown = popup.size();
+        seen.grownGallery = gallery->size();
+        seen.rowWidth = gallery->visualItemRect(gallery->item(0)).width();
+        seen.viewportWidth = gallery->viewport()->width();
+
+        // smaller than the rows need: the scroll bar comes back so every row stays reachable
+        EXPECT_TRUE(dragGrip(popup, QPoint(-120, -100), seen.grown - QSize(120, 100)));
+        QCoreApplication::sendPostedEvents();
+        seen.shrunk = popup.size();
+        seen.shrunkGallery = gallery->size();
+        seen.shrunkRowWidth = gallery->visualItemRect(gallery->item(0)).width();
+        seen.shrunkViewportWidth = gallery->viewport()->width();
+        seen.scrollBarShrunk = gallery->verticalScrollBar()->isVisible();
+        popup.close();
+    });
+    QTest::mouseClick(m_bar, Qt::LeftButton, {}, m_bar->chevronRect(1).center());
+
+    // opened at the computed size: full width, six rows, no scroll bar, grip in the corner
+    EXPECT_EQ(seen.gallery, QSize(260, 6 * 20));
+    EXPECT_TRUE(seen.gripVisible);
+    EXPECT_TRUE(seen.gripInCorner);
+    EXPECT_FALSE(seen.scrollBarBefore);
+    // dragged out: popup and list grow by the drag, rows span the wider list
+    EXPECT_EQ(seen.grown, seen.popup + QSize(60, 40));
+    EXPECT_EQ(seen.grownGallery, QSize(320, 160));
+    EXPECT_EQ(seen.rowWidth, seen.viewportWidth);
+    EXPECT_EQ(seen.viewportWidth, 320);
+    // dragged in: both shrink, rows follow, a scroll bar appears for the rows out of sight
+    EXPECT_EQ(seen.shrunk, seen.grown - QSize(120, 100));
+    EXPECT_EQ(seen.shrunkGallery, QSize(200, 60));
+    EXPECT_TRUE(seen.scrollBarShrunk);
+    EXPECT_EQ(seen.shrunkRowWidth, seen.shrunkViewportWidth);
+    EXPECT_LT(seen.shrunkViewportWidth, 200); // the scroll bar takes its share
+    EXPECT_TRUE(m_fake->m_log.empty()); // resizing picks nothing
 }
 
 TEST_F(BreadcrumbTest, FrontChevronListsHiddenSegmentsNearestFirst)
