@@ -86,15 +86,31 @@ int CLayoutWnd::addPane(CBLWnd* child, const QRect& rect, XTPDockingPaneDirectio
     pane->SetOptions(options);
     child->setPane(pane);
     pane->Attach(child->getWindow());
-    if (CXTPDockingPaneTabbedContainer* container = pane->GetContainer()) {
-        container->setObjectName(QString::fromLatin1(kGroupPrefix) + QString::number(pane->GetID()));
-        container->GetTabs()->setTabBarAutoHide(true); // a pane alone shows no tab
-        if (options & kNoCaption)
-            container->setTitleBarWidget(new QWidget(container)); // owned by the container
-        container->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    }
+    m_paneOptions[pane->GetID()] = options;
+    _setUpContainer(pane);
     m_children[child->getId()] = child;
     return 0;
+}
+
+void CLayoutWnd::_setUpContainer(CXTPDockingPane* pane)
+{
+    CXTPDockingPaneTabbedContainer* container = pane ? pane->GetContainer() : nullptr;
+    if (!container)
+        return;
+    const auto options = m_paneOptions.find(pane->GetID());
+    container->setObjectName(QString::fromLatin1(kGroupPrefix) + QString::number(pane->GetID()));
+    container->GetTabs()->setTabBarAutoHide(true); // a pane alone shows no tab
+    if (options != m_paneOptions.end() && (options->second & kNoCaption) && !container->titleBarWidget())
+        container->setTitleBarWidget(new QWidget(container)); // owned by the container
+    container->setFeatures(QDockWidget::NoDockWidgetFeatures);
+}
+
+void CLayoutWnd::_showPane(CXTPDockingPane* pane, bool activate)
+{
+    const bool wasClosed = pane->IsClosed() || !pane->GetContainer();
+    getDockingManager()->ShowPane(pane, activate);
+    if (wasClosed)
+        _setUpContainer(pane);
 }
 
 CLayoutWnd::CBLWnd* CLayoutWnd::findChildByPane(CXTPDockingPane* pane) const
@@ -129,7 +145,7 @@ void CLayoutWnd::showPane(UINT id, bool keepRemembered, bool show, bool activate
     if (show) {
         if (isClosed) {
             m_rememberedPane = id;
-            manager->ShowPane(pane, activate);
+            _showPane(pane, activate);
         }
         return;
     }
@@ -157,7 +173,7 @@ void CLayoutWnd::focusInEvent(QFocusEvent* event)
     QMainWindow::focusInEvent(event);
     CXTPDockingPaneManager* manager = getDockingManager();
     if (CXTPDockingPane* remembered = m_rememberedPane ? manager->FindPane(m_rememberedPane) : nullptr) {
-        manager->ShowPane(remembered, true);
+        _showPane(remembered, true);
         return;
     }
     if (CXTPDockingPane* active = manager->GetActivePane(); active && active->GetChild()) {
@@ -166,7 +182,7 @@ void CLayoutWnd::focusInEvent(QFocusEvent* event)
     }
     for (CXTPDockingPane* pane : manager->GetPaneList())
         if (!pane->IsClosed() && !pane->IsHidden()) {
-            manager->ShowPane(pane, true);
+            _showPane(pane, true);
             return;
         }
 }

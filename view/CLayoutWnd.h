@@ -93,9 +93,14 @@ protected:
 private:
     static std::uint64_t nextChildId();
     void _rememberShownPane();
+    // Shows a pane; one that was closed comes back in a new tab group, which
+    // gets the look its pane was added with.
+    void _showPane(CXTPDockingPane* pane, bool activate);
+    void _setUpContainer(CXTPDockingPane* pane);
 
     std::unique_ptr<CXTPDockingPaneManager> m_manager; // its tab groups are children of this window
     std::map<std::uint64_t, CBLWnd*> m_children;       // not owned
+    std::map<UINT, DWORD> m_paneOptions;               // the options each pane was added with
     UINT m_rememberedPane = 0;
     bool m_isCreated = false;
 };

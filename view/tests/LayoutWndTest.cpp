@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <kit/CXTPDockingPaneTabbedContainer.h>
 
 namespace {
 
@@ -114,4 +117,23 @@ TEST_F(LayoutWndTest, LayoutTextRoundTripsAndDamagedTextChangesNothing)
     EXPECT_TRUE(m_window->isPaneOpen(second()));
     m_window->applyLayout(one);
     EXPECT_FALSE(m_window->isPaneOpen(second()));
+}
+
+TEST_F(LayoutWndTest, APaneShownAgainKeepsTheLookItWasAddedWith)
+{
+    // closed and shown again (as the host's updates do with the summary), in
+    // a new tab group: still no tab row, no caption, no float or close buttons
+    for (UINT id : {second(), first()}) {
+        m_window->showPane(id, false, false, false);
+        ASSERT_FALSE(m_window->isPaneOpen(id));
+        m_window->showPane(id, false, true, false);
+        ASSERT_TRUE(m_window->isPaneOpen(id));
+        CXTPDockingPaneTabbedContainer* container = m_window->getDockingManager()->FindPane(id)->GetContainer();
+        ASSERT_NE(container, nullptr);
+        QApplication::processEvents();
+        EXPECT_FALSE(container->GetTabs()->tabBar()->isVisible()) << "pane " << id;
+        ASSERT_NE(container->titleBarWidget(), nullptr) << "pane " << id;
+        EXPECT_EQ(container->titleBarWidget()->layout(), nullptr) << "the empty caption";
+        EXPECT_EQ(container->features(), QDockWidget::NoDockWidgetFeatures) << "pane " << id;
+    }
 }
