@@ -141,6 +141,16 @@ TEST_F(DialogCacheSerializeTest, LoadShowsProgressAndEndsWithOk)
     EXPECT_TRUE(dialog.closeButton()->isVisible());
     EXPECT_TRUE(saveScreenshot(dialog, QStringLiteral("DialogCacheSerialize_loading")));
 
+    // the pointer over the close button shows its hovered image
+    CHoverButtonEx* close = dialog.closeButton();
+    EXPECT_EQ(close->currentImageIndex(), 0);
+    QTest::mouseMove(close, close->rect().center());
+    ASSERT_TRUE(waitFor([&] { return close->isHovered(); }, 2000));
+    EXPECT_EQ(close->currentImageIndex(), 1);
+    EXPECT_TRUE(saveScreenshot(dialog, QStringLiteral("DialogCacheSerialize_close_hovered")));
+    QTest::mouseMove(&dialog, QPoint(5, dialog.height() - 5));
+    ASSERT_TRUE(waitFor([&] { return !close->isHovered(); }, 2000));
+
     // Enter during the work does nothing
     QTest::keyClick(&dialog, Qt::Key_Return);
     QTest::keyClick(&dialog, Qt::Key_Enter);

@@ -125,9 +125,6 @@ TEST_F(HoverButtonTest, StripImageFollowsStateWithClamping)
         QTest::mouseMove(button.get(), QPoint(3, 3));
         EXPECT_TRUE(waitFor([&] { return button->isHovered(); }, 2000));
         EXPECT_EQ(shown(*button), QColor(Qt::green));
-        if (!useManager) {
-            EXPECT_TRUE(saveScreenshot(host, "hover-button-hovered"));
-        }
 
         // and leaves
         QTest::mouseMove(&host, QPoint(80, 50));
