@@ -24,7 +24,7 @@ CKorvaneViewCtrl::~CKorvaneViewCtrl()
     DestroyControlWindow();
 }
 
-HRESULT CKorvaneViewCtrl::AboutBox()
+HRESULT CKorvaneViewCtrl::AboutBox() noexcept
 {
     try {
         CKorvaneViewAboutDlg dialog(m_window);
@@ -35,7 +35,7 @@ HRESULT CKorvaneViewCtrl::AboutBox()
     }
 }
 
-HRESULT CKorvaneViewCtrl::CreateControlWindow(HWND parent, HWND* window)
+HRESULT CKorvaneViewCtrl::CreateControlWindow(HWND parent, HWND* window) noexcept
 {
     if (!window)
         return E_POINTER;
@@ -61,7 +61,7 @@ HRESULT CKorvaneViewCtrl::CreateControlWindow(HWND parent, HWND* window)
     }
 }
 
-HRESULT CKorvaneViewCtrl::DestroyControlWindow()
+HRESULT CKorvaneViewCtrl::DestroyControlWindow() noexcept
 {
     try {
         if (!m_window)
@@ -74,12 +74,14 @@ HRESULT CKorvaneViewCtrl::DestroyControlWindow()
     }
 }
 
-HRESULT CKorvaneViewCtrl::GetControlWindow(HWND* window)
+HRESULT CKorvaneViewCtrl::GetControlWindow(HWND* window) noexcept
 {
-    if (!window)
-        return E_POINTER;
-    *window = m_window ? CHandleTable::instance().windowHandle(m_window) : 0;
-    return *window ? S_OK : S_FALSE;
+    return KvComCall([&]() -> HRESULT {
+        if (!window)
+            return E_POINTER;
+        *window = m_window ? CHandleTable::instance().windowHandle(m_window) : 0;
+        return *window ? S_OK : S_FALSE;
+    });
 }
 
 void CKorvaneViewCtrl::onCreate()

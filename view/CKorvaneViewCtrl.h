@@ -119,7 +119,7 @@ public:
     virtual ~CKorvaneViewCtrl();
 
     // _DKorvaneView (CKorvaneViewCtrlDispatch.cpp)
-    HRESULT AboutBox() override;
+    HRESULT AboutBox() noexcept override;
     HRESULT Navigate(BSTR path) noexcept override;
     // The value is a typed token of the handle table for a CConfiguration of
     // this process; 0 only switches host mode on; any other value E_INVALIDARG.
@@ -171,9 +171,9 @@ public:
     CMyFrame* frame() const { return m_frame; }
 
     // IQtControl
-    HRESULT CreateControlWindow(HWND parent, HWND* window) override;
-    HRESULT DestroyControlWindow() override;
-    HRESULT GetControlWindow(HWND* window) override;
+    HRESULT CreateControlWindow(HWND parent, HWND* window) noexcept override;
+    HRESULT DestroyControlWindow() noexcept override;
+    HRESULT GetControlWindow(HWND* window) noexcept override;
 
     // The control's window while it lives, else null.
     QWidget* window() const { return m_window; }

@@ -31,7 +31,7 @@ public:
         COM_INTERFACE_ENTRY(IKorvaneViewPropPage)
     END_COM_MAP()
 
-    HRESULT GetCaption(BSTR* caption) override
+    HRESULT GetCaption(BSTR* caption) noexcept override
     {
         if (!caption)
             return E_POINTER;

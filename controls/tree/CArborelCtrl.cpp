@@ -61,14 +61,14 @@ void CArborelCtrl::applyStyles()
 }
 
 #define KV_ARBOREL_DEFINE(id, name)                                                                                \
-    HRESULT CArborelCtrl::get_##name(VARIANT_BOOL* value)                                                          \
+    HRESULT CArborelCtrl::get_##name(VARIANT_BOOL* value) noexcept                                                 \
     {                                                                                                              \
         if (!value)                                                                                                \
             return E_POINTER;                                                                                      \
         *value = asBool(m_options.name != 0);                                                                      \
         return S_OK;                                                                                               \
     }                                                                                                              \
-    HRESULT CArborelCtrl::put_##name(VARIANT_BOOL value)                                                           \
+    HRESULT CArborelCtrl::put_##name(VARIANT_BOOL value) noexcept                                                  \
     {                                                                                                              \
         try {                                                                                                      \
             m_options.name = value ? TRUE : FALSE;                                                                 \
@@ -83,7 +83,7 @@ void CArborelCtrl::applyStyles()
 KV_ARBOREL_BOOL_PROPERTIES(KV_ARBOREL_DEFINE)
 #undef KV_ARBOREL_DEFINE
 
-HRESULT CArborelCtrl::get_ShowHiddenType(LONG* value)
+HRESULT CArborelCtrl::get_ShowHiddenType(LONG* value) noexcept
 {
     if (!value)
         return E_POINTER;
@@ -91,7 +91,7 @@ HRESULT CArborelCtrl::get_ShowHiddenType(LONG* value)
     return S_OK;
 }
 
-HRESULT CArborelCtrl::put_ShowHiddenType(LONG value)
+HRESULT CArborelCtrl::put_ShowHiddenType(LONG value) noexcept
 {
     m_options.ShowHiddenType = value;
     m_settings.hiddenObjects = value;
@@ -99,15 +99,17 @@ HRESULT CArborelCtrl::put_ShowHiddenType(LONG value)
     return S_OK;
 }
 
-HRESULT CArborelCtrl::get_RootPidl(BSTR* value)
+HRESULT CArborelCtrl::get_RootPidl(BSTR* value) noexcept
 {
-    if (!value)
-        return E_POINTER;
-    *value = m_settings.customRoot ? pidlToBytes(m_settings.customRoot.get()) : SysAllocString(u"");
-    return S_OK;
+    return KvComCall([&]() -> HRESULT {
+        if (!value)
+            return E_POINTER;
+        *value = m_settings.customRoot ? pidlToBytes(m_settings.customRoot.get()) : SysAllocString(u"");
+        return S_OK;
+    });
 }
 
-HRESULT CArborelCtrl::put_RootPidl(BSTR value)
+HRESULT CArborelCtrl::put_RootPidl(BSTR value) noexcept
 {
     try {
         m_isModified = true;
@@ -126,7 +128,7 @@ HRESULT CArborelCtrl::put_RootPidl(BSTR value)
     }
 }
 
-HRESULT CArborelCtrl::get_RootFolder(BSTR* value)
+HRESULT CArborelCtrl::get_RootFolder(BSTR* value) noexcept
 {
     if (!value)
         return E_POINTER;
@@ -139,7 +141,7 @@ HRESULT CArborelCtrl::get_RootFolder(BSTR* value)
     }
 }
 
-HRESULT CArborelCtrl::put_RootFolder(BSTR value)
+HRESULT CArborelCtrl::put_RootFolder(BSTR value) noexcept
 {
     try {
         m_isModified = true;
@@ -152,7 +154,7 @@ HRESULT CArborelCtrl::put_RootFolder(BSTR value)
     }
 }
 
-HRESULT CArborelCtrl::get_RootObject(LONG* value)
+HRESULT CArborelCtrl::get_RootObject(LONG* value) noexcept
 {
     if (!value)
         return E_POINTER;
@@ -160,18 +162,20 @@ HRESULT CArborelCtrl::get_RootObject(LONG* value)
     return S_OK;
 }
 
-HRESULT CArborelCtrl::put_RootObject(LONG value)
+HRESULT CArborelCtrl::put_RootObject(LONG value) noexcept
 {
-    const int csidl = csidlOfRootObject(value);
-    if (csidl < 0)
+    return KvComCall([&]() -> HRESULT {
+        const int csidl = csidlOfRootObject(value);
+        if (csidl < 0)
+            return S_OK;
+        LPITEMIDLIST list = nullptr;
+        if (SUCCEEDED(SHGetSpecialFolderLocation(0, csidl, &list)) && list)
+            m_settings.customRoot.reset(list);
         return S_OK;
-    LPITEMIDLIST list = nullptr;
-    if (SUCCEEDED(SHGetSpecialFolderLocation(0, csidl, &list)) && list)
-        m_settings.customRoot.reset(list);
-    return S_OK;
+    });
 }
 
-HRESULT CArborelCtrl::get_SelectionType(LONG* value)
+HRESULT CArborelCtrl::get_SelectionType(LONG* value) noexcept
 {
     if (!value)
         return E_POINTER;
@@ -179,20 +183,20 @@ HRESULT CArborelCtrl::get_SelectionType(LONG* value)
     return S_OK;
 }
 
-HRESULT CArborelCtrl::put_SelectionType(LONG value)
+HRESULT CArborelCtrl::put_SelectionType(LONG value) noexcept
 {
     if (value == satXP || value == satVista)
         m_settings.vistaSelection = value == satVista;
     return S_OK;
 }
 
-HRESULT CArborelCtrl::RefreshFolders()
+HRESULT CArborelCtrl::RefreshFolders() noexcept
 {
     VARIANT_BOOL handled = VARIANT_FALSE;
     return InvokeCommand(cmdRefresh, &handled);
 }
 
-HRESULT CArborelCtrl::BrowsePidl(BSTR pidlRow, VARIANT_BOOL* result)
+HRESULT CArborelCtrl::BrowsePidl(BSTR pidlRow, VARIANT_BOOL* result) noexcept
 {
     if (!result)
         return E_POINTER;
@@ -214,7 +218,7 @@ HRESULT CArborelCtrl::BrowsePidl(BSTR pidlRow, VARIANT_BOOL* result)
     }
 }
 
-HRESULT CArborelCtrl::BrowseFolder(BSTR folder, VARIANT_BOOL* result)
+HRESULT CArborelCtrl::BrowseFolder(BSTR folder, VARIANT_BOOL* result) noexcept
 {
     if (!result)
         return E_POINTER;
@@ -249,20 +253,22 @@ HRESULT CArborelCtrl::BrowseFolder(BSTR folder, VARIANT_BOOL* result)
     }
 }
 
-HRESULT CArborelCtrl::GetSelectedPidl(BSTR* pidlRow)
+HRESULT CArborelCtrl::GetSelectedPidl(BSTR* pidlRow) noexcept
 {
-    if (!pidlRow)
-        return E_POINTER;
-    *pidlRow = nullptr;
-    CTreeViewNobra* view = tree();
-    if (!view || !view->selectedItem())
+    return KvComCall([&]() -> HRESULT {
+        if (!pidlRow)
+            return E_POINTER;
+        *pidlRow = nullptr;
+        CTreeViewNobra* view = tree();
+        if (!view || !view->selectedItem())
+            return S_OK;
+        const CPidl list = view->itemPidl(view->selectedItem());
+        *pidlRow = pidlToBytes(list.get());
         return S_OK;
-    const CPidl list = view->itemPidl(view->selectedItem());
-    *pidlRow = pidlToBytes(list.get());
-    return S_OK;
+    });
 }
 
-HRESULT CArborelCtrl::GetSelectedFolder(BSTR* folder)
+HRESULT CArborelCtrl::GetSelectedFolder(BSTR* folder) noexcept
 {
     if (!folder)
         return E_POINTER;
@@ -281,7 +287,7 @@ HRESULT CArborelCtrl::GetSelectedFolder(BSTR* folder)
     }
 }
 
-HRESULT CArborelCtrl::SetCustomRootCaption(BSTR caption)
+HRESULT CArborelCtrl::SetCustomRootCaption(BSTR caption) noexcept
 {
     try {
         m_settings.rootCaption = caption ? std::u16string(caption, SysStringLen(caption)) : std::u16string();
@@ -291,7 +297,7 @@ HRESULT CArborelCtrl::SetCustomRootCaption(BSTR caption)
     }
 }
 
-HRESULT CArborelCtrl::InvokeCommand(LONG cmdID, VARIANT_BOOL* result)
+HRESULT CArborelCtrl::InvokeCommand(LONG cmdID, VARIANT_BOOL* result) noexcept
 {
     if (!result)
         return E_POINTER;
@@ -305,7 +311,7 @@ HRESULT CArborelCtrl::InvokeCommand(LONG cmdID, VARIANT_BOOL* result)
     }
 }
 
-HRESULT CArborelCtrl::FillTreeView(VARIANT_BOOL* result)
+HRESULT CArborelCtrl::FillTreeView(VARIANT_BOOL* result) noexcept
 {
     if (!result)
         return E_POINTER;
@@ -322,7 +328,7 @@ HRESULT CArborelCtrl::FillTreeView(VARIANT_BOOL* result)
     }
 }
 
-HRESULT CArborelCtrl::GetSelectedVFInfo(BSTR*, BSTR*, BSTR*, VARIANT_BOOL* result)
+HRESULT CArborelCtrl::GetSelectedVFInfo(BSTR*, BSTR*, BSTR*, VARIANT_BOOL* result) noexcept
 {
     if (!result)
         return E_POINTER;
@@ -331,7 +337,7 @@ HRESULT CArborelCtrl::GetSelectedVFInfo(BSTR*, BSTR*, BSTR*, VARIANT_BOOL* resul
     return S_OK;
 }
 
-HRESULT CArborelCtrl::CreateControlWindow(HWND parent, HWND* window)
+HRESULT CArborelCtrl::CreateControlWindow(HWND parent, HWND* window) noexcept
 {
     if (!window)
         return E_POINTER;
@@ -353,7 +359,7 @@ HRESULT CArborelCtrl::CreateControlWindow(HWND parent, HWND* window)
     }
 }
 
-HRESULT CArborelCtrl::DestroyControlWindow()
+HRESULT CArborelCtrl::DestroyControlWindow() noexcept
 {
     try {
         if (!m_container)
@@ -365,12 +371,14 @@ HRESULT CArborelCtrl::DestroyControlWindow()
     }
 }
 
-HRESULT CArborelCtrl::GetControlWindow(HWND* window)
+HRESULT CArborelCtrl::GetControlWindow(HWND* window) noexcept
 {
-    if (!window)
-        return E_POINTER;
-    *window = m_container ? CHandleTable::instance().windowHandle(m_container) : 0;
-    return *window ? S_OK : S_FALSE;
+    return KvComCall([&]() -> HRESULT {
+        if (!window)
+            return E_POINTER;
+        *window = m_container ? CHandleTable::instance().windowHandle(m_container) : 0;
+        return *window ? S_OK : S_FALSE;
+    });
 }
 
 bool CArborelCtrl::onBrowse(CPidl list)

@@ -133,29 +133,29 @@ public:
     virtual ~CArborelCtrl();
 
 #define KV_ARBOREL_OVERRIDE(id, name)                                                                              \
-    HRESULT get_##name(VARIANT_BOOL* value) override;                                                              \
-    HRESULT put_##name(VARIANT_BOOL value) override;
+    HRESULT get_##name(VARIANT_BOOL* value) noexcept override;                                                     \
+    HRESULT put_##name(VARIANT_BOOL value) noexcept override;
     KV_ARBOREL_BOOL_PROPERTIES(KV_ARBOREL_OVERRIDE)
 #undef KV_ARBOREL_OVERRIDE
-    HRESULT get_ShowHiddenType(LONG* value) override;
-    HRESULT put_ShowHiddenType(LONG value) override;
-    HRESULT get_RootPidl(BSTR* value) override;
-    HRESULT put_RootPidl(BSTR value) override;
-    HRESULT get_RootFolder(BSTR* value) override;
-    HRESULT put_RootFolder(BSTR value) override;
-    HRESULT get_RootObject(LONG* value) override;
-    HRESULT put_RootObject(LONG value) override;
-    HRESULT get_SelectionType(LONG* value) override;
-    HRESULT put_SelectionType(LONG value) override;
-    HRESULT RefreshFolders() override;
-    HRESULT BrowsePidl(BSTR pidlRow, VARIANT_BOOL* result) override;
-    HRESULT BrowseFolder(BSTR folder, VARIANT_BOOL* result) override;
-    HRESULT GetSelectedPidl(BSTR* pidlRow) override;
-    HRESULT GetSelectedFolder(BSTR* folder) override;
-    HRESULT SetCustomRootCaption(BSTR caption) override;
-    HRESULT InvokeCommand(LONG cmdID, VARIANT_BOOL* result) override;
-    HRESULT FillTreeView(VARIANT_BOOL* result) override;
-    HRESULT GetSelectedVFInfo(BSTR* name, BSTR* path, BSTR* displayName, VARIANT_BOOL* result) override;
+    HRESULT get_ShowHiddenType(LONG* value) noexcept override;
+    HRESULT put_ShowHiddenType(LONG value) noexcept override;
+    HRESULT get_RootPidl(BSTR* value) noexcept override;
+    HRESULT put_RootPidl(BSTR value) noexcept override;
+    HRESULT get_RootFolder(BSTR* value) noexcept override;
+    HRESULT put_RootFolder(BSTR value) noexcept override;
+    HRESULT get_RootObject(LONG* value) noexcept override;
+    HRESULT put_RootObject(LONG value) noexcept override;
+    HRESULT get_SelectionType(LONG* value) noexcept override;
+    HRESULT put_SelectionType(LONG value) noexcept override;
+    HRESULT RefreshFolders() noexcept override;
+    HRESULT BrowsePidl(BSTR pidlRow, VARIANT_BOOL* result) noexcept override;
+    HRESULT BrowseFolder(BSTR folder, VARIANT_BOOL* result) noexcept override;
+    HRESULT GetSelectedPidl(BSTR* pidlRow) noexcept override;
+    HRESULT GetSelectedFolder(BSTR* folder) noexcept override;
+    HRESULT SetCustomRootCaption(BSTR caption) noexcept override;
+    HRESULT InvokeCommand(LONG cmdID, VARIANT_BOOL* result) noexcept override;
+    HRESULT FillTreeView(VARIANT_BOOL* result) noexcept override;
+    HRESULT GetSelectedVFInfo(BSTR* name, BSTR* path, BSTR* displayName, VARIANT_BOOL* result) noexcept override;
     HRESULT get_Appearance(SHORT* value) noexcept override;
     HRESULT put_Appearance(SHORT value) noexcept override;
     HRESULT get_BorderStyle(SHORT* value) noexcept override;
@@ -173,9 +173,9 @@ public:
     HRESULT GetPages(CAUUID* pages) noexcept override;
 
     // IQtControl
-    HRESULT CreateControlWindow(HWND parent, HWND* window) override;
-    HRESULT DestroyControlWindow() override;
-    HRESULT GetControlWindow(HWND* window) override;
+    HRESULT CreateControlWindow(HWND parent, HWND* window) noexcept override;
+    HRESULT DestroyControlWindow() noexcept override;
+    HRESULT GetControlWindow(HWND* window) noexcept override;
 
     // IArborelCtrlEvents
     bool onBrowse(CPidl list) override;

@@ -1,8 +1,8 @@
 // The COM rule, checked in the sources: every COM method a class overrides
 // (reached through a vtable, so no C++ caller can catch for it) is declared
 // noexcept; bodies that may throw run inside KvComCall. Covers the COM layer,
-// the script engine, the framework services and the framework's helpers and
-// collections.
+// the shell layer, the script engine, the framework services and helpers, the
+// analysis view, the shell controls and the program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,7 +54,9 @@ TEST(ComMethods, EveryOverrideIsNoexcept)
     const std::vector<fs::path> folders = {root / "platform/com",       root / "platform/script",
                                            root / "framework/loader",   root / "framework/vocabra",
                                            root / "framework/configwrap", root / "framework/helpers",
-                                           root / "framework/tolmarek", root / "framework/wendiro"};
+                                           root / "framework/tolmarek", root / "framework/wendiro",
+                                           root / "platform/shell",     root / "view",
+                                           root / "controls",           root / "app"};
     // an HRESULT or ULONG member declared `override`, its specifiers between the ")" and "override"
     const std::regex member(R"(\b(HRESULT|ULONG)\s+(\w+)\s*\([^;{}]*?\)\s*((?:const|noexcept|\s)*)override\b)");
     std::size_t checked = 0;
