@@ -114,7 +114,7 @@ bool isVistaOrLater() { return true; }
 
 bool isFrameworkUrl(const std::u16string& text)
 {
-    const std::string narrow = QString::fromStdU16String(text).toStdString();
+    const std::string narrow = utf16ToUtf8(text);
     const std::size_t colon = narrow.find("://");
     if (colon == std::string::npos || colon == 0 || colon > 31)
         return false;

@@ -100,23 +100,11 @@ bool CTreeCommands::renameItem(CArborelItem* item, const QString& name)
 
 CArborelItem* CTreeCommands::newFolder(CArborelItem* parent)
 {
-    if (!parent)
+    const std::string path = makeNewFolder(parent);
+    if (path.empty()) {
+        KvMessageBox("Unable to create new directory", "Brannoch", MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
-    const auto base = KvPathFromPidl(m_tree.itemPidl(parent).get());
-    if (!base)
-        return nullptr;
-    const std::string folder = base->back() == '/' ? *base : *base + "/";
-    std::string path;
-    for (int n = 1; n < 10000; ++n) {
-        path = folder + (n == 1 ? std::string("New Folder") : "New Folder (" + std::to_string(n) + ")");
-        if (::mkdir(path.c_str(), 0777) == 0)
-            break;
-        if (errno != EEXIST)
-            return nullptr;
-        path.clear();
     }
-    if (path.empty())
-        return nullptr;
     SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, path.c_str(), nullptr);
     if (!parent->m_isExpandedOnce)
         m_tree.expandItem(parent);
@@ -134,9 +122,35 @@ CArborelItem* CTreeCommands::newFolder(CArborelItem* parent)
     return found.item;
 }
 
+std::string CTreeCommands::makeNewFolder(CArborelItem* parent)
+{
+    if (!parent)
+        return {};
+    const auto base = KvPathFromPidl(m_tree.itemPidl(parent).get());
+    if (!base)
+        return {};
+    const std::string folder = base->back() == '/' ? *base : *base + "/";
+    for (int n = 1; n < 10000; ++n) {
+        std::string path = folder + (n == 1 ? std::string("New Folder") : "New Folder (" + std::to_string(n) + ")");
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return path;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 bool CTreeCommands::deleteItem(CArborelItem* item)
 {
     if (!item || !item->parent())
+        return false;
+    CComPtr<IShellFolder> folder;
+    if (FAILED(m_tree.parentFolderOf(item, &folder)) || !folder)
+        return false;
+    PCUITEMID_CHILD one = item->m_pidl.get();
+    SFGAOF attributes = SFGAO_CANDELETE;
+    // nothing to ask about what cannot be deleted (a volume, a folder in a read-only place)
+    if (FAILED(folder->GetAttributesOf(1, &one, &attributes)) || !(attributes & SFGAO_CANDELETE))
         return false;
     const auto path = KvPathFromPidl(m_tree.itemPidl(item).get());
     if (!path)

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 class CArborelItem;
 class CTreeChangeTracker;
 class CTreeViewNobra;
@@ -26,11 +28,15 @@ public:
     bool renameItem(CArborelItem* item, const QString& name);
     // Makes a folder of a free name ("New Folder", "New Folder (2)", ...) in the
     // item's folder, shows it and starts editing its name; the new item or null.
+    // A folder that cannot be made (also without an item) is told in a box.
     CArborelItem* newFolder(CArborelItem* parent);
-    // Deletes the item's folder permanently after our confirmation naming its full path.
+    // Deletes the item's folder permanently after our confirmation naming its
+    // full path; an item that cannot be deleted is not asked about.
     bool deleteItem(CArborelItem* item);
 
 private:
+    // The path of the folder made, or empty when none could be.
+    std::string makeNewFolder(CArborelItem* parent);
     bool runVerb(const char* verb);
 
     CTreeViewNobra& m_tree;

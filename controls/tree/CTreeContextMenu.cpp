@@ -4,6 +4,7 @@
 #include "CTreeViewNobra.h"
 
 #include <HandleTable.h>
+#include <TextConv.h>
 #include <shell/PopupMenu.h>
 
 #include <QAction>
@@ -103,7 +104,7 @@ bool CTreeContextMenu::show(CArborelItem* item, const QPoint& point)
             if (SUCCEEDED(menu->GetCommandString(id - kFirstCommand, GCS_HELPTEXTW, nullptr,
                                                  reinterpret_cast<char*>(help), 512))) {
                 help[511] = u'\0';
-                m_events.onMenuSelectInfo(QString::fromStdU16String(help).toStdString());
+                m_events.onMenuSelectInfo(utf16ToUtf8(help));
             }
         });
     }

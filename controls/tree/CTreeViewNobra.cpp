@@ -6,6 +6,7 @@
 #include "CTreeDragDrop.h"
 
 #include <HandleTable.h>
+#include <TextConv.h>
 #include <shell/ChangeNotify.h>
 #include <shell/FileInfo.h>
 #include <shell/ShellFolder.h>
@@ -17,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMetaProperty>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +37,18 @@ public:
 
 CArborelItem* asItem(QTreeWidgetItem* item) { return static_cast<CArborelItem*>(item); }
 
-QString textOf(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+// Item texts keep a name's bytes (an invalid byte is an escape character), so
+// what is edited and renamed is the real name; only the shown text puts the
+// replacement character in an escape's place.
+class CNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return CTreeViewNobra::shownText(QStyledItemDelegate::displayText(value, locale));
+    }
+};
+
 
 } // namespace
 
@@ -48,6 +61,7 @@ CTreeViewNobra::CTreeViewNobra(CArborelTreeSettings& settings, IArborelCtrlEvent
     setUniformRowHeights(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(CSystemImageList::kSmallSize, CSystemImageList::kSmallSize));
+    setItemDelegate(new CNameDelegate(this));
     SHGetDesktopFolder(&m_desktop);
     m_keyboardTimer.setSingleShot(true);
     connect(&m_keyboardTimer, &QTimer::timeout, this, &CTreeViewNobra::onKeyboardTimer);
@@ -176,7 +190,7 @@ int CTreeViewNobra::fillRoot()
                        flags)) {
         icon = info.iIcon;
         if (m_settings.rootCaption.empty())
-            text = QString::fromUtf8(info.szDisplayName);
+            text = toQString(info.szDisplayName);
     }
     if (!m_settings.rootCaption.empty())
         text = QString::fromStdU16String(m_settings.rootCaption);
@@ -188,6 +202,17 @@ int CTreeViewNobra::fillRoot()
     expandItem(root);
     root->setExpanded(true);
     return 0;
+}
+
+QString CTreeViewNobra::shownText(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t at = text.at(i).unicode();
+        const bool isPaired = i > 0 && text.at(i - 1).isHighSurrogate();
+        if (at >= 0xDC80 && at <= 0xDCFF && !isPaired) // an escaped byte
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 CArborelItem* CTreeViewNobra::rootItem() const { return topLevelItemCount() ? asItem(topLevelItem(0)) : nullptr; }
@@ -397,7 +422,7 @@ void CTreeViewNobra::refreshItemLook(CArborelItem* item)
     }
     PCUITEMID_CHILD one = item->m_pidl.get();
     const auto name = displayNameOf(folder, one, SHGDN_INFOLDER);
-    item->setText(0, name ? textOf(*name) : QStringLiteral("Folder"));
+    item->setText(0, name ? toQString(*name) : QStringLiteral("Folder"));
     SFGAOF attributes = SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR | SFGAO_REMOVABLE;
     const bool isAsked = SUCCEEDED(folder->GetAttributesOf(1, &one, &attributes));
     const bool hasChildren =
@@ -478,7 +503,7 @@ bool CTreeViewNobra::selectPath(const std::string& path)
         return false;
     std::string text = path; // any length: never cut, never a different folder than asked
     for (;;) {
-        const std::u16string wide = QString::fromUtf8(text.data(), qsizetype(text.size())).toStdU16String();
+        const std::u16string wide = utf8ToUtf16(text);
         LPITEMIDLIST parsed = nullptr;
         ULONG eaten = 0;
         if (m_desktop && SUCCEEDED(m_desktop->ParseDisplayName(0, nullptr, wide.c_str(), &eaten, &parsed, nullptr)) &&

@@ -38,6 +38,9 @@ public:
     // Deletes every item, inserts the root item and expands it; always 0.
     int fillRoot();
     CArborelItem* rootItem() const;
+    // An item's text as shown: each escaped invalid byte of a name becomes the
+    // replacement character (the item keeps the escape, so the bytes survive).
+    static QString shownText(QString text);
     // Lists the item's children (first expansion or refresh of a never-listed item).
     HRESULT expandItem(CArborelItem* item);
     // A new absolute list of the item; the root parent (or null) for null.

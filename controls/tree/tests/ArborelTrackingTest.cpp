@@ -7,11 +7,14 @@
 #include "CTreeViewContainer.h"
 
 #include <MessageBoxService.h>
+#include <TextConv.h>
 #include <shell/DataObject.h>
 #include <shell/ShellUi.h>
 
 #include <QDir>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QMimeData>
 
 #include <cstdio>
@@ -298,4 +301,84 @@ TEST_F(ArborelTrackingTest, ChangesDeliveredWhileARefreshPollsForEscapeWaitForIt
     // applied once the refresh ended
     EXPECT_EQ(m_hosted->itemOf(at("big")), nullptr);
     EXPECT_EQ(m_hosted->selectedFolder(), m_volumes.data() + "/");
+}
+
+TEST_F(ArborelTrackingTest, NamesOfInvalidBytesAreSelectedShownAndRenamedByteExact)
+{
+    const std::string name = "bad\xFF\xFEname";
+    makeFolders({"u"});
+    ASSERT_EQ(::mkdir(at("u/" + name).c_str(), 0755), 0);
+    ASSERT_TRUE(m_hosted->fill());
+
+    // selected by its path: the folder itself, not its parent
+    ASSERT_TRUE(m_hosted->browse(at("u/" + name)));
+    EXPECT_EQ(m_hosted->selectedFolder(), at("u/" + name));
+    EXPECT_EQ(lastBrowsedFolder(), at("u/" + name));
+    CArborelItem* item = m_hosted->itemOf(at("u/" + name));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(m_hosted->tree().selectedItem(), item);
+
+    // the item keeps the bytes; shown, each invalid byte is a replacement character
+    EXPECT_EQ(fromQString(item->text(0)), name);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(m_hosted->tree().itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QString shown = delegate->displayText(item->text(0), QLocale());
+    EXPECT_EQ(shown, QStringLiteral("bad\uFFFD\uFFFDname"));
+    // a character outside the basic plane stays whole
+    EXPECT_EQ(CTreeViewNobra::shownText(QString::fromUtf8("a\xF0\x90\x82\x80z")),
+              QString::fromUtf8("a\xF0\x90\x82\x80z"));
+
+    // renamed through the label editor: only the typed part changes
+    ASSERT_TRUE(invoke(cmdRename));
+    auto* editor = static_cast<QObject&>(m_hosted->tree()).findChild<QLineEdit*>(); // the tree has its own findChild
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("-2"));
+    QTest::keyClick(editor, Qt::Key_Return); // the delegate commits once back in the event loop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fromQString(item->text(0)) == name + "-2"; }, 20000));
+    struct stat info{};
+    EXPECT_EQ(::stat(at("u/" + name + "-2").c_str(), &info), 0);
+    EXPECT_NE(::stat(at("u/" + name).c_str(), &info), 0);
+    EXPECT_EQ(fromQString(item->text(0)), name + "-2");
+    EXPECT_EQ(m_hosted->selectedFolder(), at("u/" + name + "-2"));
+}
+
+TEST_F(ArborelTrackingTest, NewFolderThatCannotBeMadeSaysSoAndDeleteAsksOnlyWhatCanGo)
+{
+    makeFolders({"ro/inner"});
+    ASSERT_TRUE(m_hosted->fill());
+    // nothing selected: the box, nothing made
+    m_hosted->tree().setCurrentItem(nullptr);
+    ASSERT_EQ(m_hosted->tree().selectedItem(), nullptr);
+    m_messages.clear();
+    EXPECT_FALSE(invoke(cmdNewFolder));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Unable to create new directory"});
+
+    std::vector<CDeleteConfirmation> questions;
+    const KvDeleteConfirmer previous = KvSetDeleteConfirmer([&](const CDeleteConfirmation& question) {
+        questions.push_back(question);
+        return false;
+    });
+    // a volume cannot be deleted: nothing is asked
+    ASSERT_TRUE(m_hosted->browse(m_volumes.stick()));
+    EXPECT_FALSE(invoke(cmdDelete));
+    EXPECT_TRUE(questions.empty());
+    if (::geteuid() != 0) { // root may write anywhere
+        ASSERT_EQ(::chmod(at("ro").c_str(), 0555), 0);
+        ASSERT_TRUE(m_hosted->browse(at("ro")));
+        m_messages.clear();
+        EXPECT_FALSE(invoke(cmdNewFolder));
+        EXPECT_EQ(m_messages, std::vector<std::string>{"Unable to create new directory"});
+        ASSERT_TRUE(m_hosted->browse(at("ro/inner")));
+        EXPECT_FALSE(invoke(cmdDelete));
+        EXPECT_TRUE(questions.empty());
+        ASSERT_EQ(::chmod(at("ro").c_str(), 0755), 0);
+    }
+    // a folder that can go is asked about
+    ASSERT_TRUE(m_hosted->browse(at("ro/inner")));
+    EXPECT_FALSE(invoke(cmdDelete));
+    EXPECT_EQ(questions.size(), 1u);
+    KvSetDeleteConfirmer(previous);
+    struct stat info{};
+    EXPECT_EQ(::stat(at("ro/inner").c_str(), &info), 0);
 }
