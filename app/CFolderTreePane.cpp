@@ -21,7 +21,8 @@ constexpr char kLayoutClosed[] = "<Pane id=\"4001\" closed=\"1\"/>";
 
 } // namespace
 
-// The frame's receiver of folders chosen in the tree: the view goes there.
+// The frame's receiver of folders chosen in the tree: the view goes there and
+// the address bar follows, as for every other navigation.
 class CFolderTreePane::CNotify : public CMyTreeShellCtrl::INotify {
 public:
     explicit CNotify(CMainFrame& frame) : m_frame(frame) {}
@@ -29,6 +30,7 @@ public:
     {
         if (CKorvaneView_ActiveX* view = m_frame.getView())
             view->navigate(path); // an empty path shows the drives overview
+        m_frame.setAddressPath(path);
     }
 
 private:

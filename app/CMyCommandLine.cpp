@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 // "-name", "--name", or "/name" that names nothing on disk: the switch's name.
@@ -61,6 +64,14 @@ CString CMyCommandLine::startFolderFor(const std::string& name)
         folder.pop_back();
     if (folder.empty())
         return CString();
+    if (folder.front() != '/') {
+        // the view, the tree and the address bar all take paths from the root
+        std::error_code error;
+        const std::filesystem::path working = std::filesystem::current_path(error);
+        if (error)
+            return CString();
+        folder = (working / folder).lexically_normal().native();
+    }
     if (folder.back() != '/')
         folder += '/';
     const CString result(folder.c_str());

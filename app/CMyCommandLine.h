@@ -26,8 +26,9 @@ public:
     const std::string& fileName() const { return m_fileName; }
 
     // The start folder for a named path: a trailing double quote dropped (a
-    // quoted path ending in a separator), a "/" appended, and empty unless it
-    // names an existing folder.
+    // quoted path ending in a separator), a relative path made absolute against
+    // the working folder (its "." and ".." taken out), a "/" appended, and
+    // empty unless it names an existing folder.
     static CString startFolderFor(const std::string& name);
 
 private:

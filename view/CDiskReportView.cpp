@@ -27,16 +27,20 @@ CString columnKey(const char* id)
 void CMyReportControl::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers();
+    bool hasActed = false;
     if ((mods & Qt::AltModifier) && m_events) {
         switch (event->key()) {
         case Qt::Key_Left:
             m_events->navigateBack();
+            hasActed = true;
             break;
         case Qt::Key_Up:
             m_events->navigateUp();
+            hasActed = true;
             break;
         case Qt::Key_Right:
             m_events->navigateForward();
+            hasActed = true;
             break;
         default:
             break;
@@ -51,6 +55,11 @@ void CMyReportControl::keyPressEvent(QKeyEvent* event)
         }
     }
     CXTPReportControl::keyPressEvent(event);
+    // what the list acted on is used up here, whatever the kit did with it
+    if (m_owner && m_owner->takeActedOnKey())
+        hasActed = true;
+    if (hasActed)
+        event->accept();
 }
 
 CDiskReportView::CDiskReportView(QWidget* parent)
@@ -330,10 +339,13 @@ bool CDiskReportView::previewKey(QKeyEvent* event)
         return false;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        if (ctrl && !shift && event->key() == Qt::Key_Tab && m_onNextPage)
+        if (ctrl && !shift && event->key() == Qt::Key_Tab && m_onNextPage) {
             m_onNextPage(false);
-        else if (ctrl && (shift || event->key() == Qt::Key_Backtab) && m_onPreviousPage)
+            m_hasActedOnKey = true;
+        } else if (ctrl && (shift || event->key() == Qt::Key_Backtab) && m_onPreviousPage) {
             m_onPreviousPage(false);
+            m_hasActedOnKey = true;
+        }
         return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -343,20 +355,26 @@ bool CDiskReportView::previewKey(QKeyEvent* event)
         }
         return false;
     case Qt::Key_Escape:
-        if (m_events)
+        if (m_events) {
             m_events->cancel();
+            m_hasActedOnKey = true;
+        }
         return false;
     case Qt::Key_Delete:
         if (focused)
             deleteRow(focused);
         return false;
     case Qt::Key_R:
-        if (ctrl && m_events)
+        if (ctrl && m_events) {
             m_events->refreshWithLocalCache();
+            m_hasActedOnKey = true;
+        }
         return false;
     case Qt::Key_F5:
-        if (m_events)
+        if (m_events) {
             m_events->refreshWithLocalCache();
+            m_hasActedOnKey = true;
+        }
         return false;
     case Qt::Key_F1:
         // the list's help topic (the system's WM_HELP)

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CAnalyzeManager;
@@ -93,6 +94,9 @@ public:
 
     // The key table of the list (true: the key is used up).
     bool previewKey(QKeyEvent* event);
+    // True once after previewKey acted on a key it left to the kit: the list
+    // took it, so it goes no further up to the frame's keyboard map.
+    bool takeActedOnKey() { return std::exchange(m_hasActedOnKey, false); }
 
 protected:
     struct CFillRecord {
@@ -117,4 +121,5 @@ protected:
     std::unique_ptr<CCachedIconManager> m_iconCache;
     CPageHandler m_onNextPage;
     CPageHandler m_onPreviousPage;
+    bool m_hasActedOnKey = false;
 };

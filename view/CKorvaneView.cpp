@@ -82,6 +82,7 @@ bool CKorvaneView::navigate(const CString& path, bool addToHistory, bool useLoca
 }
 
 void CKorvaneView::setEvents(CEvents* events) { m_imp->m_events = events; }
+void CKorvaneView::setScanActivityHandler(std::function<void()> handler) { m_imp->m_onScanActivity = std::move(handler); }
 void CKorvaneView::setResultsView(IResultsView* results) { m_imp->m_results = results; }
 void CKorvaneView::setLayouts(IKorvaneView_Layouts* layouts) { m_imp->m_layouts = layouts; }
 CString CKorvaneView::getNavigatedPath() const { return m_imp->m_currentPath; }

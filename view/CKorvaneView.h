@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CAnalyzeManager;
@@ -46,6 +47,9 @@ public:
     // Always true: a folder that cannot be read is reported by the scan itself.
     virtual bool navigate(const CString& path, bool addToHistory, bool useLocalCache);
     virtual void setEvents(CEvents* events);
+    // Called (UI thread) whenever a running scan is heard from: a folder scan
+    // started or moved on, the all-drives scan moved on.
+    void setScanActivityHandler(std::function<void()> handler);
     virtual void setResultsView(IResultsView* results);
     virtual void setLayouts(IKorvaneView_Layouts* layouts);
     virtual CString getNavigatedPath() const;

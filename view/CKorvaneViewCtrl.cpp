@@ -104,6 +104,14 @@ void CKorvaneViewCtrl::onDestroy()
         m_frame->storeLayout(layout);
     if (CKorvaneView* view = m_frame->getView()) {
         view->setLayoutConfiguration(layout);
+        // scans are cancelled first (each waits for its worker): their cancelled
+        // reports come queued, after this control is gone, yet the module's
+        // progress displays outlive it and must not keep a running value
+        const bool wasScanning = view->isAnalyzeInProgress();
+        const bool wasScanningDrives = view->isAnalyzeAllDrivesInProgress();
+        view->cancelAnalysis();
+        view->cancelAnalyzeAllDrives();
+        endProgressOfCancelledScans(wasScanning, wasScanningDrives);
         view->setEvents(nullptr);
     }
     delete m_frame.data(); // the view stops both workers and waits for them

@@ -185,6 +185,9 @@ protected:
     virtual void onDestroy();
 
 private:
+    // The module's progress displays leave the scans cancelled at destruction.
+    void endProgressOfCancelledScans(bool folder, bool drives);
+
     QPointer<QWidget> m_window; // parented to the host's container
     QPointer<CMyFrame> m_frame; // a child of m_window
     bool m_isInOmnivell = false;

@@ -371,6 +371,14 @@ void CKorvaneViewCtrl::OnAnalyzeInProgress(double progress)
     FireEvent(DIID__DKorvaneViewEvents, 1, {CComVariant(progress)});
 }
 
+void CKorvaneViewCtrl::endProgressOfCancelledScans(bool folder, bool drives)
+{
+    if (folder)
+        showFolderProgress(m_frame, -1.0);
+    if (drives)
+        showDrivesProgress(m_frame, -1.0);
+}
+
 void CKorvaneViewCtrl::OnAnalyzeStarted()
 {
     showFolderProgress(m_frame, 0.0);

@@ -320,6 +320,8 @@ void CKorvaneView::CImp::_resumeAllDrivesIfPaused()
 
 void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind)
 {
+    if ((kind == 1 || kind == 4 || kind == 5) && m_onScanActivity)
+        m_onScanActivity();
     switch (kind) {
     case 1: {
         const float progress = m_analyzeThread.getProgress();

@@ -72,6 +72,7 @@ public:
     CAnalyzeThread m_analyzeThread;
     CKorvaneView& m_view;
     CKorvaneView::CEvents* m_events = nullptr;
+    std::function<void()> m_onScanActivity;
     IResultsView* m_results = nullptr;
     CConfiguration* m_hostConfiguration = nullptr;
     CBackForwardManager m_history;

@@ -85,7 +85,11 @@ CMyFrame::CMyFrame(QWidget* parent)
     setDockNestingEnabled(true);
     _createClient();
     qApp->installEventFilter(this);
-    m_timerId = startTimer(100);
+    // the memory is watched only while a scan runs: an idle frame never wakes up for it
+    m_view->setScanActivityHandler([this] {
+        if (!m_timerId)
+            m_timerId = startTimer(100);
+    });
     setWindowPublicEvents(this, this); // the pages of this frame reach this frame
     if (CKorvaneViewModule* module = CKorvaneViewModule::instance())
         module->setLastFrame(this); // the owner of the pane progress toolbars' commands
@@ -244,6 +248,15 @@ bool CMyFrame::OnCmdMsg(UINT id)
         if (m_view && m_view->canBack())
             m_view->navigateBack();
         return true;
+    // forward and folder up are the view's commands, enabled by the view
+    case 205:
+        if (m_view && m_view->canForward())
+            m_view->navigateForward();
+        return true;
+    case 206:
+        if (m_view && m_view->canFolderUp())
+            m_view->navigateUp();
+        return true;
     default: return false;
     }
 }
@@ -258,6 +271,8 @@ bool CMyFrame::OnUpdateCmdUI(CXTPCmdUI& ui)
     case 204:
         ui.Enable(true);
         return true;
+    case 205: ui.Enable(m_view && m_view->canForward()); return true;
+    case 206: ui.Enable(m_view && m_view->canFolderUp()); return true;
     default: return CXTPFrameWnd::OnUpdateCmdUI(ui);
     }
 }
@@ -489,7 +504,18 @@ bool CMyFrame::handleKey(unsigned virtualKey, Qt::KeyboardModifiers modifiers)
 
 bool CMyFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // keys of the frame's own windows reach the shortcuts before the pages and the host
+    // the frame's shortcut keys in its own windows: the host's shortcuts never
+    // take them, the window they are meant for (a list, a page) acts on them
+    // first, and what it leaves goes to the frame's keyboard map, not on up to
+    // the windows around it (the tab groups would switch tabs on Ctrl+Tab)
+    if (event == m_keyEvent) {
+        if (watched == m_keyTarget)
+            return false; // its own turn
+        // on its way up: the target left the key to the frame
+        m_isKeyLeftToFrame = true;
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
@@ -498,17 +524,29 @@ bool CMyFrame::eventFilter(QObject* watched, QEvent* event)
             Qt::KeyboardModifiers modifiers = key->modifiers();
             if (key->key() == Qt::Key_Backtab)
                 modifiers |= Qt::ShiftModifier;
-            if (vk && event->type() == QEvent::ShortcutOverride) {
-                // claim the key so no shortcut of the host takes it; KeyPress acts
-                const bool isOurs = vk == 27 || vk == 8 || vk == 116 || (vk == 9 && (modifiers & Qt::ControlModifier)) ||
-                                    ((vk >= 37 && vk <= 39) && (modifiers & Qt::AltModifier)) ||
-                                    (vk == 82 && (modifiers & Qt::ControlModifier));
-                if (isOurs)
-                    event->accept();
+            const bool isOurs = vk == 27 || vk == 8 || vk == 116 || (vk == 9 && (modifiers & Qt::ControlModifier)) ||
+                                ((vk >= 37 && vk <= 39) && (modifiers & Qt::AltModifier)) ||
+                                (vk == 82 && (modifiers & Qt::ControlModifier));
+            if (!isOurs)
+                return false;
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept(); // a KeyPress follows
                 return false;
             }
-            if (vk && handleKey(vk, modifiers))
-                return true;
+            // delivered here and now, so the frame learns whether the target took it
+            QEvent* const outer = m_keyEvent;
+            QObject* const outerTarget = m_keyTarget;
+            m_keyEvent = event;
+            m_keyTarget = watched;
+            m_isKeyLeftToFrame = false;
+            QCoreApplication::sendEvent(watched, event);
+            const bool isLeft = m_isKeyLeftToFrame || !event->isAccepted();
+            m_keyEvent = outer;
+            m_keyTarget = outerTarget;
+            if (isLeft)
+                handleKey(vk, modifiers);
+            event->accept();
+            return true;
         }
     }
     // the user drags a separator between the panes: the sizes are theirs from now on
@@ -566,14 +604,26 @@ void CMyFrame::showPreviousPage(bool toggleLargest)
 
 void CMyFrame::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timerId)
+    if (m_timerId && event->timerId() == m_timerId) {
         checkMemory();
+        if (m_timerId && !m_isShowingMemoryMessage && !isScanning()) {
+            killTimer(m_timerId); // the next scan starts it again
+            m_timerId = 0;
+        }
+    }
     CXTPFrameWnd::timerEvent(event);
+}
+
+bool CMyFrame::isScanning() const
+{
+    return m_view && (m_view->isAnalyzeInProgress() || m_view->isAnalyzeAllDrivesInProgress());
 }
 
 void CMyFrame::checkMemory()
 {
-    if (m_isShowingMemoryMessage || !m_memorySource || !m_view)
+    // the box tells of scans cancelled: once they are, nothing is read or shown
+    // until the next scan runs, however long the memory stays low
+    if (m_isShowingMemoryMessage || !m_memorySource || !isScanning())
         return;
     const std::optional<std::uint64_t> available = m_memorySource();
     if (!available || *available >= kLowMemoryBytes)

@@ -95,12 +95,15 @@ public:
     CXTPToolBar* getViewToolbar() const { return m_viewToolbar; }
     CResultsViewAdapter* resultPages() const { return m_results.get(); }
 
-    // Commands of the frame's toolbars: 144 (layout button), 147 (cancel), 203 (refresh), 204 (back).
+    // Commands of the frame's toolbars: 144 (layout button), 147 (cancel), 203 (refresh), 204 (back),
+    // 205 (forward), 206 (folder up).
     bool OnCmdMsg(UINT id) override;
     bool OnUpdateCmdUI(CXTPCmdUI& ui) override;
     // The docking manager's notifications: standalone every pane action is refused.
     bool OnDockingPaneNotify(int code, XTP_DOCKINGPANE_ACTION* action);
     void setMemorySource(CMemorySource source) { m_memorySource = std::move(source); }
+    // The memory is watched (the 100 ms timer runs) while a scan runs.
+    bool isWatchingMemory() const { return m_timerId != 0; }
     // Tick of the last drives-overview refresh (32-bit milliseconds).
     std::uint32_t& drivesRefreshTick() { return m_drivesRefreshTick; }
 
@@ -111,6 +114,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool isScanning() const;
     void _createClient();
     void _createPanes();
     void _applyPaneFeatures();
@@ -126,6 +130,10 @@ private:
     bool m_isArranging = false; // a layout is being applied: the pane actions are the frame's own
     bool m_keepsEvenShares = false; // the panes share the frame evenly until the user moves a separator
     bool m_isShowingMemoryMessage = false;
+    // a shortcut key on its way to the window it is meant for, which gets it first
+    QEvent* m_keyEvent = nullptr;
+    QObject* m_keyTarget = nullptr;
+    bool m_isKeyLeftToFrame = false; // the target did not take it
     std::uint32_t m_drivesRefreshTick = 0;
     CMemorySource m_memorySource;
     std::unique_ptr<CSharedObjectPtr> m_publicEvents;

@@ -141,9 +141,12 @@ void COverviewPage::valuesChanged() {
 }
 
 void COverviewPage::keyPressEvent(QKeyEvent* event) {
-    // the frame's keyboard map decides; the key goes on to the default handling either way
+    // the frame's keyboard map decides; the key goes on to the default handling
+    // either way, and a key the map acted on goes no further up to the frame
     const UINT key = virtualKeyOf(*event);
-    if (IPublicEvents* events = key ? findPublicEvents(this) : nullptr)
-        events->onKeyDown(key);
+    IPublicEvents* events = key ? findPublicEvents(this) : nullptr;
+    const bool hasActed = events && events->onKeyDown(key);
     CViewWindow::keyPressEvent(event);
+    if (hasActed)
+        event->accept();
 }

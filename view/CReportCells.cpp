@@ -192,14 +192,20 @@ void CColumnLastModification::resolve() const
         return;
     m_isTried = true;
     m_isFailed = true;
+    // the creation time: the birth time where the file system keeps one, else the last write
     struct statx info{};
-    if (::statx(AT_FDCWD, m_path.GetString(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_MTIME, &info) != 0 ||
-        !(info.stx_mask & STATX_MTIME))
+    if (::statx(AT_FDCWD, m_path.GetString(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_BTIME | STATX_MTIME,
+                &info) != 0)
         return;
-    m_time = std::int64_t(info.stx_mtime.tv_sec);
+    if (info.stx_mask & STATX_BTIME)
+        m_time = std::int64_t(info.stx_btime.tv_sec);
+    else if (info.stx_mask & STATX_MTIME)
+        m_time = std::int64_t(info.stx_mtime.tv_sec);
+    else
+        return;
     const QDateTime when = QDateTime::fromSecsSinceEpoch(m_time);
     const_cast<CColumnLastModification*>(this)->SetValue(
-        CString(QLocale().toString(when, QLocale::ShortFormat).toStdString()));
+        CString(QLocale().toString(when, QLocale::LongFormat).toStdString()));
     m_isDated = true;
     m_isFailed = false;
 }

@@ -86,7 +86,9 @@ public:
     int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
     void resolve() const;
     bool isDated() const { return m_isDated; }
-    // Seconds since the epoch of the last modification (valid when dated).
+    // Seconds since the epoch of the creation (the birth time, else the last
+    // modification where the file system keeps none); valid when dated. Shown
+    // in the locale's full date and time.
     std::int64_t getTime() const { return m_time; }
 
 private:

@@ -59,13 +59,7 @@ protected:
     }
 
     static QWidget* breadcrumb(CMainFrame& frame) { return frame.findChild<QWidget*>(QStringLiteral("TrelliqBreadcrumb")); }
-    static QStringList segments(CMainFrame& frame)
-    {
-        QStringList names;
-        if (QWidget* crumb = breadcrumb(frame))
-            QMetaObject::invokeMethod(crumb, "segmentNames", Qt::DirectConnection, Q_RETURN_ARG(QStringList, names));
-        return names;
-    }
+    static QStringList segments(CMainFrame& frame) { return addressSegments(frame); }
     static int hiddenCount(CMainFrame& frame)
     {
         int hidden = 0;

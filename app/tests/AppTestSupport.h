@@ -13,6 +13,7 @@
 #include <Registry.h>
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
@@ -53,6 +54,15 @@ protected:
             return {};
         data.resize(size);
         return data;
+    }
+
+    // The names of the address bar's segments as shown, the first one the volume.
+    static QStringList addressSegments(QWidget& frame)
+    {
+        QStringList names;
+        if (auto* crumb = frame.findChild<QWidget*>(QStringLiteral("TrelliqBreadcrumb")))
+            QMetaObject::invokeMethod(crumb, "segmentNames", Qt::DirectConnection, Q_RETURN_ARG(QStringList, names));
+        return names;
     }
 
     std::string cfgPath() { return dataFolder() + "/Korvane/Data/cfg.xml"; }

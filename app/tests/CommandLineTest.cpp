@@ -68,3 +68,27 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"UnknownSwitchesAreIgnored", {"-verbose", "/x", "@"}, "@/", false, false},
         CommandLineCase{"FirstFolderWins", {"@", "/usr"}, "@/", false, false}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLineStartFolderTest, RelativeFoldersAreTakenFromTheWorkingFolder)
+{
+    ScratchFolder scratch;
+    const std::string base = std::filesystem::canonical(scratch.path()).native();
+    std::filesystem::create_directories(base + "/work/Korvane Downloads");
+    std::filesystem::create_directory(base + "/other");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(base + "/work");
+    struct Case {
+        std::string name;
+        std::string startFolder;
+    } cases[] = {
+        {"Korvane Downloads", base + "/work/Korvane Downloads/"},
+        {"Korvane Downloads/", base + "/work/Korvane Downloads/"},
+        {"./Korvane Downloads\"", base + "/work/Korvane Downloads/"},
+        {".", base + "/work/"},
+        {"../other", base + "/other/"},
+        {"missing", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMyCommandLine::startFolderFor(c.name).str(), c.startFolder) << c.name;
+    std::filesystem::current_path(previous);
+}

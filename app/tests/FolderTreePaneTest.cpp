@@ -116,6 +116,8 @@ TEST_F(FolderTreePaneTest, TreeChoiceNavigatesTheViewOnceAndTheViewsNavigationOn
     EXPECT_EQ(currentText(*frame), QStringLiteral("Drafts"));
     EXPECT_EQ(view->navigationCount(), atStart + 1);
     EXPECT_EQ(view->getNavigatedPath().str(), m_folder + "/Drafts");
+    // the address bar follows the choice
+    EXPECT_EQ(addressSegments(*frame).mid(1), (QStringList{"Reports", "Drafts"}));
     // the scan that navigation started ends; nothing asked for another one
     ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
     EXPECT_EQ(view->navigationCount(), atStart + 1);

@@ -7,6 +7,8 @@
 #include <CMainFrame.h>
 #include <KorvaneIds.h>
 #include <KorvaneResources.h>
+#include <kit/CXTPControl.h>
+#include <kit/CXTPControls.h>
 #include <kit/CXTPMenuBar.h>
 #include <kit/CXTPToolBar.h>
 #include <CToolbarProgress.h>
@@ -145,7 +147,12 @@ TEST_F(MainFrameTest, CommandStatesFollowTheirRules)
     EXPECT_TRUE(bars->QueryState(ID_APP_EXIT).IsEnabled());
     EXPECT_TRUE(bars->QueryState(ID_APP_ABOUT).IsEnabled());
     EXPECT_FALSE(bars->QueryState(ID_DISK_CLEANUP).IsEnabled());
-    // delete: only while the pages' selection is an existing file
+    // delete: only while the pages' selection is an existing file; its status text says what it does
+    CXTPControl* deleteButton = nullptr;
+    for (int i = 0; i < bars->GetCount() && !deleteButton; ++i)
+        deleteButton = bars->GetAt(i)->GetControls()->FindControl(ID_DELETE_SELECTION);
+    ASSERT_NE(deleteButton, nullptr);
+    EXPECT_EQ(deleteButton->GetDescription().str(), "Deletes the selected file for good, after asking");
     ASSERT_TRUE(waitForScan(*frame));
     const CString selection = frame->getView()->getPathSelection();
     const bool selectsFile = !selection.IsEmpty() && std::filesystem::is_regular_file(selection.str());

@@ -4,6 +4,7 @@
 #include "ViewHostSupport.h"
 
 #include <CKorvaneView.h>
+#include <CAprman.h>
 #include <CKorvaneViewModule.h>
 #include <CMyFrame.h>
 #include <CMyLayoutWnd.h>
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QTreeView>
 
 using namespace viewtest;
 
@@ -57,6 +60,32 @@ protected:
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, k, modifiers);
     }
+
+    // The list a page shows now (the drives or the contents list), null when none.
+    QTreeView* shownList(int paneId)
+    {
+        QWidget* target = page(paneId);
+        if (!target)
+            return nullptr;
+        for (QTreeView* list : target->findChildren<QTreeView*>())
+            if (list->isVisible())
+                return list;
+        return nullptr;
+    }
+    // Writes down the keys its object is given (the modifier keys aside).
+    class CKeyRecorder : public QObject {
+    public:
+        std::vector<int> keys;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+            if (key && key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt)
+                keys.push_back(key);
+            return false;
+        }
+    };
 
     scanfixture::CTempDir m_dir;
     std::string m_root;
@@ -125,26 +154,111 @@ TEST_F(ControlFrameTest, LowMemoryCancelsTheScanAndTellsTheUserOnceAnEpisode)
     const std::string big = m_dir.path() + "/big";
     makeTree(big, 20, 300);
     int boxes = 0;
+    int reads = 0;
     std::uint64_t available = 100u << 20;
     CMyFrame frame;
-    frame.setMemorySource([&]() -> std::optional<std::uint64_t> { return available; });
+    frame.setMemorySource([&]() -> std::optional<std::uint64_t> {
+        ++reads;
+        return available;
+    });
     KvSetMessageBoxHandler([&](const KvMessageBoxRequest&) {
         ++boxes;
         frame.checkMemory(); // a tick while the box is open does nothing
         return 1;
     });
     CKorvaneView* view = frame.getView();
+    // idle: the memory is neither watched nor read
+    EXPECT_FALSE(frame.isWatchingMemory());
+    frame.checkMemory();
+    EXPECT_EQ(reads, 0);
+
     view->navigate(CString(big), true, false);
     ASSERT_TRUE(view->isAnalyzeInProgress());
+    EXPECT_TRUE(waitFor([&] { return frame.isWatchingMemory(); })) << "the scan's start wakes the watch";
     frame.checkMemory();
     EXPECT_TRUE(view->isAnalyzeInProgress()) << "enough memory";
+    EXPECT_GE(reads, 1);
     available = CMyFrame::kLowMemoryBytes - 1;
     frame.checkMemory();
     EXPECT_FALSE(view->isAnalyzeInProgress());
     EXPECT_EQ(boxes, 1);
-    frame.checkMemory(); // the next tick after the box tests again
+    // the memory stays low, but nothing runs: no box again, nothing read, the timer goes
+    const int readsAfterBox = reads;
+    for (int tick = 0; tick < 5; ++tick)
+        frame.checkMemory();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(reads, readsAfterBox);
+    EXPECT_TRUE(waitFor([&] { return !frame.isWatchingMemory(); }));
+
+    // a new episode: the memory recovered, a scan runs, the memory drops again
+    available = 100u << 20;
+    view->navigate(CString(big), true, false);
+    ASSERT_TRUE(view->isAnalyzeInProgress());
+    frame.checkMemory();
+    EXPECT_EQ(boxes, 1);
+    available = CMyFrame::kLowMemoryBytes - 1;
+    frame.checkMemory();
     EXPECT_EQ(boxes, 2);
+    EXPECT_FALSE(view->isAnalyzeInProgress());
     KvSetMessageBoxHandler({});
+}
+
+TEST_F(ControlFrameTest, KeysReachTheFocusedListFirst)
+{
+    // the drives overview: F5 in the drives list refreshes the list, it starts no all-drives scan
+    ASSERT_TRUE(navigateAndWait(""));
+    ASSERT_TRUE(pageInControl<CMyFrame>()->activatePane(4)); // tabbed behind the summary there
+    QTreeView* drives = shownList(4);
+    ASSERT_NE(drives, nullptr);
+    drives->setFocus();
+    ASSERT_TRUE(waitFor([&] { return drives->hasFocus(); }));
+    CKeyRecorder recorder;
+    drives->installEventFilter(&recorder);
+    const int synchro = m_sinkObject->count("SynchroView");
+    QTest::keyClick(drives, Qt::Key_F5);
+    EXPECT_EQ(recorder.keys, (std::vector<int>{Qt::Key_F5}));
+    EXPECT_EQ(m_sinkObject->count("SynchroView"), synchro + 1) << "the list's own refresh";
+    EXPECT_FALSE(boolCall(u"IsAnalyzeAllDrivesInProgress"));
+    ASSERT_TRUE(waitFor([&] { return !boolCall(u"IsAnalyzeCurrentDriveInProgress"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_sinkObject->count("OnAnalyzeAllDrivesInProgress"), 0);
+
+    // Ctrl+Tab in a list reaches the list, which moves on by one page (not two)
+    ASSERT_TRUE(navigateAndWait(m_root));
+    ASSERT_TRUE(pageInControl<CMyFrame>()->activatePane(4));
+    QTreeView* contents = shownList(4);
+    ASSERT_NE(contents, nullptr);
+    contents->setFocus();
+    ASSERT_TRUE(waitFor([&] { return focusedPane() == 4; }));
+    recorder.keys.clear();
+    contents->installEventFilter(&recorder);
+    QTest::keyClick(contents, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(recorder.keys, (std::vector<int>{Qt::Key_Tab}));
+    EXPECT_EQ(focusedPane(), 6);
+}
+
+TEST_F(ControlFrameTest, ForwardAndFolderUpCommandsAreRouted)
+{
+    auto* frame = pageInControl<CMyFrame>();
+    ASSERT_NE(frame, nullptr);
+    CXTPCommandBars* bars = frame->GetCommandBars();
+    const std::string inner = m_root + "/d0";
+    ASSERT_TRUE(navigateAndWait(m_root));
+    ASSERT_TRUE(navigateAndWait(inner));
+    EXPECT_FALSE(bars->QueryState(205).IsEnabled()) << "nothing to go forward to";
+    EXPECT_TRUE(bars->QueryState(206).IsEnabled());
+
+    const int finished = m_sinkObject->count("OnAnalyzeFinished");
+    ASSERT_TRUE(bars->Execute(204));
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 1));
+    EXPECT_EQ(navigatedPath(), m_root);
+    EXPECT_TRUE(bars->QueryState(205).IsEnabled());
+    ASSERT_TRUE(bars->Execute(205));
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 2));
+    EXPECT_EQ(navigatedPath(), inner);
+    ASSERT_TRUE(bars->Execute(206));
+    ASSERT_TRUE(waitForEvent("OnAnalyzeFinished", finished + 3));
+    EXPECT_EQ(navigatedPath(), m_root);
 }
 
 TEST_F(ControlFrameTest, Screenshots)
@@ -248,4 +362,36 @@ TEST_F(ControlFrameTest, F1ShowsTheAnalysisViewsTopicAndAListItsOwn)
     QTest::keyClick(list, Qt::Key_F1);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_FALSE(opened.back().ends_with("Html/ChartView.htm")) << "the list has a topic of its own";
+}
+
+TEST_F(ControlFrameTest, DestroyedDuringScansTheControlLeavesNoRunningProgressBehind)
+{
+    // the control in this process, with a module whose progress registry outlives it
+    static int s_anchor = 0;
+    CKorvaneViewModule module(&s_anchor);
+    const CAprman& displays = module.getProgressDisplays();
+    const std::string big = m_dir.path() + "/big";
+    makeTree(big, 20, 300);
+    auto container = std::make_unique<QWidget>();
+    CComObject<CKorvaneViewCtrl>* raw = nullptr;
+    ASSERT_EQ(CComObject<CKorvaneViewCtrl>::CreateInstance(&raw), S_OK);
+    CComPtr<IQtControl> control;
+    ASSERT_EQ(raw->QueryInterface(IID_IQtControl, reinterpret_cast<void**>(&control)), S_OK);
+    HWND window = 0;
+    ASSERT_EQ(control->CreateControlWindow(CHandleTable::instance().windowHandle(container.get()), &window), S_OK);
+    CKorvaneView* view = raw->frame()->getView();
+    ASSERT_NE(view, nullptr);
+
+    const bool drivesStarted = view->startAnalyzeAllDrives();
+    if (drivesStarted) {
+        ASSERT_TRUE(waitFor([&] { return displays.getDrivesProgress() >= 0.0; }));
+    }
+    view->navigate(CString(big), true, false);
+    ASSERT_TRUE(waitFor([&] { return displays.getFolderProgress() >= 0.0; })) << "the scan's start was shown";
+    ASSERT_TRUE(view->isAnalyzeInProgress()) << "the scan must still run when the control goes";
+    EXPECT_EQ(control->DestroyControlWindow(), S_OK);
+    EXPECT_EQ(displays.getFolderProgress(), -1.0);
+    EXPECT_EQ(displays.getDrivesProgress(), -1.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(displays.getFolderProgress(), -1.0);
 }

@@ -17,6 +17,9 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -92,7 +95,7 @@ TEST_F(ReportCellsTest, PinnedRowsStayLastAndFoldersComeFirst)
     EXPECT_GT(big.Compare(column, &small), 0);
 }
 
-TEST_F(ReportCellsTest, DatesAreModificationTimesAndUndatedSortLast)
+TEST_F(ReportCellsTest, DatesAreCreationTimesInFullAndUndatedSortLast)
 {
     const fs::path file = m_root / "dated.txt";
     touch(file);
@@ -108,10 +111,17 @@ TEST_F(ReportCellsTest, DatesAreModificationTimesAndUndatedSortLast)
     EXPECT_EQ(missing.GetCaption(nullptr), "");
     EXPECT_FALSE(missing.isDated());
     ASSERT_EQ(dated.GetCaption(nullptr).IsEmpty(), false);
-    const std::int64_t expected = 1650000000;
+    // the birth time where the file system keeps one (the file was made now), else the last write
+    struct statx info{};
+    ASSERT_EQ(::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info), 0);
+    const bool hasBirth = info.stx_mask & STATX_BTIME;
+    const std::int64_t expected = hasBirth ? std::int64_t(info.stx_btime.tv_sec) : 1650000000;
+    if (hasBirth) {
+        EXPECT_GT(expected, 1650000000);
+    }
     EXPECT_EQ(dated.getTime(), expected);
     EXPECT_EQ(dated.GetCaption(nullptr).str(),
-              QLocale().toString(QDateTime::fromSecsSinceEpoch(expected), QLocale::ShortFormat).toStdString());
+              QLocale().toString(QDateTime::fromSecsSinceEpoch(expected), QLocale::LongFormat).toStdString());
     EXPECT_EQ(missing.Compare(nullptr, &dated), 1);
     EXPECT_EQ(dated.Compare(nullptr, &missing), -1);
     EXPECT_EQ(missing.Compare(nullptr, &missingToo), 0);

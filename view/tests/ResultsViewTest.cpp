@@ -232,7 +232,7 @@ TEST_F(ResultsViewTest, ScannedFolderOnEveryPage)
     EXPECT_EQ(firstSize->getValue(), 310000u);
     EXPECT_NEAR(firstSize->getFraction(), 310000.0 / 616000.0, 1e-9);
 
-    // the date column shows the modification time in the user's format
+    // the date column shows the creation time (the cells' own test has which) in the locale's full form
     const fs::path dated = m_root / "zeta.txt";
     const auto mtime = QDateTime::fromSecsSinceEpoch(1700000000);
     ASSERT_TRUE(QFile(QString::fromStdString(dated.string())).open(QIODevice::ReadWrite));
@@ -243,7 +243,10 @@ TEST_F(ResultsViewTest, ScannedFolderOnEveryPage)
     }
     show(analysis, slashed(m_root));
     CXTPReportRecord* zeta = contents->getReportControl()->GetRows()->GetAt(rowOf(contents, dated.string()))->GetRecord();
-    EXPECT_EQ(zeta->GetItem(3)->GetCaption(nullptr).str(), QLocale().toString(mtime, QLocale::ShortFormat).toStdString());
+    auto* date = dynamic_cast<CColumnLastModification*>(zeta->GetItem(3));
+    ASSERT_NE(date, nullptr);
+    const std::string shown = date->GetCaption(nullptr).str(); // resolves the cell
+    EXPECT_EQ(shown, QLocale().toString(QDateTime::fromSecsSinceEpoch(date->getTime()), QLocale::LongFormat).toStdString());
 
     // largest folders: never the analysed folder itself
     const std::vector<std::string> dirs = rowPaths(m_view->getLargestDirsList());
