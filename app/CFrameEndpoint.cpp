@@ -3,6 +3,7 @@
 #include "CFrameEndpoint.h"
 
 #include <KnownFolders.h>
+#include <WindowEndpoint.h>
 
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr std::uint32_t kWmCommand = 0x0111;
 constexpr std::uint32_t kCloseCommand = 180;
 int s_signalPipe[2] = {-1, -1};
 
@@ -30,17 +30,6 @@ void onTerminationSignal(int)
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
     errno = saved;
-}
-
-void putWord(unsigned char* out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint32_t getWord(const unsigned char* in)
-{
-    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 | std::uint32_t(in[3]) << 24;
 }
 
 // Reads exactly size bytes, waiting at most a second for each part.
@@ -87,10 +76,7 @@ CFrameEndpoint::CFrameEndpoint(const std::string& windowClass, std::function<voi
         connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] { onSignal(); });
     }
 
-    const std::optional<std::string> folder = runtimeFolder();
-    if (!folder)
-        return;
-    const std::string path = *folder + "/" + windowClass + "." + std::to_string(::getpid());
+    const std::string path = windowEndpointPath(windowClass, ::getpid());
     sockaddr_un address{};
     if (!fillAddress(path, address))
         return;
@@ -137,13 +123,14 @@ void CFrameEndpoint::onConnection()
     socklen_t length = sizeof(peer);
     bool accepted = false;
     if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid()) {
-        unsigned char message[8];
-        if (readAll(client, message, sizeof(message)) && getWord(message) == kWmCommand &&
-            getWord(message + 4) == kCloseCommand)
-            accepted = true;
+        unsigned char frame[kWindowMessageBytes];
+        if (readAll(client, frame, sizeof(frame))) {
+            const KvWindowMessage message = decodeWindowMessage(frame);
+            accepted = message.message == kWindowMessageCommand && message.wParam == kCloseCommand;
+        }
     }
     unsigned char reply[4];
-    putWord(reply, accepted ? 1 : 0);
+    encodeReplyWord(accepted ? 1 : 0, reply);
     [[maybe_unused]] const ssize_t written = ::send(client, reply, sizeof(reply), MSG_NOSIGNAL);
     ::close(client);
     if (accepted && m_onClose)
@@ -152,22 +139,6 @@ void CFrameEndpoint::onConnection()
 
 bool CFrameEndpoint::sendCommand(const std::string& path, unsigned command)
 {
-    sockaddr_un address{};
-    if (!fillAddress(path, address))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    bool taken = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        unsigned char message[8];
-        putWord(message, kWmCommand);
-        putWord(message + 4, command);
-        unsigned char reply[4];
-        if (::send(fd, message, sizeof(message), MSG_NOSIGNAL) == ssize_t(sizeof(message)) &&
-            readAll(fd, reply, sizeof(reply)))
-            taken = getWord(reply) == 1;
-    }
-    ::close(fd);
-    return taken;
+    const KvWindowMessage message{kWindowMessageCommand, command, 0};
+    return sendWindowMessage(path, message, 5000).status == KvSendStatus::Taken;
 }

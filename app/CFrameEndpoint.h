@@ -3,9 +3,8 @@
 // session (SIGTERM, SIGINT) as the same command.
 //
 // The endpoint is a Unix stream socket "<class>.<pid>" in the per-user
-// runtime folder (mode 0700). A message is 8 bytes: the message number
-// (WM_COMMAND, 0x0111) and its wParam, both 32-bit little-endian; the reply is
-// one 32-bit word, 1 when the command was taken, 0 when refused. A peer of
+// runtime folder, framed as WindowEndpoint.h describes (message, wParam and
+// lParam; any lParam is taken with the command). A peer of
 // another user (SO_PEERCRED) is refused unread; a connection that sends
 // nothing within a second is dropped. Only command 180 is accepted; it is
 // queued to the user-interface thread. User-interface thread.

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -146,6 +148,32 @@ int waitForChild(pid_t pid)
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+std::optional<int> waitForChildWithin(pid_t pid, int timeoutMs)
+{
+    const CUniqueFd childFd = openChildFd(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        int status = 0;
+        const pid_t result = ::waitpid(pid, &status, WNOHANG);
+        if (result == pid) {
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status);
+            return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+        }
+        if (result < 0 && errno != EINTR)
+            return std::nullopt;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        if (childFd) {
+            pollfd entry{childFd.get(), POLLIN, 0};
+            ::poll(&entry, 1, int(left.count()));
+        } else {
+            ::usleep(10000); // no pidfd on this kernel: look again shortly
+        }
+    }
 }
 
 CUniqueFd openChildFd(pid_t pid)

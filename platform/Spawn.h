@@ -36,6 +36,10 @@ struct KV_EXPORT KvChild {
 KV_EXPORT std::optional<KvChild> spawnProgram(const std::vector<std::string>& argv, const KvSpawnOptions& options = {});
 // Waits for the child to end; its exit status (128 + signal when killed), -1 when it cannot be waited on.
 KV_EXPORT int waitForChild(pid_t pid);
+// Waits at most timeoutMs for the child to end: its exit status as
+// waitForChild gives it, nullopt when it is still running at the time-out (it
+// is left running, still the caller's child) or cannot be waited on.
+KV_EXPORT std::optional<int> waitForChildWithin(pid_t pid, int timeoutMs);
 // A pidfd of the child (close-on-exec): readable once it has ended, for an
 // event loop to wait on. Invalid where the kernel offers none.
 KV_EXPORT CUniqueFd openChildFd(pid_t pid);

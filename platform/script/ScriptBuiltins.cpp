@@ -10,6 +10,7 @@
 #include <com/ComRuntime.h>
 #include <com/DispatchTable.h>
 #include <com/ErrorInfo.h>
+#include <SystemVersions.h>
 #include <TextConv.h>
 
 #include <cmath>
@@ -530,12 +531,12 @@ duk_ret_t s_scriptEngine(duk_context* ctx)
 }
 duk_ret_t s_majorVersion(duk_context* ctx)
 {
-    duk_push_int(ctx, 5);
+    duk_push_int(ctx, KvGetSystemVersions().scriptEngine.major);
     return 1;
 }
 duk_ret_t s_minorVersion(duk_context* ctx)
 {
-    duk_push_int(ctx, 8);
+    duk_push_int(ctx, KvGetSystemVersions().scriptEngine.minor);
     return 1;
 }
 duk_ret_t s_buildVersion(duk_context* ctx)
