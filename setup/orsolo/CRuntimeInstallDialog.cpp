@@ -53,16 +53,6 @@ CRuntimeInstallDialog::~CRuntimeInstallDialog()
     m_runner.join();
 }
 
-double CRuntimeInstallDialog::fractionAfterTicks(long ticks)
-{
-    double t = 0, f = 0;
-    for (long i = 0; i < ticks; ++i) {
-        f += std::exp(-t) - std::exp(-(t + kStep));
-        t += kStep;
-    }
-    return f;
-}
-
 CPackageRunner::Outcome CRuntimeInstallDialog::run()
 {
     m_elapsed = 0;

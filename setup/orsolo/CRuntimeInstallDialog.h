@@ -30,9 +30,6 @@ public:
     static constexpr int kCancelButtonId = 1002;
     static constexpr int kProgressRange = 0x3FFFFFF;
 
-    // The shown fraction after the given number of timer ticks (f = 1 - e^(-t)).
-    static double fractionAfterTicks(long ticks);
-
     void reject() override; // Escape, the window's close and Cancel
 
 private:

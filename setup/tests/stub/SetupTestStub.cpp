@@ -3,7 +3,7 @@
 // environment the test sets: KV_SETUP_STUB is "uninstall-clean" (removes the
 // product key's "Uninstaller" value, as a working uninstaller does),
 // "uninstall-leave" (leaves it), "exit:N" (ends with N) or "wait" (runs
-// until it is killed); every start appends "<mode> <arguments>" as one line
+// until it is killed, recording "pid N" first); every start appends "<mode> <arguments>" as one line
 // to the file KV_SETUP_STUB_RECORD. Test code only.
 #include <Registry.h>
 
@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     if (mode.rfind("exit:", 0) == 0)
         return std::atoi(mode.c_str() + 5);
     if (mode == "wait") {
+        record("pid " + std::to_string(::getpid()));
         while (true)
             ::pause();
     }
