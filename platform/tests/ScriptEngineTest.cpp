@@ -4,6 +4,8 @@
 // the lifetime of everything handed to script.
 #include "ScriptTestSupport.h"
 
+#include <SystemVersions.h>
+
 #include <TextConv.h>
 
 namespace {
@@ -90,6 +92,20 @@ TEST_F(ScriptEngineTest, GlobalMembersOfAnIDispatchExItemComeFromItsListedNames)
     ASSERT_EQ(run(u"function use() { return Ctl + '|' + Ping(1, 2) + '|' + Hidden + '|' + typeof Ping + '|' + engine.Ctl; }"), S_OK);
     EXPECT_EQ(callString(u"use"), u"control|2|7|function|control");
     EXPECT_EQ(dynamic->pings, 1);
+}
+
+TEST_F(ScriptEngineTest, VersionFunctionsAnswerTheSystemVersions)
+{
+    KvSystemVersions versions;
+    versions.scriptEngine = KvVersionNumber{6, 2};
+    KvSetSystemVersions(versions);
+    ASSERT_EQ(run(u"function both() { return ScriptEngineMajorVersion() * 100 + ScriptEngineMinorVersion(); }"), S_OK);
+    CComVariant both;
+    EXPECT_EQ(callGlobal(u"both", {}, &both), S_OK);
+    KvSetSystemVersions(std::nullopt);
+    EXPECT_EQ(both.lVal, 602);
+    EXPECT_EQ(callGlobal(u"both", {}, &both), S_OK);
+    EXPECT_EQ(both.lVal, 508); // the standard answer again
 }
 
 TEST_F(ScriptEngineTest, ScriptDispatchCallsTopLevelFunctionsWithArguments)
