@@ -10,10 +10,15 @@ std::optional<std::string> readFileBytes(const std::string& path, std::size_t ma
         return std::nullopt;
     if (info && ::fstat(file.get(), info) != 0)
         return std::nullopt;
+    return readDescriptorBytes(file.get(), maxBytes);
+}
+
+std::optional<std::string> readDescriptorBytes(int fd, std::size_t maxBytes)
+{
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

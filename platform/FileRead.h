@@ -60,3 +60,6 @@ inline constexpr std::size_t kNoFileSizeCap = std::numeric_limits<std::size_t>::
 // read, which the name may no longer point to. The last Win32 error is not touched.
 KV_EXPORT std::optional<std::string> readFileBytes(const std::string& path, std::size_t maxBytes = kNoFileSizeCap,
                                                    struct stat* info = nullptr);
+// The rest of an open descriptor's content, with the same cap and errno (for
+// a file the caller opened itself, e.g. relative to a folder without following links).
+KV_EXPORT std::optional<std::string> readDescriptorBytes(int fd, std::size_t maxBytes = kNoFileSizeCap);

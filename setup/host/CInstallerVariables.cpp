@@ -2,6 +2,7 @@
 #include "CInstallerVariables.h"
 
 #include <TextConv.h>
+#include <common/TextLines.h>
 
 #include <sys/utsname.h>
 
@@ -62,16 +63,8 @@ bool CInstallerVariables::merge(std::string_view bytes, ParseError* error)
         return refuse(0, "the file is not UTF-8 text");
     std::map<std::string, std::string> read;
     int lineNumber = 0;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : splitTextLines(bytes)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
         const std::size_t equals = line.find('=');

@@ -2,6 +2,7 @@
 #include "CProductFolder.h"
 
 #include <FileRead.h>
+#include <common/TextLines.h>
 #include <KnownFolders.h>
 #include <PathRules.h>
 #include <Win32Error.h>
@@ -31,27 +32,6 @@ std::string withoutTrailingSeparator(std::string path)
 }
 
 constexpr std::size_t kManifestCap = 4u << 20; // a manifest of ours is far smaller
-
-// Reads a whole small file from its descriptor; false on an error or past the cap.
-bool readAllFrom(int fd, std::string& bytes)
-{
-    char buffer[8192];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.append(buffer, std::size_t(n));
-        if (bytes.size() > kManifestCap) {
-            errno = EFBIG;
-            return false;
-        }
-    }
-}
 
 bool isRegularFileNoFollow(int dirFd, const char* name)
 {
@@ -142,15 +122,7 @@ std::optional<std::vector<std::string>> CProductFolder::parseManifest(std::strin
 {
     std::vector<std::string> entries;
     bool isHeaderSeen = false;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (const std::string_view line : splitTextLines(bytes)) {
         if (!isHeaderSeen) {
             if (line != kManifestHeader)
                 return std::nullopt;
@@ -205,10 +177,11 @@ CProductFolder::Result CProductFolder::remove(const std::string& given)
         return failed(win32ErrorFromErrno(errno), "the folder cannot be opened");
     if (isRegularFileNoFollow(folderFd.get(), kManifestName)) {
         const CUniqueFd manifest(::openat(folderFd.get(), kManifestName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        std::string bytes;
-        if (!manifest || !readAllFrom(manifest.get(), bytes))
+        const std::optional<std::string> bytes =
+            manifest ? readDescriptorBytes(manifest.get(), kManifestCap) : std::nullopt;
+        if (!bytes)
             return failed(win32ErrorFromErrno(errno), "the manifest cannot be read");
-        const std::optional<std::vector<std::string>> entries = parseManifest(bytes);
+        const std::optional<std::vector<std::string>> entries = parseManifest(*bytes);
         if (!entries)
             return refused("its manifest is not one of ours");
         return removeByManifest(folderFd.get(), folder, *entries);

@@ -3,6 +3,7 @@
 
 #include <KnownFolders.h>
 #include <Spawn.h>
+#include <Win32Error.h>
 #include <WindowEndpoint.h>
 #include <shell/FileTree.h>
 
@@ -94,8 +95,7 @@ void CUninstallHelper::_removeData(Report& report) const
     }
     const CFileTreeResult removed = KvRemoveTree(folder);
     if (!removed.isOk()) {
-        report.problems.push_back("Could not remove " + removed.failedPath + ": " +
-                                  std::to_string(removed.error) + ".");
+        report.problems.push_back("Could not remove " + removed.failedPath + ": " + win32ErrorMessage(removed.error));
         return;
     }
     report.isDataRemoved = true;
