@@ -1,7 +1,7 @@
 // CPendingRenames: reading the value and walking its strings.
 #include "CPendingRenames.h"
 
-#include "CInstallLog.h"
+#include "InstallLog.h"
 
 #include <Registry.h>
 #include <shared/OmnivellPaths.h>

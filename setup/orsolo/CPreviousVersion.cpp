@@ -2,7 +2,7 @@
 // the clean-up of a broken installation.
 #include "CPreviousVersion.h"
 
-#include "CInstallLog.h"
+#include "InstallLog.h"
 #include "CProductFolder.h"
 #include "ChildWait.h"
 

@@ -1,4 +1,4 @@
-// CInstallLog: the plug-in's install log, "Korvane/Logs/Install.log" below the
+// InstallLog: the plug-in's install log, "Korvane/Logs/Install.log" below the
 // common application-data folder (made with all missing levels on first use).
 // Every line is "Orsolo.dll: <text>" after the time and interval prefix of the
 // framework's log lines. The path is worked out once per installation (AdvancedEntry). Any thread.

@@ -1,5 +1,5 @@
-// CInstallLog: the install log's folder, made once, and its lines.
-#include "CInstallLog.h"
+// InstallLog: the install log's folder, made once, and its lines.
+#include "InstallLog.h"
 
 #include <shared/OmnivellDiagnostics.h>
 #include <shared/OmnivellPaths.h>
