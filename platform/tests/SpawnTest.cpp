@@ -1,6 +1,6 @@
 // Starting programs with an argument vector: pipes to the child's streams
 // (close-on-exec on our ends), exit status, working folder, refusals, a clean
-// signal state in the child, and reaping of children nobody waits for.
+// signal state in the child, waits with a time-out, and reaping of children nobody waits for.
 #include "ScratchFolder.h"
 
 #include <Spawn.h>
@@ -43,6 +43,19 @@ TEST(Spawn, PipesCarryTheStreamsAndTheStatusComesBack)
     EXPECT_EQ(s_readAll(child->stdoutFd.get()), input);
     EXPECT_EQ(s_readAll(child->stderrFd.get()), "to err");
     EXPECT_EQ(waitForChild(child->pid), 3);
+}
+
+TEST(Spawn, WaitWithATimeOutLeavesARunningChildRunning)
+{
+    KvSpawnOptions options;
+    options.pipeStdin = true;
+    std::optional<KvChild> child = spawnProgram({"/bin/sh", "-c", "read line; exit 4"}, options);
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(waitForChildWithin(child->pid, 50).has_value()); // still reading
+    EXPECT_EQ(::kill(child->pid, 0), 0);
+    child->stdinFd.reset(); // the read ends, so does the child
+    EXPECT_EQ(waitForChildWithin(child->pid, 60000), 4);
+    EXPECT_FALSE(waitForChildWithin(child->pid, 0).has_value()); // collected: no child any more
 }
 
 TEST(Spawn, WorkingFolderAndRefusals)
