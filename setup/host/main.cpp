@@ -1,5 +1,5 @@
 // kvsetup-host: the installer engine of this system, a small host that loads
-// the installer plug-in (Orsolo.so beside it, or --plugin PATH), hands it
+// the installer plug-in (Orsolo.so beside it, or --plug-in PATH), hands it
 // the callback table over its variables (the defaults, merged with
 // --variables FILE), runs its entries and shows the wizard. With --run it
 // goes through every page without a person (offscreen as well): message
@@ -31,14 +31,14 @@ int main(int argc, char** argv)
     bool isUnattended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--plugin" && i + 1 < argc) {
+        if (argument == "--plug-in" && i + 1 < argc) { // not "--plugin": Qt takes that one itself
             plugin = argv[++i];
         } else if (argument == "--variables" && i + 1 < argc) {
             variablesFile = argv[++i];
         } else if (argument == "--run") {
             isUnattended = true;
         } else {
-            std::fprintf(stderr, "usage: kvsetup-host [--plugin PATH] [--variables FILE] [--run]\n");
+            std::fprintf(stderr, "usage: kvsetup-host [--plug-in PATH] [--variables FILE] [--run]\n");
             return 2;
         }
     }

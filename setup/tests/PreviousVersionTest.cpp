@@ -49,7 +49,7 @@ TEST_F(PreviousVersionTest, UninstallerThatLeavesItsValueStopsTheInstallation)
     placeStub(uninstaller);
     previousVersion(uninstaller);
     setEnv("KV_SETUP_STUB", "uninstall-leave");
-    const CProgramRun run = runProgram({KV_SETUP_HOST, "--plugin", KV_ORSOLO, "--run"});
+    const CProgramRun run = runProgram({KV_SETUP_HOST, "--plug-in", KV_ORSOLO, "--run"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("box: Korvane: You must uninstall previous version of Korvane before installing the new "
                               "one."),
@@ -184,7 +184,7 @@ TEST_F(PreviousVersionTest, UninstallerThatCannotStartIsReported)
     ScratchFolder::writeFile(uninstaller, "not a program");
     ::chmod(uninstaller.c_str(), 0600);
     previousVersion(uninstaller);
-    const CProgramRun run = runProgram({KV_SETUP_HOST, "--plugin", KV_ORSOLO, "--run"});
+    const CProgramRun run = runProgram({KV_SETUP_HOST, "--plug-in", KV_ORSOLO, "--run"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("box: Free Korvane: Failed to run Free Korvane uninstaller."), std::string::npos)
         << run.output;
