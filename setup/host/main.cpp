@@ -1,7 +1,9 @@
-// kvsetup-host: the installer engine of this system, a small host that loads
-// the installer plug-in (Orsolo.so beside it, or --plug-in PATH), hands it
-// the callback table over its variables (the defaults, merged with
-// --variables FILE), runs its entries and shows the wizard. With --run it
+// kvsetup-host: the installer engine of this system, a small host that
+// carries out the machine hive's pending file operations (the system's work
+// at its next start: common/PendingRenameRun.h), then loads the installer
+// plug-in (Orsolo.so beside it, or --plug-in PATH), hands it the callback
+// table over its variables (the defaults, merged with --variables FILE),
+// runs its entries and shows the wizard. With --run it
 // goes through every page without a person (offscreen as well): message
 // boxes are answered by their default button and printed, and the flags the
 // plug-in set are printed at the end. Exit code 0 when the wizard finished,
@@ -10,6 +12,8 @@
 #include "CInstallerHost.h"
 #include "CInstallerVariables.h"
 #include "CWizard.h"
+
+#include <common/PendingRenameRun.h>
 
 #include <FileRead.h>
 #include <KnownFolders.h>
@@ -62,6 +66,7 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             return KvMessageBoxDefaultAnswer(request.type);
         });
+    pending_renames::carryOut(); // before the plug-in checks the install folder against what is pending
     CInstallerHost host(std::move(variables));
     std::string error;
     if (!host.loadPlugin(plugin, &error)) {

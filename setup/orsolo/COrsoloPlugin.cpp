@@ -1,7 +1,7 @@
 // COrsoloPlugin: the entries and the page cases.
 #include "COrsoloPlugin.h"
 
-#include "InstallLog.h"
+#include <common/InstallLog.h>
 #include "CPendingRenames.h"
 #include "CPreviousVersion.h"
 #include "CRuntimeInstallDialog.h"

@@ -1,7 +1,7 @@
 // CPackageRunner: posix_spawn, then one poll on the child's pidfd and the cancel eventfd.
 #include "CPackageRunner.h"
 
-#include "InstallLog.h"
+#include <common/InstallLog.h>
 
 #include <Spawn.h>
 

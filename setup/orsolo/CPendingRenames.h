@@ -1,15 +1,12 @@
 // CPendingRenames: the install-folder check against the deferred file
-// operations of the machine hive (value "PendingFileRenameOperations" of the
-// key HKLM "SYSTEM\CurrentControlSet\Control\Session Manager"): a folder is refused
-// while a pending operation names a path inside it, since the operations run
-// at the next start and would change the new installation.
+// operations of the machine hive (common/PendingRenameValue.h): a folder is
+// refused while a pending operation names a path inside it, since the
+// operations run at the next start and would change the new installation.
 //
-// The value is a list of zero-terminated strings, sources and destinations
-// alike ("" for a delete's destination). A string may start with "!" (a
-// destination that may be replaced) and then with the Windows form "\??\";
-// both are skipped. Paths compare byte-exact by whole components, with one
-// trailing "/" removed from either. A value that cannot be read allows the
-// folder. Any thread.
+// Every string counts, sources and targets alike, without its "!" and "\??\"
+// prefixes; empty strings are stepped over. Paths compare byte-exact by whole
+// components, with one trailing "/" removed from either. A value that cannot
+// be read allows the folder. Any thread.
 #pragma once
 
 #include <string>
@@ -23,6 +20,4 @@ public:
     static Verdict check(const std::string& folder);
     // The check over the raw bytes of the value (size bytes, NULs included).
     static Verdict checkValue(std::string_view value, const std::string& folder);
-    // The path of one string without its "!" and "\??\" prefixes and its trailing "/".
-    static std::string normalise(std::string_view entry);
 };

@@ -2,9 +2,11 @@
 // the clean-up of a broken installation.
 #include "CPreviousVersion.h"
 
-#include "InstallLog.h"
 #include "CProductFolder.h"
 #include "ChildWait.h"
+
+#include <common/CRegKey.h>
+#include <common/InstallLog.h>
 
 #include <MessageBoxService.h>
 #include <Registry.h>
@@ -15,24 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Owns an open registry key.
-class CRegKey {
-public:
-    CRegKey() = default;
-    ~CRegKey()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    CRegKey(const CRegKey&) = delete;
-    CRegKey& operator=(const CRegKey&) = delete;
-    HKEY* out() { return &m_key; }
-    HKEY get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 // A string value of the product key; nullopt when it cannot be read.
 std::optional<std::string> readString(HKEY key, const char* name, LONG* rc = nullptr)

@@ -1,6 +1,6 @@
 // OrsoloEntries: the plug-in's three exports. Nothing thrown inside leaves
 // them: a failure is logged and answered as the entry's plain answer.
-#include "InstallLog.h"
+#include <common/InstallLog.h>
 #include "COrsoloPlugin.h"
 
 #include <KvExport.h>

@@ -1,7 +1,7 @@
 // Test64bit: the installer's platform variable and the page text it fills.
 #include "Test64bit.h"
 
-#include "InstallLog.h"
+#include <common/InstallLog.h>
 #include "NamedText.h"
 
 #include <common/SetupPage.h>

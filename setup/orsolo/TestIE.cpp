@@ -1,7 +1,7 @@
 // TestIE: the shell library's version through the platform's version query.
 #include "TestIE.h"
 
-#include "InstallLog.h"
+#include <common/InstallLog.h>
 
 #include <SystemVersions.h>
 #include <Win32Error.h>

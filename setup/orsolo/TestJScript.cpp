@@ -1,7 +1,7 @@
 // TestJScript: the engine, its site and the two version calls.
 #include "TestJScript.h"
 
-#include "InstallLog.h"
+#include <common/InstallLog.h>
 #include "CScriptSite.h"
 
 #include <shared/OmnivellDiagnostics.h>

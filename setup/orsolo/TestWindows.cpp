@@ -1,7 +1,7 @@
 // TestWindows: the platform's version query (SystemVersions).
 #include "TestWindows.h"
 
-#include "InstallLog.h"
+#include <common/InstallLog.h>
 
 #include <SystemVersions.h>
 #include <Win32Error.h>

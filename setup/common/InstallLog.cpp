@@ -9,6 +9,10 @@
 #include <mutex>
 #include <optional>
 
+#ifndef KV_INSTALL_LOG_SOURCE
+#error "KV_INSTALL_LOG_SOURCE names the module that writes the install log"
+#endif
+
 namespace install_log {
 
 namespace {
@@ -20,7 +24,7 @@ struct CLogPath {
 
 CLogPath& s_logPath()
 {
-    static CLogPath state; // the plug-in's one log of the process
+    static CLogPath state; // this module's one log state
     return state;
 }
 
@@ -61,7 +65,7 @@ void write(const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
-    AppendLogLine(CString(file.c_str()), "Orsolo.dll: %s", text);
+    AppendLogLine(CString(file.c_str()), KV_INSTALL_LOG_SOURCE ": %s", text);
 }
 
 void writeFailure(DWORD code) { write("FAILED: 0x%08x: %s", unsigned(code), GetSystemErrorText(code).GetString()); }
