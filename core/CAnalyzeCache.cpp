@@ -136,6 +136,7 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
     m_processed = 0.0f;
     m_estimate = 1.0f;
     std::uint64_t size = 0, sizeOnDisk = 0; // the running totals
+    CLinkedFiles linked;                    // files with several names, counted once
     if (cachedSums) {
         // the folder's own sums hold its small files too; the files themselves
         // are only on disk
@@ -157,9 +158,11 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
             root.addChild(std::move(owned));
             std::uint64_t folderSize = 0, folderOnDisk = 0;
             std::uint32_t folderFiles = 0;
-            _sumCacheFolder(childNode, *child, folderSize, folderOnDisk, folderFiles);
+            CLinkedFiles folderLinks;
+            _sumCacheFolder(childNode, *child, folderSize, folderOnDisk, folderFiles, folderLinks);
             size += folderSize;
             sizeOnDisk += folderOnDisk;
+            linked.addFolder(std::move(folderLinks), size, sizeOnDisk);
             childNode.m_size = folderSize;
             childNode.m_sizeOnDisk = folderOnDisk;
             childNode.m_fileCount = folderFiles;
@@ -181,6 +184,7 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
                 sizeOnDisk += child->m_sizeOnDisk;
                 ++root.m_fileCount;
             }
+            linked.addName(*child, size, sizeOnDisk); // the sums hold every name
             if (shownFiles().admits(child->m_size))
                 shownFiles().add(fullPath, child->m_size);
         }
@@ -193,7 +197,8 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
 }
 
 void CAnalyzeManager::_CImp_::_sumCacheFolder(CTreeNode& item, const CInfoNode& folder, std::uint64_t& size,
-                                              std::uint64_t& sizeOnDisk, std::uint32_t& fileCount)
+                                              std::uint64_t& sizeOnDisk, std::uint32_t& fileCount,
+                                              CLinkedFiles& links)
 {
     const bool cachedSums = _usesCachedSums();
     size = cachedSums ? folder.m_size : 0;
@@ -205,9 +210,11 @@ void CAnalyzeManager::_CImp_::_sumCacheFolder(CTreeNode& item, const CInfoNode& 
         if (child->isDirectory()) {
             std::uint64_t childSize = 0, childOnDisk = 0;
             std::uint32_t childFiles = 0;
-            _sumCacheFolder(item, *child, childSize, childOnDisk, childFiles);
+            CLinkedFiles childLinks;
+            _sumCacheFolder(item, *child, childSize, childOnDisk, childFiles, childLinks);
             size += childSize;
             sizeOnDisk += childOnDisk;
+            links.addFolder(std::move(childLinks), size, sizeOnDisk);
             fileCount += childFiles;
             ++item.m_folderCount;
             if (shownDirs().admits(childSize)) {
@@ -220,6 +227,8 @@ void CAnalyzeManager::_CImp_::_sumCacheFolder(CTreeNode& item, const CInfoNode& 
             }
             continue;
         }
+        if (cachedSums)
+            links.addName(*child, size, sizeOnDisk); // the folder's own sums hold every name
         if (!passes(*m_filter, *child))
             continue;
         if (shownFiles().admits(child->m_size))
@@ -227,6 +236,7 @@ void CAnalyzeManager::_CImp_::_sumCacheFolder(CTreeNode& item, const CInfoNode& 
         if (!cachedSums) {
             size += child->m_size;
             sizeOnDisk += child->m_sizeOnDisk;
+            links.addName(*child, size, sizeOnDisk);
             ++fileCount;
         }
     }

@@ -6,6 +6,7 @@
 #include "CAnalyzeManager.h"
 
 #include "CCacheCalc.h"
+#include "CLinkedFiles.h"
 
 #include <DirIterator.h>
 #include <PathRules.h>
@@ -110,9 +111,12 @@ public:
     // With readsDisk (a filter, and a cache that keeps only the sums of small
     // files), a folder whose files the cache does not all know (or may not know
     // yet: a walk still fills it) has its direct files read from disk instead.
+    // A file with several names counts once in each folder's totals; links,
+    // when given, receives the subtree's such files.
     static void collectLargest(const CInfoNode& node, CLargestFiles& files, CLargestDirs& folders,
                                std::uint64_t& size, std::uint64_t& sizeOnDisk, const CFilter* filter,
-                               std::uint32_t& fileCount, bool cachedSums, bool readsDisk = false);
+                               std::uint32_t& fileCount, bool cachedSums, bool readsDisk = false,
+                               CLinkedFiles* links = nullptr);
 
     // ---- results from the scan cache (CAnalyzeCache.cpp). The builders run with
     // this manager's lock and then the cache's lock held by the caller for their
@@ -124,9 +128,10 @@ public:
     // From a cached folder tree, without walking the disk (but for the root's
     // own files when the cache keeps only their sums).
     void _createCacheAnalyze(CTreeNode& root, const CInfoNode& node);
-    // Totals of a cached sub-folder; item (the top-level child) collects the folder count.
+    // Totals of a cached sub-folder; item (the top-level child) collects the
+    // folder count, links the subtree's files with several names (counted once).
     void _sumCacheFolder(CTreeNode& item, const CInfoNode& folder, std::uint64_t& size, std::uint64_t& sizeOnDisk,
-                         std::uint32_t& fileCount);
+                         std::uint32_t& fileCount, CLinkedFiles& links);
     // Fills calc from the current result (takes this manager's lock).
     void storeCalc(CCacheCalc& calc);
     // Appends the folder's files, read from disk (no filter, no totals).

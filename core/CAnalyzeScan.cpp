@@ -10,6 +10,7 @@
 #include "CInfoNode.h"
 #include "CKVDiskCache.h"
 #include "CKVUtils.h"
+#include "CLinkTracker.h"
 
 #include <DirIterator.h>
 #include <FileRead.h>
@@ -83,6 +84,11 @@ struct CAnalyzeManager::_CImp_::CScanContext {
     // the walk does not allocate and regrow a list for every folder. A deque:
     // adding a depth never moves the lists the folders above are still going through.
     std::deque<std::vector<CDirEntry>> entriesByDepth;
+    // Files with several names count once per folder; the subtree totals of
+    // the folders on the way, by depth (1: a top-level folder), so a name that
+    // a folder above has counted already is taken off there again.
+    CLinkTracker links;
+    std::vector<CSubTotals*> totalsByDepth;
 
     std::vector<CDirEntry>& entriesAt(unsigned depth)
     {
@@ -97,7 +103,9 @@ struct CAnalyzeManager::_CImp_::CScanContext {
     }
 };
 
-// Totals of one sub-folder walk.
+// Totals of one sub-folder walk. The subtree sums of a folder are added into
+// its parent's when it is done; a hard-linked name may make one go below zero
+// meanwhile (modulo 2^64), never at the end.
 struct CAnalyzeManager::_CImp_::CSubTotals {
     std::uint64_t directSize = 0;       // every file directly in the folder, filter ignored
     std::uint64_t directSizeOnDisk = 0;
@@ -303,6 +311,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
         cacheNode->m_name = name;
         cacheNode->enableChildren(true);
     }
+    context.links.enterFolder(0);
     for (const CDirEntry& entry : entries) {
         const std::string fullPath = folder + entry.name;
         CTreeNode* child = nullptr;
@@ -323,7 +332,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             return true;
         scope.take();
 
-        if (cacheNode && (entry.isDirectory() || entry.sizeBytes >= context.minimalFileSize)) {
+        if (cacheNode && CInfoNode::s_keepsNode(entry, context.minimalFileSize)) {
             CInfoNode* cacheChild = cacheNode->addChildFromFindData(
                 entry, entry.isCompressed() ? entry.allocatedBytes : 0, CString(fullPath), context.clusterSize);
             if (child)
@@ -340,9 +349,12 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
         }
         if (!context.passesFilter(entry.name))
             continue;
-        root.m_size += entry.sizeBytes;
+        // every name is an entry with the file's size; its bytes count once
+        if (entry.linkCount < 2 || context.links.firstUncounted(entry.device, entry.inode, 0) == 0) {
+            root.m_size += entry.sizeBytes;
+            root.m_sizeOnDisk += onDisk;
+        }
         ++root.m_fileCount;
-        root.m_sizeOnDisk += onDisk;
         root.m_files.push_back(CFileItem{CString(fullPath), onDisk, entry.sizeBytes});
         if (entry.sizeBytes > context.minimalFileSize && context.largestFiles->admits(entry.sizeBytes))
             context.largestFiles->add(CString(fullPath), entry.sizeBytes);
@@ -419,6 +431,9 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, int anch
         anchorFd = folderFd.get();
         anchorLength = folder.size();
     }
+    context.links.enterFolder(depth);
+    context.totalsByDepth.resize(depth + 1);
+    context.totalsByDepth[depth] = &totals;
 
     for (const CDirEntry& entry : entries) {
         if (isCancelRequested())
@@ -435,7 +450,7 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, int anch
         // the full path is built only where it is kept: most files enter no list
         auto fullPath = [&] { return folder + entry.name; };
         CInfoNode* cacheChild = nullptr;
-        if (cacheNode && (entry.isDirectory() || entry.sizeBytes >= context.minimalFileSize)) {
+        if (cacheNode && CInfoNode::s_keepsNode(entry, context.minimalFileSize)) {
             CSemaphoreScope scope(m_lock);
             cacheChild = cacheNode->addChildFromFindData(entry, entry.isCompressed() ? entry.allocatedBytes : 0,
                                                          CString(fullPath()), context.clusterSize);
@@ -478,14 +493,27 @@ bool CAnalyzeManager::_CImp_::_scanSubFolder(const std::string& folder, int anch
         ++totals.directFileCount; // written to the cache node when the folder is done
         if (!context.passesFilter(entry.name))
             continue;
-        addBySoleWriter(topItem.m_size, entry.sizeBytes);
+        // a file with several names: only the folders that have not counted it
+        // yet (from depth `fresh` down to this one) add its bytes
+        const unsigned fresh =
+            entry.linkCount < 2 ? 0 : context.links.firstUncounted(entry.device, entry.inode, depth);
         incrementBySoleWriter(topItem.m_fileCount);
-        addBySoleWriter(topItem.m_sizeOnDisk, onDisk);
-        addBySoleWriter(root.m_size, entry.sizeBytes);
-        addBySoleWriter(root.m_sizeOnDisk, onDisk);
         incrementBySoleWriter(root.m_fileCount);
-        totals.subtreeSize += entry.sizeBytes;
         ++totals.subtreeFileCount;
+        if (fresh <= 1) {
+            addBySoleWriter(topItem.m_size, entry.sizeBytes);
+            addBySoleWriter(topItem.m_sizeOnDisk, onDisk);
+        }
+        if (fresh == 0) {
+            addBySoleWriter(root.m_size, entry.sizeBytes);
+            addBySoleWriter(root.m_sizeOnDisk, onDisk);
+        }
+        if (fresh <= depth) {
+            totals.subtreeSize += entry.sizeBytes;
+            // the folder above `fresh` gets it again through the sub-folder sums
+            if (fresh >= 2)
+                context.totalsByDepth[fresh - 1]->subtreeSize -= entry.sizeBytes;
+        }
         if (context.largestFiles->admits(entry.sizeBytes)) {
             CSemaphoreScope scope(m_lock);
             context.largestFiles->add(CString(fullPath()), entry.sizeBytes);
@@ -580,8 +608,11 @@ void CAnalyzeManager::_CImp_::createDriveAnalyze(CTreeNode& root)
 
 void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFiles& files, CLargestDirs& folders,
                                              std::uint64_t& size, std::uint64_t& sizeOnDisk, const CFilter* filter,
-                                             std::uint32_t& fileCount, bool cachedSums, bool readsDisk)
+                                             std::uint32_t& fileCount, bool cachedSums, bool readsDisk,
+                                             CLinkedFiles* links)
 {
+    CLinkedFiles ownLinks;
+    CLinkedFiles& linked = links ? *links : ownLinks; // the subtree's files with several names
     size = cachedSums ? node.m_size : 0;
     sizeOnDisk = cachedSums ? node.m_sizeOnDisk : 0;
     fileCount = cachedSums ? node.m_fileCount : 0;
@@ -606,8 +637,10 @@ void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFile
                 for (const CDirEntry& entry : entries) {
                     if (entry.isDirectory() || !passes(entry.name))
                         continue;
+                    const std::uint64_t onDisk = NScanRules::sizeOnDisk(entry, cluster);
                     size += entry.sizeBytes;
-                    sizeOnDisk += NScanRules::sizeOnDisk(entry, cluster);
+                    sizeOnDisk += onDisk;
+                    linked.addName(entry, onDisk, size, sizeOnDisk);
                     ++fileCount;
                     if (files.admits(entry.sizeBytes))
                         files.add(CString(folder + entry.name), entry.sizeBytes);
@@ -621,9 +654,12 @@ void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFile
         if (child->isDirectory()) {
             std::uint64_t childSize = 0, childOnDisk = 0;
             std::uint32_t childFiles = 0;
-            collectLargest(*child, files, folders, childSize, childOnDisk, filter, childFiles, cachedSums, readsDisk);
+            CLinkedFiles childLinks;
+            collectLargest(*child, files, folders, childSize, childOnDisk, filter, childFiles, cachedSums, readsDisk,
+                           &childLinks);
             size += childSize;
             sizeOnDisk += childOnDisk;
+            linked.addFolder(std::move(childLinks), size, sizeOnDisk);
             fileCount += childFiles;
             if (folders.admits(childSize)) {
                 auto folder = std::make_unique<CTreeNode>();
@@ -636,6 +672,8 @@ void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFile
             }
             continue;
         }
+        if (cachedSums)
+            linked.addName(*child, size, sizeOnDisk); // the folder's own sums hold every name
         if (isFromDisk || !passes(child->m_name.str()))
             continue;
         if (files.admits(child->m_size))
@@ -643,6 +681,7 @@ void CAnalyzeManager::_CImp_::collectLargest(const CInfoNode& node, CLargestFile
         if (!cachedSums) {
             size += child->m_size;
             sizeOnDisk += child->m_sizeOnDisk;
+            linked.addName(*child, size, sizeOnDisk);
             ++fileCount;
         }
     }

@@ -96,6 +96,7 @@ public:
     bool _isUnderNotedScan(const CString& pathWithSlash) const;
     void _noteReread(const CString& pathOfEntry);
     void _handleStale(const CString& root);
+    void _noteLinkedTree(const CString& folder);
     // Removes the trees of unwatchable volumes that came back into the cache;
     // true when something was removed.
     bool _dropUnwatchable();
@@ -489,11 +490,26 @@ void CCacheUpdater::CImp::_readNoted()
             continue;
         }
         const CKVDiskCache::EReread result = m_cache->rereadFolder(it->first, true);
+        if (result == CKVDiskCache::EReread::DoneNewLink)
+            _noteLinkedTree(it->first);
         if (result == CKVDiskCache::EReread::Failed && ++it->second < kReadAttempts)
             ++it; // left as it was; read again with the next batch
         else
             it = m_toReread.erase(it);
     }
+}
+
+void CCacheUpdater::CImp::_noteLinkedTree(const CString& folder)
+{
+    // a new name of a file with several names: where the others lie the cache
+    // cannot tell, so the cached tree holding the folder is read whole again
+    // (with the next batch), and its sums count that file once
+    m_cache->lockUnlock(true);
+    CCacheItem* item = m_cache->_findItem(folder, false);
+    const CString root = item && item->getNode() ? withSlash(item->getNode()->m_name) : CString();
+    m_cache->lockUnlock(false);
+    if (!root.IsEmpty())
+        m_toScan.try_emplace(root, 0);
 }
 
 void CCacheUpdater::CImp::_handleStale(const CString& root)

@@ -170,6 +170,7 @@ CInfoNode* CInfoNode::addChildFromFindData(const CDirEntry& entry, std::uint64_t
         child->m_size = entry.sizeBytes;
         const std::uint64_t bytes = entry.isCompressed() ? compressedSize : entry.sizeBytes;
         child->m_sizeOnDisk = NCacheUtils::roundUpToCluster(bytes, clusterSize);
+        child->m_fileCount = entry.linkCount > 1 ? entry.linkCount : 0;
     }
     enableChildren(true);
     child->m_parent = this;
@@ -188,6 +189,7 @@ CInfoNode* CInfoNode::updateChildFromFind(const CDirEntry& entry, const CString&
         child->m_size = newSize;
         child->m_sizeOnDisk = newOnDisk;
         child->m_attributes = packAttributes(entry);
+        child->m_fileCount = entry.linkCount > 1 ? entry.linkCount : 0;
         return child;
     }
     CInfoNode* child = addChildFromFindData(entry, entry.allocatedBytes, entryPath, cluster);

@@ -45,6 +45,17 @@ public:
     void enableChildren(bool enable);
     bool isDirectory() const { return (m_attributes & kPackedDirectory) != 0; }
     bool hasChildList() const { return m_children != nullptr; }
+    // A file's number of names (hard links) when above one, else 0; it is kept
+    // in the file count, which a file node has no other use for (the cache
+    // file's form is unchanged). Such a file's sums count once per folder
+    // (CLinkedFiles), so every one of its names keeps a node.
+    std::uint32_t linkCount() const { return isDirectory() ? 0 : m_fileCount; }
+    // Whether an entry of a folder gets a node of its own: every folder, every
+    // file of at least the minimal size and every file with several names.
+    static bool s_keepsNode(const CDirEntry& entry, std::uint64_t minimalFileSize)
+    {
+        return entry.isDirectory() || entry.sizeBytes >= minimalFileSize || entry.linkCount > 1;
+    }
 
     // First child with exactly this name (byte-exact); null when none.
     CInfoNode* findChild(const CString& name) const;
@@ -92,7 +103,7 @@ public:
 
     std::uint64_t m_size = 0;        // file: bytes; folder: sum of its direct files
     std::uint64_t m_sizeOnDisk = 0;  // same, rounded up to clusters
-    std::uint32_t m_fileCount = 0;   // folder: direct files, also those without a node
+    std::uint32_t m_fileCount = 0;   // folder: direct files, also those without a node; file: linkCount()
     std::uint32_t m_folderCount = 0; // set by the scan only
     CString m_name;                  // root: full folder path with "/"; else one component
     std::unique_ptr<CChildList> m_children; // present exactly for folders

@@ -137,7 +137,10 @@ public:
 
     // Re-reads the direct files of one cached folder from disk.
     void refreshFolder(const CString& folder, bool lock);
-    enum class EReread { Done, NotCached, Failed };
+    // DoneNewLink: done, and a name of a file with several names came in that
+    // the folder did not hold: its other names may lie in folders whose sums
+    // count it as a file of its own, so the tree holding it must be read again.
+    enum class EReread { Done, NotCached, Failed, DoneNewLink };
     // refreshFolder that says what happened. The folder is read before the
     // node is touched: one that cannot be read (renamed or removed meanwhile,
     // unreadable) is left as it was and gives Failed (*win32Error: why).

@@ -9,6 +9,7 @@
 #include <DirIterator.h>
 
 #include <optional>
+#include <set>
 
 using NCacheUtils::volumeRootOf;
 using NCacheUtils::withSeparator;
@@ -108,26 +109,32 @@ CKVDiskCache::EReread CKVDiskCache::rereadFolder(const CString& folder, bool loc
     node->m_size = node->m_sizeOnDisk = 0;
     node->m_fileCount = 0;
     auto& children = *node->m_children;
-    std::erase_if(children, [](CInfoNode* child) {
+    std::set<CString> linkedBefore; // names the folder knew to have other names
+    std::erase_if(children, [&linkedBefore](CInfoNode* child) {
         if (child->isDirectory())
             return false;
+        if (child->linkCount() > 1)
+            linkedBefore.insert(child->m_name);
         delete child;
         return true;
     });
+    bool isLinkNew = false;
     const std::uint64_t minimalSize = m_minimalFileSize;
     for (const CDirEntry& entry : entries) {
         if (entry.isDirectory())
             continue;
         const std::uint64_t onDisk = CInfoNode::s_sizeOnDisk(entry, cluster);
-        if (entry.sizeBytes >= minimalSize)
+        if (CInfoNode::s_keepsNode(entry, minimalSize))
             node->addChildFromFindData(entry, entry.allocatedBytes, path + CString(entry.name), cluster);
+        if (entry.linkCount > 1 && !linkedBefore.contains(CString(entry.name)))
+            isLinkNew = true;
         ++node->m_fileCount;
         node->m_size += entry.sizeBytes;
         node->m_sizeOnDisk += onDisk;
     }
     // the stored lists of this volume were computed from the sums just replaced
     _removeCalcs(volumeRootOf(path), false);
-    return EReread::Done;
+    return isLinkNew ? EReread::DoneNewLink : EReread::Done;
 }
 
 bool CKVDiskCache::updateFileNode(const CString& path, bool lock)
@@ -141,7 +148,7 @@ bool CKVDiskCache::updateFileNode(const CString& path, bool lock)
     CInfoNode* child = node ? node->findChild(name) : nullptr;
     if (!child || child->isDirectory() || !entry || entry->isDirectory())
         return false;
-    if (entry->sizeBytes < m_minimalFileSize)
+    if (!CInfoNode::s_keepsNode(*entry, m_minimalFileSize))
         return false; // shrunk below the minimal size: its folder drops the node
     node->updateChildFromFind(*entry, path);
     _removeCalcs(volumeRootOf(path), false);

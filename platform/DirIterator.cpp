@@ -81,7 +81,7 @@ int openLongDirectory(const std::string& path, int flags)
     return ::fcntl(base.get(), F_DUPFD_CLOEXEC, 0); // path ended in "/" pieces
 }
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS
-                              | STATX_MTIME | STATX_ATIME | STATX_BTIME;
+                              | STATX_MTIME | STATX_ATIME | STATX_BTIME | STATX_INO | STATX_NLINK;
 
 } // namespace
 
@@ -238,6 +238,8 @@ public:
         const mode_t mode = sx.stx_mode;
         entry.mode = mode;
         entry.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        entry.inode = sx.stx_ino;
+        entry.linkCount = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 0;
         entry.writeTime = s_fileTimeFromStatx(sx.stx_mtime);
         entry.creationTime = (sx.stx_mask & STATX_BTIME) ? s_fileTimeFromStatx(sx.stx_btime)
                                                          : entry.writeTime;

@@ -38,6 +38,8 @@
 // - Times are FILETIME values (100 ns since 1601-01-01 UTC) in 64 bits:
 //   write = stx_mtime, creation = stx_btime where the file system has it, else
 //   stx_mtime, access = stx_atime. The *FileTime() accessors give them as FILETIME.
+// - device + inode name the file, linkCount its number of names: a file with
+//   several names (hard links) is one file, so sums count it once.
 #pragma once
 
 #include "FileRead.h"
@@ -67,6 +69,8 @@ struct KV_EXPORT CDirEntry {
     std::uint64_t accessTime = 0;      // FILETIME ticks
     std::uint64_t device = 0;          // makedev(stx_dev_major, stx_dev_minor) of the entry itself
     std::uint32_t mode = 0;            // stx_mode of the entry itself (not of a link's target)
+    std::uint64_t inode = 0;           // stx_ino: with device, the file's identity across its names
+    std::uint32_t linkCount = 0;       // stx_nlink: names of the file (hard links); 0 when unknown
     std::uint32_t statError = 0;       // Win32 code when statx failed; then sizes and times are 0
 
     bool isDirectory() const { return (attributes & kFileAttributeDirectory) != 0; }
