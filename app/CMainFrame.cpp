@@ -414,15 +414,8 @@ void CMainFrame::saveOnClose()
 
 bool CMainFrame::trashHasItems()
 {
-    // The Trash is counted at most once a second, not at every state poll.
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_trashProbedOnce || now - m_trashProbed >= std::chrono::seconds(1)) {
-        SHQUERYRBINFO info{sizeof(SHQUERYRBINFO), 0, 0};
-        m_trashHasItems = FAILED(SHQueryRecycleBinA(nullptr, &info)) || info.i64NumItems != 0;
-        m_trashProbed = now;
-        m_trashProbedOnce = true;
-    }
-    return m_trashHasItems;
+    // the last count, at once: counting reads every trash and runs on the probe's worker
+    return m_trashProbe.hasItems();
 }
 
 void CMainFrame::showAbout()
@@ -478,7 +471,7 @@ bool CMainFrame::OnCmdMsg(UINT id)
         return true;
     case ID_EMPTY_TRASH:
         SHEmptyRecycleBinA(HWND(uintptr_t(CHandleTable::instance().windowHandle(this))), nullptr, 0);
-        m_trashProbedOnce = false;
+        m_trashProbe.invalidate();
         return true;
     case ID_PROGRAMS: CSystemTools::run(SystemTool::Programs, std::string(), defaultSystemToolRunner()); return true;
     case ID_TREE_PANE_SWITCH: m_treePane->toggle(); return true;

@@ -12,6 +12,7 @@
 #include <COmnivellLocalization.h>
 #include <CSharedTranslation.h>
 #include <kit/CXTPFrameWnd.h>
+#include <shell/TrashProbe.h>
 
 #include <chrono>
 #include <cstdint>
@@ -119,7 +120,5 @@ private:
     std::unique_ptr<CFrameBarControls> m_barControls;
     CContextHelpHelper* m_contextHelp = nullptr; // the application's
     bool m_saved = false;
-    bool m_trashHasItems = false;
-    std::chrono::steady_clock::time_point m_trashProbed;
-    bool m_trashProbedOnce = false;
+    CTrashProbe m_trashProbe; // counts the Trash off this thread, at most once a second
 };

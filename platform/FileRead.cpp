@@ -33,3 +33,18 @@ std::optional<std::string> readDescriptorBytes(int fd, std::size_t maxBytes)
         bytes.append(buffer, std::size_t(n));
     }
 }
+
+std::optional<std::string> readRegularFileBytes(const std::string& path, std::size_t maxBytes)
+{
+    const CUniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+    if (!file)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return std::nullopt;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    return readDescriptorBytes(file.get(), maxBytes);
+}

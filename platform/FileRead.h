@@ -63,3 +63,9 @@ KV_EXPORT std::optional<std::string> readFileBytes(const std::string& path, std:
 // The rest of an open descriptor's content, with the same cap and errno (for
 // a file the caller opened itself, e.g. relative to a folder without following links).
 KV_EXPORT std::optional<std::string> readDescriptorBytes(int fd, std::size_t maxBytes = kNoFileSizeCap);
+// readFileBytes for a file named by someone else (a folder others can write to):
+// opened without waiting (a FIFO or device never blocks the caller) and without
+// following a final symbolic link, and read only when it is a regular file;
+// nullopt with errno ELOOP (a link), EINVAL (not a regular file) or the open's.
+KV_EXPORT std::optional<std::string> readRegularFileBytes(const std::string& path,
+                                                          std::size_t maxBytes = kNoFileSizeCap);

@@ -88,19 +88,31 @@ struct CTrashItem {
     std::string filePath;
 };
 
-// Items whose .trashinfo reads and whose file is there.
+// A folder of ours that is no link (a trash, or its info folder): one that
+// another user made, who can write to a volume's top, is not read.
+bool isOwnFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Items whose .trashinfo reads and whose file is there. An info entry is read
+// only when it is a regular file, opened without waiting and without following
+// a link: a FIFO or a link planted there never blocks or redirects the reader.
 std::vector<CTrashItem> itemsOf(const std::string& trash)
 {
     std::vector<CTrashItem> items;
     std::vector<CDirEntry> entries;
-    if (!CDirReader::readAll(trash + "/info", entries))
+    if (!isOwnFolder(trash) || !isOwnFolder(trash + "/info") || !CDirReader::readAll(trash + "/info", entries))
         return items;
     for (const CDirEntry& e : entries) {
         if (e.name.size() <= kInfoExtension.size() ||
             e.name.compare(e.name.size() - kInfoExtension.size(), kInfoExtension.size(), kInfoExtension) != 0)
             continue;
+        if (e.statError || !S_ISREG(e.mode))
+            continue;
         const std::string infoPath = trash + "/info/" + e.name;
-        const auto text = readFileBytes(infoPath, 64 * 1024);
+        const auto text = readRegularFileBytes(infoPath, 64 * 1024);
         if (!text || !KvParseTrashInfo(*text))
             continue;
         const std::string filePath = trash + "/files/" + e.name.substr(0, e.name.size() - kInfoExtension.size());
@@ -271,6 +283,20 @@ HRESULT SHQueryRecycleBinA(LPCSTR rootPath, SHQUERYRBINFO* info)
                 ++info->i64NumItems;
                 info->i64Size += LONGLONG(sizeOf(item.filePath));
             }
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT KvCountRecycleBinItems(LPCSTR rootPath, LONGLONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    try {
+        for (const std::string& trash : foldersFor(rootPath))
+            *count += LONGLONG(itemsOf(trash).size());
         return S_OK;
     } catch (...) {
         return E_OUTOFMEMORY;

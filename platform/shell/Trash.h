@@ -7,7 +7,9 @@
 // for the file work; the confirmation of SHEmptyRecycleBinA on the UI thread.
 //
 // Choices made here: the .Trash/<uid> folders shared by administrators are not
-// used (only .Trash-<uid>); trash folders that are links or not ours are refused;
+// used (only .Trash-<uid>); trash folders that are links or not ours are refused,
+// also for reading (one another user made is skipped); info entries are read
+// only when regular files, never waiting on a FIFO;
 // the recycle bin counts the items whose .trashinfo reads and whose file is
 // there, and its size is the bytes of those files (links not followed).
 #pragma once
@@ -45,6 +47,9 @@ inline constexpr DWORD SHERB_NOSOUND = 0x4;
 
 // Counts the trash of the volume of rootPath, or every trash for null/"".
 KV_EXPORT HRESULT SHQueryRecycleBinA(LPCSTR rootPath, SHQUERYRBINFO* info);
+// Only the number of items SHQueryRecycleBinA counts, without the sizes (which
+// walk every trashed folder): cheap enough for a command's state, on a worker.
+KV_EXPORT HRESULT KvCountRecycleBinItems(LPCSTR rootPath, LONGLONG* count);
 // Empties it, after our confirmation unless SHERB_NOCONFIRMATION; S_OK when
 // nothing was in it; the error of the first item that could not be removed.
 KV_EXPORT HRESULT SHEmptyRecycleBinA(HWND owner, LPCSTR rootPath, DWORD flags);

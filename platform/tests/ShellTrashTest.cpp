@@ -5,9 +5,14 @@
 #include <shell/FileOperation.h>
 #include <shell/ShellUi.h>
 #include <shell/Trash.h>
+#include <shell/TrashProbe.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +126,76 @@ TEST_F(ShellTrashTest, RecycleBinCountsAndEmpties)
     ASSERT_EQ(SHQueryRecycleBinA(nullptr, &info), S_OK);
     EXPECT_EQ(info.i64NumItems, 0);
     EXPECT_EQ(ScratchFolder::modeOf(m_scratch / "home/Trash/files/two"), mode_t(-1));
+}
+
+TEST_F(ShellTrashTest, PlantedEntriesNeverHoldTheCount)
+{
+    ScratchFolder::writeFile(m_scratch / "kept", "12");
+    ASSERT_TRUE(KvMoveToTrash(m_scratch / "kept").isOk());
+    const std::string home = m_scratch / "home/Trash";
+    const std::string info = "[Trash Info]\nPath=/x\n";
+    // a FIFO named like an info file: opening it to read would wait for a writer for good
+    const std::string fifo = home + "/info/pipe.trashinfo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ScratchFolder::writeFile(home + "/files/pipe", "x");
+    // a link to an info file elsewhere is not read either
+    ScratchFolder::writeFile(m_scratch / "elsewhere.trashinfo", info);
+    ASSERT_EQ(::symlink((m_scratch / "elsewhere.trashinfo").c_str(), (home + "/info/linked.trashinfo").c_str()), 0);
+    ScratchFolder::writeFile(home + "/files/linked", "x");
+    // a trash of our name on a volume, made by another user who can write to its top
+    const std::string planted = m_volumes.stick() + "/.Trash-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((planted + "/info").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((planted + "/files").c_str(), 0700), 0);
+    ScratchFolder::writeFile(planted + "/info/theirs.trashinfo", info);
+    ScratchFolder::writeFile(planted + "/files/theirs", "x");
+    const bool isOtherOwner = ::geteuid() == 0 && ::chown(planted.c_str(), 65534, 65534) == 0;
+
+    auto counted = std::async(std::launch::async, [] {
+        LONGLONG count = -1;
+        EXPECT_EQ(KvCountRecycleBinItems(nullptr, &count), S_OK);
+        SHQUERYRBINFO info{sizeof info, -1, -1};
+        EXPECT_EQ(SHQueryRecycleBinA(nullptr, &info), S_OK);
+        EXPECT_EQ(info.i64NumItems, count);
+        return count;
+    });
+    if (counted.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // a writer lets a reader blocked on the FIFO go, so the test ends
+        ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        ADD_FAILURE() << "the count waited on the FIFO";
+    }
+    EXPECT_EQ(counted.get(), isOtherOwner ? 1 : 2); // only the item really trashed (and ours)
+}
+
+TEST_F(ShellTrashTest, ProbeCountsOnItsWorkerAndAnswersAtOnce)
+{
+    CTrashProbe probe(std::chrono::milliseconds(0));
+    EXPECT_FALSE(probe.hasItems()); // nothing counted yet: asks for a count, answers at once
+    probe.waitForCountAfter(0);
+    EXPECT_FALSE(probe.hasItems());
+    ScratchFolder::writeFile(m_scratch / "one", "1");
+    ASSERT_TRUE(KvMoveToTrash(m_scratch / "one").isOk());
+    // the next count after this ask sees the item
+    const std::uint64_t done = probe.countsDone();
+    probe.hasItems();
+    probe.waitForCountAfter(done);
+    if (!probe.hasItems()) { // the ask came while a count ran: one more
+        const std::uint64_t again = probe.countsDone();
+        probe.hasItems();
+        probe.waitForCountAfter(again);
+    }
+    EXPECT_TRUE(probe.hasItems());
+    ASSERT_EQ(SHEmptyRecycleBinA(0, nullptr, SHERB_NOCONFIRMATION), S_OK);
+    probe.invalidate();
+    const std::uint64_t emptied = probe.countsDone();
+    probe.hasItems();
+    probe.waitForCountAfter(emptied);
+    if (probe.hasItems()) {
+        const std::uint64_t again = probe.countsDone();
+        probe.hasItems();
+        probe.waitForCountAfter(again);
+    }
+    EXPECT_FALSE(probe.hasItems());
 }
 
 TEST(ShellTrashInfoTest, Reader)
