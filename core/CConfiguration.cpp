@@ -11,10 +11,12 @@
 #include "CKVUtils.h"
 #include "CSerializeInterfaceXML.h"
 #include "CTQBOleStreamFile.h"
+#include "ITranslateInterface.h"
 
 #include <AtomicFile.h>
 #include <FileRead.h>
 #include <KnownFolders.h>
+#include <MessageBoxService.h>
 #include <PathRules.h>
 #include <Sync.h>
 #include <WinGeometry.h>
@@ -53,6 +55,42 @@ constexpr std::array<std::uint32_t, 4> kDefaultSummaryColors = {
     packColor(255, 70, 137, 102), packColor(255, 182, 74, 38),
     packColor(255, 182, 74, 38), packColor(255, 254, 176, 57),
 };
+
+// Whether the bytes are a configuration document (its root block is there).
+bool isConfigurationText(const std::string& bytes)
+{
+    CTQBOleStreamFile stream;
+    stream.createMemoryStream();
+    stream.Write(bytes);
+    stream.SeekToBegin();
+    CSerializeInterfaceXML probe(&stream, CSerializeInterface::kModeLoad);
+    const bool isOurs = probe.openBlock(kCfgRootBlock);
+    probe.closeBlock();
+    return isOurs;
+}
+
+// A "cfg.xml" that is no configuration loads nothing and is replaced by the
+// next store: its bytes are kept beside it first (replacing an older copy), and
+// the user is told, as for a damaged scan cache.
+void keepDamagedConfiguration(const CString& path, const std::string& bytes)
+{
+    const CString aside = path + ".damaged";
+    if (!writeFileAtomically(aside.str(), bytes, AtomicMode::DataFile)) {
+        qWarning("damaged configuration %s could not be kept aside", path.GetString());
+        return;
+    }
+    qWarning("damaged configuration %s kept as %s; the settings start from their defaults", path.GetString(),
+             aside.GetString());
+    static constexpr const char* kKey = "Korvane.[ID_CONFIGURATION_DAMAGED][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+    ITranslateInterface* translator = getSharedTranslation();
+    CString text = translator ? translator->translate(CString(kKey)) : CString(kKey);
+    if (text == kKey) // no table holds it: the English text
+        text = "The settings file \"%1\" is damaged and could not be read. Its contents were kept as \"%2\"; "
+               "Korvane goes on with default settings.";
+    text.Replace("%1", path.GetString());
+    text.Replace("%2", aside.GetString());
+    KvMessageBox(text.GetString(), "Korvane", MB_OK | MB_ICONWARNING);
+}
 
 CString joinPath(const CString& folder, const char* name)
 {
@@ -323,6 +361,8 @@ bool CConfiguration::serialize(bool store)
         std::optional<std::string> bytes = readFileBytes(path.str());
         if (!bytes)
             return false;
+        if (!bytes->empty() && !isConfigurationText(*bytes))
+            keepDamagedConfiguration(path, *bytes);
         loadConfiguration(CString(std::move(*bytes)));
         return true;
     }
@@ -374,17 +414,7 @@ bool CConfiguration::saveConfigurationToFile(const CString& path)
     // The path may come from a script: replace only a configuration file.
     if (fileExists(path)) {
         const std::optional<std::string> bytes = readFileBytes(path.str());
-        bool isOurs = bytes.has_value();
-        if (isOurs) {
-            CTQBOleStreamFile stream;
-            stream.createMemoryStream();
-            stream.Write(*bytes);
-            stream.SeekToBegin();
-            CSerializeInterfaceXML probe(&stream, CSerializeInterface::kModeLoad);
-            isOurs = probe.openBlock(kCfgRootBlock);
-            probe.closeBlock();
-        }
-        if (!isOurs) {
+        if (!bytes || !isConfigurationText(*bytes)) {
             qWarning("configuration not stored: %s is not a configuration file", path.GetString());
             return false;
         }

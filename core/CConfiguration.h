@@ -10,7 +10,8 @@
 // - "cfg.xml" and the cache file are replaced atomically (temporary file,
 //   fsync, rename) under the configuration mutex; a failed or cancelled store
 //   leaves the previous file. A damaged "cfg.xml" loads nothing and stays as it
-//   is until the next store.
+//   is until the next store; its bytes are kept beside it as "cfg.xml.damaged"
+//   (replacing an older copy) and the user is told in a message box.
 // - When the data folder cannot be made, nothing is read or written in its
 //   place (the file names are empty); the failure is logged. The data folder is
 //   remembered per local application-data folder.

@@ -9,6 +9,7 @@
 #include <CFilterManager.h>
 #include <CKVDiskCache.h>
 #include <CSerializeHelper.h>
+#include <MessageBoxService.h>
 #include <Sync.h>
 #include <Volumes.h>
 #include <WinGeometry.h>
@@ -327,8 +328,16 @@ TEST_F(CConfigurationTest, DamagedFileLoadsNothingAndStaysUntilTheNextStore)
         std::string("<KORVANE_CFG><cache_enabled>false</cache_enabled>\0</KORVANE_CFG>", 63),
     };
     fs::create_directories(dataFolder());
+    std::vector<std::string> messages;
+    const KvMessageBoxHandler previous = KvSetMessageBoxHandler([&](const KvMessageBoxRequest& request) {
+        messages.push_back(request.text);
+        return IDOK;
+    });
+    const fs::path aside = cfgFile().string() + ".damaged";
     for (const std::string& bytes : kDamaged) {
         SCOPED_TRACE(bytes);
+        messages.clear();
+        fs::remove(aside);
         writeFile(cfgFile(), bytes);
         CConfiguration cfg;
         cfg.setCacheDaysToClear(99);
@@ -341,7 +350,18 @@ TEST_F(CConfigurationTest, DamagedFileLoadsNothingAndStaysUntilTheNextStore)
         CConfiguration back;
         back.serialize(false);
         EXPECT_EQ(back.getCacheDaysToClear(), 99u) << "the next store replaces the damaged file";
+        if (bytes.empty()) {
+            // nothing to keep, nothing to tell
+            EXPECT_FALSE(fs::exists(aside));
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        // the damaged bytes are still there beside the new file, and the user was told once
+        EXPECT_EQ(readFile(aside), bytes);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(aside.string()), std::string::npos) << messages[0];
     }
+    KvSetMessageBoxHandler(previous);
 }
 
 TEST_F(CConfigurationTest, StoreThatCannotBeWrittenLeavesThePreviousFile)
