@@ -116,6 +116,15 @@ CMainFrame::CMainFrame(CStartOptions options)
     setObjectName(QStringLiteral("Korvane_MainFrame"));
     s_frame = this;
     load(programFolder() + CConfiguration::getLocalFilename());
+    // a registry hive that cannot take the settings is named once, in the user's language
+    m_previousRegistryHandler = KvSetRegistryProblemHandler([this](const std::string& hive, DWORD error) {
+        CString text = translate(KORVANE_KEY("ID_REGISTRY_NOT_WRITABLE"));
+        text.Replace("%1", hive.c_str());
+        text.Replace("%2", win32ErrorMessage(error).c_str());
+        qWarning("registry: %s", text.GetString());
+        KvMessageBox(text.GetString(), translate(KORVANE_KEY("ID_APPLICATION_NAME")).GetString(),
+                     MB_OK | MB_ICONWARNING);
+    });
     m_configuration.serialize(false);
     m_configuration.setCacheDialogRunner(runCacheDialog);
     if (m_configuration.isCacheEnabled())
@@ -125,6 +134,7 @@ CMainFrame::CMainFrame(CStartOptions options)
 CMainFrame::~CMainFrame()
 {
     saveOnClose();
+    KvSetRegistryProblemHandler(std::move(m_previousRegistryHandler)); // the placement is saved by now
     if (s_frame == this)
         s_frame = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <COmnivellLocalization.h>
 #include <CSharedTranslation.h>
 #include <kit/CXTPFrameWnd.h>
+#include <Registry.h>
 #include <shell/TrashProbe.h>
 
 #include <chrono>
@@ -121,4 +122,5 @@ private:
     CContextHelpHelper* m_contextHelp = nullptr; // the application's
     bool m_saved = false;
     CTrashProbe m_trashProbe; // counts the Trash off this thread, at most once a second
+    KvRegistryProblemHandler m_previousRegistryHandler; // put back when the frame goes
 };

@@ -2,6 +2,10 @@
 
 #include "RegistryHive_p.h"
 
+#include "MessageBoxService.h"
+
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -581,4 +586,38 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD /*res
     if (lastWriteTime)
         *lastWriteTime = fileTimeFromU64(merged.fileTimeTicks);
     return LONG(ERROR_SUCCESS);
+}
+
+namespace {
+
+std::mutex s_problemMutex;
+KvRegistryProblemHandler s_problemHandler; // empty: the standard handler
+
+void standardProblemHandler(const std::string& hivePath, DWORD error)
+{
+    std::string text = "The settings store \"" + hivePath + "\" cannot be written (" + win32ErrorMessage(error) +
+                       "). The window placement and other settings of this session will not be kept.";
+    qWarning("registry: %s", text.c_str());
+    KvMessageBox(text.c_str(), "Korvane", MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+KvRegistryProblemHandler KvSetRegistryProblemHandler(KvRegistryProblemHandler handler)
+{
+    std::lock_guard lock(s_problemMutex);
+    return std::exchange(s_problemHandler, std::move(handler));
+}
+
+void registryReportUnwritable(const std::string& hivePath, DWORD error)
+{
+    KvRegistryProblemHandler handler;
+    {
+        std::lock_guard lock(s_problemMutex);
+        handler = s_problemHandler;
+    }
+    if (handler)
+        handler(hivePath, error);
+    else
+        standardProblemHandler(hivePath, error);
 }

@@ -23,6 +23,8 @@
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 typedef struct HKEY__* HKEY;
 typedef HKEY* PHKEY;
@@ -89,3 +91,13 @@ KV_EXPORT LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPD
 
 // Whether HKEY_CLASSES_ROOT writes reach the machine hive (else the per-user classes).
 KV_EXPORT bool registryMachineHiveWritable();
+
+// Told once when changes cannot be written to a hive (the
+// hive is damaged, its file or folder read-only, its disk full), and again only
+// after a write went through: the hive's file and the Win32 code. The file is
+// left as it is; the write answers the
+// error. Runs on the writing thread, no hive locked. The standard handler
+// logs and shows a message box (logged only off the user-interface thread);
+// an empty handler restores it. Answers the previous handler (empty: standard).
+using KvRegistryProblemHandler = std::function<void(const std::string& hivePath, DWORD error)>;
+KV_EXPORT KvRegistryProblemHandler KvSetRegistryProblemHandler(KvRegistryProblemHandler handler);

@@ -412,10 +412,34 @@ DWORD CRegistryHive::read(const std::function<void(const CRegKey& root)>& reader
 
 DWORD CRegistryHive::write(const std::function<DWORD(CRegKey& root, bool& changed)>& change)
 {
-    const std::lock_guard lock(m_mutex);
-    const std::string path = filePath();
+    bool isHiveFault = false;
+    bool isSaved = false;
+    std::string path;
+    DWORD error = ERROR_SUCCESS;
+    {
+        const std::lock_guard lock(m_mutex);
+        path = filePath();
+        error = _write(path, change, isHiveFault, isSaved);
+        // once while the hive stays unwritable (every later write fails the
+        // same way); a write that goes through, or another file, starts anew
+        if (path != m_reportedPath || isSaved)
+            m_isFaultReported = false;
+        m_reportedPath = path;
+        isHiveFault = isHiveFault && !std::exchange(m_isFaultReported, true);
+    }
+    // told without the hive's lock: the handler may show a box whose event
+    // loop writes settings again
+    if (isHiveFault)
+        registryReportUnwritable(path, error);
+    return error;
+}
+
+DWORD CRegistryHive::_write(const std::string& path, const std::function<DWORD(CRegKey& root, bool& changed)>& change,
+                            bool& isHiveFault, bool& isSaved)
+{
     if (path.empty())
         return ERROR_PATH_NOT_FOUND;
+    isHiveFault = true; // until the change itself runs: whatever fails is the hive's
     const bool isUser = m_kind == Kind::CurrentUser;
     if (!makeDataFolder(_folderOf(path), isUser ? 0700 : 0755))
         return GetLastError();
@@ -437,8 +461,12 @@ DWORD CRegistryHive::write(const std::function<DWORD(CRegKey& root, bool& change
     bool changed = false;
     ++m_generation; // the change may touch the tree whatever it answers
     DWORD error = change(*m_root, changed);
-    if (error == ERROR_SUCCESS && changed)
+    isHiveFault = false; // its own answer (a missing key, bad data) is the caller's
+    if (error == ERROR_SUCCESS && changed) {
         error = _save(path);
+        isSaved = error == ERROR_SUCCESS;
+        isHiveFault = !isSaved && error != ERROR_NO_UNICODE_TRANSLATION;
+    }
     if (error != ERROR_SUCCESS)
         m_valid = false; // drop a half-made change: the next call reads the file again
     return error;

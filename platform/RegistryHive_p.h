@@ -64,6 +64,9 @@ public:
 
     // Locks the file, re-reads it, runs `change`; when that answers
     // ERROR_SUCCESS and sets `changed`, writes the new file. Answers the error.
+    // The first time a write fails for the hive's own sake (damaged, its
+    // folder or file read-only, the disk full) the registry's problem handler
+    // is told (KvSetRegistryProblemHandler), once until a write succeeds again.
     DWORD write(const std::function<DWORD(CRegKey& root, bool& changed)>& change);
 
     // Whether a write could replace the file (file and folder writable, or the
@@ -85,6 +88,8 @@ private:
     };
 
     DWORD _refresh(const std::string& path);  // with m_mutex held
+    DWORD _write(const std::string& path, const std::function<DWORD(CRegKey& root, bool& changed)>& change,
+                 bool& isHiveFault, bool& isSaved);  // with m_mutex held
     DWORD _load(const std::string& path);
     DWORD _save(const std::string& path);
 
@@ -93,10 +98,15 @@ private:
     std::string m_cachedPath;    // the file m_root was read from
     bool m_valid = false;        // m_root reflects m_identity of m_cachedPath
     bool m_corrupt = false;      // the file is no hive: readable as empty, never overwritten
+    bool m_isFaultReported = false; // the problem handler was told about m_reportedPath
+    std::string m_reportedPath;
     Identity m_identity;
     std::unique_ptr<CRegKey> m_root = std::make_unique<CRegKey>();
     std::uint64_t m_generation = 1; // see generation(); raised with m_mutex held
 };
+
+// Tells the registry's problem handler that the hive file cannot be written.
+void registryReportUnwritable(const std::string& hivePath, DWORD error);
 
 CRegistryHive& currentUserHive();
 CRegistryHive& localMachineHive();

@@ -1,6 +1,9 @@
 #include <Registry.h>
 
 #include "ScratchFolder.h"
+#include "UnprivilegedChild.h"
+
+#include <MessageBoxService.h>
 
 #include <algorithm>
 #include <atomic>
@@ -323,6 +326,64 @@ TEST_F(RegistryTest, ForeignFileIsNeverOverwritten)
     ScratchFolder::writeFile(userHive(), ""); // nothing to lose in an empty file
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
     RegCloseKey(key);
+}
+
+// Writes three settings to a hive that cannot take them and counts the
+// message boxes shown: 0 when they were told once, else a failure code.
+int writeSettingsCountingMessages(const std::string&)
+{
+    int messages = 0;
+    KvSetMessageBoxHandler([&](const KvMessageBoxRequest&) {
+        ++messages;
+        return IDOK;
+    });
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", 0, KEY_ALL_ACCESS, &key) != 0)
+        return 10;
+    for (DWORD value = 1; value <= 3; ++value)
+        if (RegSetValueExA(key, "Placement", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == 0)
+            return 20; // written after all
+    // a change that fails on its own (nothing to delete) says nothing of the hive
+    if (RegDeleteValueA(key, "Missing") == 0)
+        return 30;
+    RegCloseKey(key);
+    KvSetMessageBoxHandler({});
+    return messages == 1 ? 0 : 40 + messages;
+}
+
+TEST_F(RegistryTest, HiveThatCannotBeWrittenIsToldOnce)
+{
+    HKEY key = create(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane");
+    RegCloseKey(key);
+    {
+        // a read-only hive folder (for root too: the writes run as another user)
+        ASSERT_EQ(::chmod(userHive().c_str(), 0644), 0);
+        ASSERT_EQ(::chmod((m_dir / "reg").c_str(), 0555), 0);
+        const int result = runUnprivileged(m_dir.path(), writeSettingsCountingMessages);
+        ASSERT_EQ(::chmod((m_dir / "reg").c_str(), 0700), 0);
+        if (result < 0)
+            GTEST_SKIP() << "no unprivileged user to write as";
+        EXPECT_EQ(result, 0) << "10 open, 20 written, 30 delete, 40+n messages";
+    }
+    {
+        // a damaged hive, once in this process
+        const std::string foreign = "<settings><keep/></settings>";
+        ScratchFolder::writeFile(userHive(), foreign);
+        std::vector<std::pair<std::string, DWORD>> told;
+        const KvRegistryProblemHandler previous = KvSetRegistryProblemHandler([&](const std::string& path, DWORD error) {
+            told.emplace_back(path, error);
+        });
+        HKEY created = nullptr;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &created, nullptr),
+                      LONG(ERROR_BADDB));
+        KvSetRegistryProblemHandler(previous);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first, userHive());
+        EXPECT_EQ(told[0].second, DWORD(ERROR_BADDB));
+        EXPECT_EQ(ScratchFolder::readFile(userHive()), foreign);
+    }
 }
 
 TEST_F(RegistryTest, ChangesOfAnotherProcessAreSeen)
