@@ -301,6 +301,11 @@ std::vector<CAnalyzeManager::CUnreadFolder> CAnalyzeManager::getUnreadFolders() 
     return m_imp->m_unreadFolders;
 }
 
+const std::vector<CAnalyzeManager::CUnreadFolder>& CAnalyzeManager::_getUnreadFolders() const
+{
+    return m_imp->m_unreadFolders;
+}
+
 bool CAnalyzeManager::s_isVanishedError(std::uint32_t error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY;

@@ -188,6 +188,8 @@ public:
     };
     // The folders the last walk could not read, in walk order; takes the lock.
     std::vector<CUnreadFolder> getUnreadFolders() const;
+    // The same for a reader that holds the lock already (or while no walk runs).
+    const std::vector<CUnreadFolder>& _getUnreadFolders() const;
     static bool s_isVanishedError(std::uint32_t error);
 
     // size rounded up to whole clusters of the path's volume; unchanged when the

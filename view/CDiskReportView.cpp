@@ -5,6 +5,7 @@
 #include "CKorvaneViewModule.h"
 #include "CReportCells.h"
 #include "CReportRecords.h"
+#include "CUnreadFolders.h"
 
 #include <CAnalyzeManager.h>
 #include <CConfiguration.h>
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QStyle>
 
 namespace {
@@ -245,6 +248,33 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
     m_control->EndUpdate();
     m_control->Populate();
     restoreSelection(match, analysis.getAnalyzePath());
+    // an opened folder that could not be read says so instead of showing empty lists
+    const CString& path = analysis.getAnalyzePath();
+    const std::uint32_t error = path.IsEmpty() ? 0 : CUnreadFolders(analysis).errorOf(path);
+    _showNotice(error ? CUnreadFolders::noticeText(*this, error) : CString());
+}
+
+void CDiskReportView::_showNotice(const CString& text)
+{
+    if (text.IsEmpty()) {
+        if (m_notice)
+            m_notice->hide();
+        return;
+    }
+    if (!m_notice) {
+        // over the list's rows, laid out by the viewport so it follows its size
+        QWidget* viewport = m_control->viewport();
+        auto* layout = new QVBoxLayout(viewport); // owned by the viewport
+        m_notice = new QLabel(viewport);          // likewise
+        m_notice->setObjectName(QStringLiteral("UnreadFolderNotice"));
+        m_notice->setWordWrap(true);
+        m_notice->setAlignment(Qt::AlignCenter);
+        m_notice->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(m_notice);
+        layout->addStretch();
+    }
+    m_notice->setText(QString::fromUtf8(text.GetString()));
+    m_notice->show();
 }
 
 void CDiskReportView::fillContents(CAnalyzeManager& analysis)
@@ -255,12 +285,15 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
     const COLORREF bar = m_configuration ? COLORREF(m_configuration->getSummaryColor(CConfiguration::SUM_COLOR_0))
                                          : kDefaultBarColor;
     const CAnalyzeManager::CTreeNode& root = analysis.getAnalyze();
+    const CUnreadFolders unread(analysis);
     std::vector<CFillRecord> records;
     for (const CAnalyzeManager::CTreeNode* child : root.m_children) {
         const double size = double(std::uint64_t(child->m_size));
         auto record = std::make_unique<CMyRecordDir>(child->m_name, size, 0.0, QIcon(), 0, m_configuration, true,
                                                      m_iconCache.get());
         record->setBarColor(bar);
+        if (const std::uint32_t error = unread.count() ? unread.errorOf(child->m_name) : 0)
+            record->setUnreadTooltip(CUnreadFolders::tooltipText(*this, error));
         records.push_back({std::move(record), size});
     }
     for (const CAnalyzeManager::CFileItem& file : root.m_files) {

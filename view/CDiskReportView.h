@@ -32,6 +32,7 @@ class CColumn;
 class CConfiguration;
 class CDiskReportView;
 class CMyRecordBase;
+class QLabel;
 
 class CMyReportControl : public CXTPReportControl {
 public:
@@ -108,6 +109,8 @@ protected:
     void _fillFrame(std::vector<CFillRecord>& records, CAnalyzeManager& analysis,
                     const std::function<void(CMyRecordBase&)>& beforeBuild = {});
     void _addColumn(std::uint64_t key, const char* captionId, int width);
+    // Shows the text over the list's rows (hidden when empty).
+    void _showNotice(const CString& text);
 
     CConfiguration* m_configuration = nullptr;            // not owned
     CViewDirInfo::CViewEvents* m_events = nullptr;        // not owned
@@ -119,6 +122,7 @@ protected:
     bool m_hasShown = false; // the first fill counts as a new path (the drives overview's is empty)
     std::uint64_t m_nameColumnKey = 0;
     std::unique_ptr<CCachedIconManager> m_iconCache;
+    QLabel* m_notice = nullptr; // over the rows, a child of the control's viewport; made when first needed
     CPageHandler m_onNextPage;
     CPageHandler m_onPreviousPage;
     bool m_hasActedOnKey = false;

@@ -228,7 +228,7 @@ void COverviewDrive::refresh() {
     d.m_caption_->setText(d.m_caption);
     d.m_driveSize->setText(d.m_sizeFormat.format(d.m_size, 1));
     d.m_driveFree->setText(d.m_sizeFormat.format(d.m_free, 1));
-    d.m_numberFolders->setText(CKVUtils::formatDouble(double(d.m_folders), 0));
+    d.m_numberFolders->setText(folderCountText(d.m_folders));
     d.m_numberFiles->setText(CKVUtils::formatDouble(double(d.m_files), 0));
     d.m_usage->setFraction(float(getUsageFraction()));
     d.m_usage->setColor(d.m_barColor);

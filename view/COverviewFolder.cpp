@@ -161,7 +161,7 @@ void COverviewFolder::refresh() {
     for (int i = 0; i < 3; ++i)
         d.m_percentages[i]->setText(formatShare(getShare(i)));
     d.m_fileCount->setText(CKVUtils::formatDouble(double(d.m_files), 0));
-    d.m_subFolderCount->setText(CKVUtils::formatDouble(double(d.m_subFolders), 0));
+    d.m_subFolderCount->setText(folderCountText(d.m_subFolders));
     CString unit;
     d.m_averageSize->setText(d.m_sizeFormat.format(d.m_average, 1, &unit));
     d.m_averagePostfix->setText(unit);

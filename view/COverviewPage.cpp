@@ -46,6 +46,24 @@ std::optional<CString> COverviewPage::translateLabel(const char* id) {
     return m_translator.translate(overviewLabelKey(id));
 }
 
+void COverviewPage::setUnreadFolders(std::uint64_t count) {
+    if (count == m_unreadFolders)
+        return;
+    m_unreadFolders = count;
+    valuesChanged();
+}
+
+CString COverviewPage::folderCountText(std::uint64_t folders) {
+    CString text = CKVUtils::formatDouble(double(folders), 0);
+    if (m_unreadFolders == 0)
+        return text;
+    CString note = translateLabel("ID_OVERVIEW_UNREAD_FOLDERS").value_or(CString("(%1 could not be read)"));
+    if (note == CString("ID_OVERVIEW_UNREAD_FOLDERS"))
+        note = "(%1 could not be read)";
+    note.Replace("%1", CKVUtils::formatDouble(double(m_unreadFolders), 0).GetString());
+    return text + " " + note;
+}
+
 UINT virtualKeyOf(const QKeyEvent& event) {
     const int key = event.key();
     if (key >= Qt::Key_A && key <= Qt::Key_Z)

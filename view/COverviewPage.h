@@ -29,6 +29,8 @@ public:
     bool isRegistered() const { return m_isRegistered; }
     // The elements' values from the stored figures; nothing before registration.
     virtual void refresh() = 0;
+    // Folders of the shown tree that could not be read (the summary says how many).
+    void setUnreadFolders(std::uint64_t count);
 
 protected:
     // The published translator's text of a label, or nullopt when the process
@@ -40,9 +42,12 @@ protected:
     // Puts the new values into the elements and repaints, when the page exists.
     void valuesChanged();
     void keyPressEvent(QKeyEvent* event) override;
+    // The summary's folder count, with how many could not be read when some could not.
+    CString folderCountText(std::uint64_t folders);
 
 private:
     CSharedTranslationClient m_translator;
+    std::uint64_t m_unreadFolders = 0;
     COLORREF m_backgroundTop;
     COLORREF m_backgroundBottom;
     bool m_isRegistered = false;

@@ -70,6 +70,20 @@ CLinkTexts linkTexts()
 }
 constexpr const char* kLinkSeparator = "   ";
 
+// The mark of a folder that could not be read, over the bottom-right of its
+// icon: a red disc with a white bar (no entry), outlined to stand on any icon.
+void drawUnreadMark(QPainter& p, const QRect& icon)
+{
+    const QRectF disc(icon.right() - 8.5, icon.bottom() - 8.5, 9.0, 9.0);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(255, 255, 255), 1.0));
+    p.setBrush(QColor(200, 30, 30));
+    p.drawEllipse(disc);
+    p.setPen(QPen(QColor(255, 255, 255), 1.6, Qt::SolidLine, Qt::FlatCap));
+    const double y = disc.center().y();
+    p.drawLine(QPointF(disc.left() + 2.2, y), QPointF(disc.right() - 2.2, y));
+}
+
 } // namespace
 
 // ---- CMyTextItem
@@ -101,7 +115,10 @@ bool CMyTextItem::Draw(CXTPReportDrawArgs& args)
     if (!icon.isNull()) {
         p.save();
         p.setClipRect(args.rect);
-        icon.paint(&p, QRect(args.rect.left() + 2, args.rect.top() + (args.rect.height() - 16) / 2, 16, 16));
+        const QRect iconRect(args.rect.left() + 2, args.rect.top() + (args.rect.height() - 16) / 2, 16, 16);
+        icon.paint(&p, iconRect);
+        if (isUnread())
+            drawUnreadMark(p, iconRect);
         p.restore();
         rect.setLeft(rect.left() + 22);
     }
@@ -110,6 +127,11 @@ bool CMyTextItem::Draw(CXTPReportDrawArgs& args)
     p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                metrics.elidedText(shown(GetCaption(args.column)), Qt::ElideRight, rect.width()));
     return true;
+}
+
+CString CMyTextItem::GetTooltip(CXTPReportColumn* column) const
+{
+    return isUnread() ? m_unreadTooltip : GetCaption(column);
 }
 
 int CMyTextItem::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)

@@ -31,6 +31,11 @@ public:
                 CCachedIconManager* iconCache);
 
     virtual void setFolder(bool folder) { m_isFolder = folder; }
+    // A folder that could not be read: its icon carries a mark, and the text
+    // (why, translated) is the cell's tooltip. Empty: a folder that was read.
+    void setUnread(const CString& tooltip) { m_unreadTooltip = tooltip; }
+    bool isUnread() const { return !m_unreadTooltip.IsEmpty(); }
+    CString GetTooltip(CXTPReportColumn* column) const override;
     virtual void setIconManager(CCachedIconManager* cache) { m_iconCache = cache; }
     // The icon drawn (resolved through the cache on the first draw).
     virtual QIcon resolveIcon();
@@ -50,6 +55,7 @@ private:
     bool m_isPinned;
     bool m_isFolder = false;
     CString m_path;
+    CString m_unreadTooltip;
     CCachedIconManager* m_iconCache; // the list's; may be null
 };
 

@@ -48,6 +48,7 @@ void CMyRecord::_addNameItem(bool plainCaption, bool setFolder, bool folder)
     auto name = std::make_unique<CMyTextItem>(m_path, plainCaption, icon, false, m_iconCache);
     if (setFolder)
         name->setFolder(folder);
+    name->setUnread(m_unreadTooltip);
     AddItem(std::move(name));
 }
 

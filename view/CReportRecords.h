@@ -48,6 +48,8 @@ public:
     virtual void setPercent(double percent) { m_percent = percent; }
     virtual void setIndex(int index) { m_index = index; }
     virtual double getSize() const { return m_size; }
+    // A folder that could not be read: the name cell is marked, with this tooltip.
+    void setUnreadTooltip(const CString& tooltip) { m_unreadTooltip = tooltip; }
     double getPercent() const { return m_percent; }
     int getListIndex() const { return m_index; }
 
@@ -65,6 +67,7 @@ protected:
     int m_index;
     CConfiguration* m_configuration; // not owned; may be null
     CCachedIconManager* m_iconCache; // the list's; may be null
+    CString m_unreadTooltip;         // empty: read
 };
 
 class CMyRecordDir : public CMyRecord {

@@ -4,6 +4,7 @@
 #include "COverviewDrive.h"
 #include "COverviewFolder.h"
 #include "CSummarySwitchWindows.h"
+#include "CUnreadFolders.h"
 
 #include <CAnalyzeManager.h>
 #include <ViewHelpers.h>
@@ -43,6 +44,9 @@ void CSummarySwitchWindows::update(CAnalyzeManager& analysis)
     const std::uint64_t volumeFree = analysis.getVolumeFreeSpace(path);
     // a drive is a listed volume's root; every other path is a folder
     const CString driveName = getDriveDisplayName(path);
+    const std::size_t unread = CUnreadFolders(analysis).count();
+    m_folder->setUnreadFolders(unread);
+    m_drive->setUnreadFolders(unread);
     if (driveName.IsEmpty()) {
         const std::uint64_t onDisk = node.m_sizeOnDisk;
         m_folder->setValues(onDisk, COverviewFolder::otherUsedSpace(volumeSize, volumeFree, onDisk), volumeFree, files,

@@ -33,8 +33,9 @@ QVariant CXTPReportModel::data(const QModelIndex& index, int role) const
     CXTPReportColumn* column = m_control->GetShownColumns()[std::size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return toQString(item->GetCaption(column).view());
+    case Qt::ToolTipRole:
+        return toQString(item->GetTooltip(column).view());
     case Qt::DecorationRole: {
         const QIcon icon = item->GetIcon();
         return icon.isNull() ? QVariant() : QVariant(icon);

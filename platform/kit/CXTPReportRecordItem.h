@@ -32,6 +32,8 @@ public:
     virtual ~CXTPReportRecordItem() = default;
 
     virtual CString GetCaption(CXTPReportColumn* column) const;
+    // The cell's tooltip: its caption unless the cell says more.
+    virtual CString GetTooltip(CXTPReportColumn* column) const { return GetCaption(column); }
     void SetCaption(const CString& caption) { m_caption = caption; }
     virtual QIcon GetIcon() const { return m_icon; }
     void SetIcon(const QIcon& icon) { m_icon = icon; }

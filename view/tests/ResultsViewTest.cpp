@@ -12,6 +12,7 @@
 #include "CViewDirInfo.h"
 #include "COverviewDrive.h"
 #include "COverviewFolder.h"
+#include "CTextElement.h"
 #include "ViewTestSupport.h"
 
 #include <CAnalyzeManager.h>
@@ -25,6 +26,8 @@
 #include <shell/ShellContextMenu.h>
 #include <shell/ShellUi.h>
 
+#include <platform/tests/UnprivilegedChild.h>
+
 #include <QAction>
 #include <QClipboard>
 #include <QMimeData>
@@ -33,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 
 #include <filesystem>
@@ -86,6 +90,10 @@ public:
         {"ID_OVERVIEW_FREE_SPACE", "Free Space"},      {"ID_OVERVIEW_SUBFOLDERS", "Subfolders:"},
         {"ID_OVERVIEW_FILES", "Files:"},               {"ID_OVERVIEW_AVG_FILE_SIZE", "Avg File Size:"},
         {"ID_OVERVIEW_FOLDER_SUMMARY", "Folder Summary"},
+        {"ID_UNREAD_FOLDER_TOOLTIP", "This folder could not be read: %1."},
+        {"ID_UNREAD_FOLDER_OPENED", "This folder could not be read: %1. What it holds is not counted."},
+        {"ID_UNREAD_REASON_ACCESS_DENIED", "you have no permission to open it"},
+        {"ID_OVERVIEW_UNREAD_FOLDERS", "(%1 could not be read)"},
     };
 };
 
@@ -277,6 +285,85 @@ TEST_F(ResultsViewTest, ScannedFolderOnEveryPage)
     EXPECT_TRUE(saveViewScreenshot(m_frame, "results_largest_folders"));
     showPane(3);
     EXPECT_TRUE(saveViewScreenshot(m_frame, "results_summary_of_folder"));
+}
+
+TEST_F(ResultsViewTest, UnreadableFolderIsMarkedCountedAndSaysWhyWhenOpened)
+{
+    // a folder its reader may not open: the scan runs with nobody's file rights
+    // (root passes over permission bits), the view shows the result here
+    writeFile(m_root / "locked" / "secret.dat", 40000);
+    ASSERT_EQ(::chmod(m_tmp.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod((m_root / "locked").c_str(), 0), 0);
+    auto scanUnprivileged = [](CAnalyzeManager& analysis, const std::string& path) {
+        return runWithUnprivilegedFiles([&] { analysis.createAnalyze(CString(path)); });
+    };
+    CAnalyzeManager analysis;
+    const bool isScanned = scanUnprivileged(analysis, slashed(m_root));
+    ::chmod((m_root / "locked").c_str(), 0755); // the folder goes with the fixture
+    ASSERT_TRUE(isScanned) << "no unprivileged rights to scan with";
+    m_view->update(analysis, true, false);
+    QApplication::processEvents();
+
+    // the row of the folder is marked, with why as its tooltip; the others are not
+    CDiskReportView* contents = contentsList();
+    CXTPReportControl* control = contents->getReportControl();
+    const int lockedRow = rowOf(contents, (m_root / "locked").string());
+    const int alphaRow = rowOf(contents, (m_root / "alpha").string());
+    ASSERT_GE(lockedRow, 0);
+    ASSERT_GE(alphaRow, 0);
+    auto nameCell = [&](int row) {
+        return dynamic_cast<CMyTextItem*>(control->GetRows()->GetAt(row)->GetRecord()->GetItem(0));
+    };
+    ASSERT_TRUE(nameCell(lockedRow) && nameCell(alphaRow));
+    EXPECT_TRUE(nameCell(lockedRow)->isUnread());
+    EXPECT_FALSE(nameCell(alphaRow)->isUnread());
+    const QString tooltip = control->model()->data(control->model()->index(lockedRow, 0), Qt::ToolTipRole).toString();
+    EXPECT_EQ(tooltip, QStringLiteral("This folder could not be read: you have no permission to open it."));
+    EXPECT_EQ(control->model()->data(control->model()->index(alphaRow, 0), Qt::ToolTipRole).toString(),
+              QStringLiteral("alpha"));
+    // it adds nothing, as a folder that could not be read
+    for (const CAnalyzeManager::CTreeNode* child : analysis.getAnalyze().m_children) {
+        if (child->m_name.str() == (m_root / "locked").string()) {
+            EXPECT_EQ(std::uint64_t(child->m_size), 0u);
+        }
+    }
+
+    // the folder summary counts it
+    CSummarySwitchWindows* summary = m_view->getSummaryPage();
+    ASSERT_EQ(summary->getShownChild(), summary->getFolderPage());
+    auto* subFolders = dynamic_cast<CTextElement*>(summary->getFolderPage()->getUIElements()->find("Number_subfolders"));
+    ASSERT_NE(subFolders, nullptr);
+    EXPECT_EQ(subFolders->getText().str(),
+              std::to_string(std::uint32_t(analysis.getAnalyze().m_folderCount)) + " (1 could not be read)");
+    EXPECT_EQ(contents->findChild<QLabel*>("UnreadFolderNotice"), nullptr); // the shown folder was read
+
+    showPane(4);
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_unreadable_folder"));
+    showPane(3);
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_unreadable_folder_summary"));
+
+    // opened, it says why instead of showing empty lists
+    CAnalyzeManager opened;
+    ASSERT_EQ(::chmod((m_root / "locked").c_str(), 0), 0);
+    const bool isOpened = scanUnprivileged(opened, slashed(m_root / "locked"));
+    ::chmod((m_root / "locked").c_str(), 0755);
+    ASSERT_TRUE(isOpened);
+    m_view->update(opened, true, false);
+    QApplication::processEvents();
+    showPane(4);
+    const QLabel* notice = contents->findChild<QLabel*>("UnreadFolderNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("This folder could not be read: you have no permission to open it. What it holds is not counted."));
+    const QLabel* largestNotice = m_view->getLargestFilesList()->findChild<QLabel*>("UnreadFolderNotice");
+    ASSERT_NE(largestNotice, nullptr);
+    EXPECT_FALSE(largestNotice->isHidden());
+    EXPECT_TRUE(saveViewScreenshot(m_frame, "results_unreadable_folder_opened"));
+
+    // a folder that is read again hides the notice
+    show(analysis, slashed(m_root));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST_F(ResultsViewTest, DrivesListWithItsSummaryRowLast)
