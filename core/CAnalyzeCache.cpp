@@ -82,15 +82,25 @@ CAnalyzeManager::_CImp_::ECacheOutcome CAnalyzeManager::_CImp_::_analyzeFromCach
     if (const CCacheCalc* calc = m_cache->_getCalc(path, false);
         calc && sameFilterSet(m_filter.get(), calc->m_filterMap)) {
         createCalcAnalyze(root, *calc, item);
+        _takeUnreadFromCache(path);
         return ECacheOutcome::FromCalc;
     }
     const CInfoNode* node = m_cache->_findNode(item, path, false);
     if (node && node->isDirectory() && node->hasChildList() &&
         (m_filter->isEmpty() || _cacheKnowsEveryFile(*node))) {
         createCacheAnalyze(root, *node);
+        _takeUnreadFromCache(path);
         return ECacheOutcome::FromTree;
     }
     return ECacheOutcome::Walk;
+}
+
+void CAnalyzeManager::_CImp_::_takeUnreadFromCache(const CString& path)
+{
+    // an answer from the cache knows what the walks that filled it could not read
+    m_unreadFolders.clear();
+    for (const auto& [folder, error] : m_cache->_unreadFoldersUnder(path))
+        m_unreadFolders.push_back({folder, error});
 }
 
 void CAnalyzeManager::_CImp_::createCalcAnalyze(CTreeNode& root, const CCacheCalc& calc, CCacheItem* item)

@@ -183,6 +183,9 @@ private:
     // Consults the scan cache for path and builds the result when it can;
     // otherwise says how to walk (WalkAndFill: newCacheNode is the temporary cache).
     ECacheOutcome _analyzeFromCache(CTreeNode& root, const CString& path, CInfoNode* newCacheNode);
+    // The cache's unreadable folders at or below path become the last walk's
+    // (this manager's lock and the cache's held).
+    void _takeUnreadFromCache(const CString& path);
     struct CScanContext;
     struct CSubTotals;
     bool _scanFolder(CTreeNode& root, const std::string& folder, CInfoNode* cacheNode, CScanContext& context);

@@ -196,6 +196,15 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
             CCacheCalc calc;
             storeCalc(calc);
             m_cache->setCalc(calc);
+            // what this walk could not read replaces what the cache knew below it
+            CKVDiskCache::CUnreadFolders unread;
+            {
+                CSemaphoreScope scope(m_lock);
+                for (const CUnreadFolder& folder : m_unreadFolders)
+                    if (!CAnalyzeManager::s_isVanishedError(folder.m_error))
+                        unread.emplace(folder.m_path, folder.m_error);
+            }
+            m_cache->setUnreadFolders(path, unread);
         }
         {
             // before the tree goes to the cache: the cache may delete it at once

@@ -95,9 +95,17 @@ void CKVDiskCache::moveItemsFrom(CKVDiskCache& other, bool lock)
 {
     if (&other == this)
         return;
+    CUnreadFolders unread;
+    {
+        _CSemaphoreLock_ otherGuard(&other.m_lock);
+        unread.swap(other.m_unreadFolders);
+    }
     CKVDiskCacheGuard guard(m_lock, lock);
-    while (std::unique_ptr<CCacheItem> item = other.popFirstItem())
+    while (std::unique_ptr<CCacheItem> item = other.popFirstItem()) {
+        if (CInfoNode* root = item->getNode())
+            _replaceUnreadUnder(withSeparator(root->getPath()), unread);
         _mergeItem(std::move(item), true, false);
+    }
 }
 
 void CKVDiskCache::mergeItem(std::unique_ptr<CCacheItem> item, bool deleteSource)
@@ -140,12 +148,46 @@ void CKVDiskCache::mergeCache(CKVDiskCache& other)
 {
     if (&other == this)
         return;
+    CUnreadFolders unread;
+    {
+        _CSemaphoreLock_ otherGuard(&other.m_lock);
+        unread.swap(other.m_unreadFolders);
+    }
     _CSemaphoreLock_ guard(&m_lock);
     while (std::unique_ptr<CCacheItem> item = other.popFirstItem()) {
-        if (CInfoNode* root = item->getNode())
-            _removeCalcs(volumeRootOf(root->getPath()), false);
+        if (CInfoNode* root = item->getNode()) {
+            const CString path = withSeparator(root->getPath());
+            _removeCalcs(volumeRootOf(path), false);
+            // the grafted tree brings what its walk could not read
+            _replaceUnreadUnder(path, unread);
+        }
         graftItem(std::move(item));
     }
+}
+
+void CKVDiskCache::setUnreadFolders(const CString& folder, const CUnreadFolders& unread)
+{
+    _CSemaphoreLock_ guard(&m_lock);
+    _replaceUnreadUnder(withSeparator(folder), unread);
+}
+
+void CKVDiskCache::_replaceUnreadUnder(const CString& folder, const CUnreadFolders& unread)
+{
+    const auto isUnder = [&folder](const CString& path) { return path.view().starts_with(folder.view()); };
+    for (auto it = m_unreadFolders.lower_bound(folder); it != m_unreadFolders.end() && isUnder(it->first);)
+        it = m_unreadFolders.erase(it);
+    for (auto it = unread.lower_bound(folder); it != unread.end() && isUnder(it->first); ++it)
+        m_unreadFolders.insert(*it);
+}
+
+CKVDiskCache::CUnreadFolders CKVDiskCache::_unreadFoldersUnder(const CString& folder) const
+{
+    const CString prefix = withSeparator(folder);
+    CUnreadFolders found;
+    for (auto it = m_unreadFolders.lower_bound(prefix);
+         it != m_unreadFolders.end() && it->first.view().starts_with(prefix.view()); ++it)
+        found.insert(*it);
+    return found;
 }
 
 void CKVDiskCache::lockUnlock(bool lock)
@@ -161,6 +203,7 @@ void CKVDiskCache::_clear()
     m_lock.assertHeld();
     m_items.clear();
     m_calcs.clear();
+    m_unreadFolders.clear();
 }
 
 void CKVDiskCache::removeItemsUnder(const CString& path)

@@ -113,6 +113,16 @@ public:
     virtual std::uint64_t getMinimalFileSize() { return m_minimalFileSize; }
     virtual void setMinimalFileSize(std::uint64_t size) { m_minimalFileSize = size; }
 
+    // Folders that walks into this cache could not read (folder with "/" ->
+    // Win32 code), so that the answers the cache gives mark them as a walk does.
+    // Kept in memory only: the cache file has no place for them, and a loaded
+    // tree shows such a folder as empty until it is walked again.
+    using CUnreadFolders = std::map<CString, std::uint32_t>;
+    // What a walk of folder found: replaces every entry at or below it.
+    void setUnreadFolders(const CString& folder, const CUnreadFolders& unread);
+    // The entries at or below folder (the caller holds the lock).
+    CUnreadFolders _unreadFoldersUnder(const CString& folder) const;
+
     // Inner operations (lock already held, or taken when the flag asks).
     virtual void _clear();
     // Deletes every item whose root name begins with path on path's volume.
@@ -167,9 +177,12 @@ private:
     bool _store(ISerializeFile* file, _CThreadSerializeHelper* progress);
     bool _load(ISerializeFile* file, _CThreadSerializeHelper* progress);
     CInfoNode* _folderNodeOf(const CString& folder);
+    // Drops the entries at or below folder (with "/") and takes unread's there.
+    void _replaceUnreadUnder(const CString& folder, const CUnreadFolders& unread);
 
     std::vector<std::unique_ptr<CCacheItem>> m_items; // in the order they were added
     std::map<CString, CCacheCalc> m_calcs;              // byte-wise key order
+    CUnreadFolders m_unreadFolders;                     // byte-wise: a folder's subtree is contiguous
     CKVDiskCacheLock m_lock;                            // not re-entrant; knows its holder
     // read without the lock by design (the getter and setter never lock)
     std::atomic<std::uint64_t> m_minimalFileSize{0};

@@ -134,6 +134,7 @@ CKVDiskCache::EReread CKVDiskCache::rereadFolder(const CString& folder, bool loc
     }
     // the stored lists of this volume were computed from the sums just replaced
     _removeCalcs(volumeRootOf(path), false);
+    m_unreadFolders.erase(path); // read now
     return isLinkNew ? EReread::DoneNewLink : EReread::Done;
 }
 

@@ -3,6 +3,8 @@
 #include "CacheTestSupport.h"
 #include "ScanFixture.h"
 
+#include <platform/tests/UnprivilegedChild.h>
+
 #include <CAnalyzeManager.h>
 #include <CDrivesEnumeration.h>
 #include <CFilter.h>
@@ -441,3 +443,57 @@ TEST(CAnalyzeCacheTest, DrivesOverviewListsTheProcessWideDrives)
 }
 
 } // namespace
+
+// ---- folders that could not be read ------------------------------------
+
+TEST(CAnalyzeCacheTest, AnswersFromTheCacheKnowTheFoldersAWalkCouldNotRead)
+{
+    CTempDir dir;
+    buildTree(dir);
+    makeDir(dir / "a/locked");
+    writeFile(dir / "a/locked/inside.bin", 5000);
+    ASSERT_EQ(::chmod((dir / "a/locked").c_str(), 0), 0);
+    const std::string locked = slashed(dir / "a/locked");
+    auto unreadOf = [](const Manager& manager) {
+        std::map<std::string, std::uint32_t> found;
+        for (const Manager::CUnreadFolder& folder : manager.getUnreadFolders())
+            found[folder.m_path.str()] = folder.m_error;
+        return found;
+    };
+    const std::map<std::string, std::uint32_t> expected{{locked, 5u}}; // ERROR_ACCESS_DENIED
+
+    CKVDiskCache cache;
+    Manager walk;
+    walk.setDiskCache(&cache);
+    ASSERT_TRUE(runWithUnprivilegedFiles([&] { walk.createAnalyze(CString(dir.path())); }))
+        << "no unprivileged rights to walk with";
+    ::chmod((dir / "a/locked").c_str(), 0755);
+    ASSERT_EQ(unreadOf(walk), expected);
+
+    // the stored result, the cached tree of a folder above it, and the folder itself
+    for (const std::string& path : {dir.path(), dir / "a", dir / "a/locked"}) {
+        SCOPED_TRACE(path);
+        Manager again;
+        again.setDiskCache(&cache);
+        again.createAnalyze(CString(path));
+        EXPECT_EQ(unreadOf(again), expected);
+        EXPECT_EQ(cache.getItemCount(), 1u); // answered, not walked
+    }
+    // a folder beside it knows none
+    Manager beside;
+    beside.setDiskCache(&cache);
+    beside.createAnalyze(CString(dir / "b"));
+    EXPECT_TRUE(unreadOf(beside).empty());
+
+    // readable again and walked again: forgotten
+    cache.clearCalcs();
+    CKVDiskCache fresh;
+    Manager filler;
+    filler.setDiskCache(&fresh);
+    filler.createAnalyze(CString(dir / "a"));
+    cache.mergeCache(fresh);
+    Manager after;
+    after.setDiskCache(&cache);
+    after.createAnalyze(CString(dir / "a"));
+    EXPECT_TRUE(unreadOf(after).empty());
+}
