@@ -317,7 +317,7 @@ TEST_F(CConfigurationTest, SummaryColourComponentsKeepTheirLowEightBits)
     }
 }
 
-TEST_F(CConfigurationTest, DamagedFileLoadsNothingAndStaysUntilTheNextStore)
+TEST_F(CConfigurationTest, DamagedFileLoadsNothingIsKeptAsideWithAMessageAndReplacedByTheNextStore)
 {
     const std::string kDamaged[] = {
         "",
