@@ -29,6 +29,11 @@ protected:
     ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir / "config"};
     ScopedEnv m_runtime{"XDG_RUNTIME_DIR", m_dir / "run"};
     ScopedEnv m_tmp{"TMPDIR", m_dir / "tmp"};
+    // a hive these tests damage on purpose is told about; never in a box that waits for a click
+    std::vector<std::pair<std::string, DWORD>> m_hiveProblems;
+    KvRegistryProblemHandler m_previousProblemHandler = KvSetRegistryProblemHandler(
+        [this](const std::string& path, DWORD error) { m_hiveProblems.emplace_back(path, error); });
+    ~RegistryTest() override { KvSetRegistryProblemHandler(std::move(m_previousProblemHandler)); }
 
     std::string userHive() const { return m_dir / "reg/HKEY_CURRENT_USER.xml"; }
     std::string machineHive() const { return m_dir / "reg/HKEY_LOCAL_MACHINE.xml"; }
@@ -332,6 +337,7 @@ TEST_F(RegistryTest, ForeignFileIsNeverOverwritten)
 // message boxes shown: 0 when they were told once, else a failure code.
 int writeSettingsCountingMessages(const std::string&)
 {
+    KvSetRegistryProblemHandler({}); // the standard one: it shows the message box
     int messages = 0;
     KvSetMessageBoxHandler([&](const KvMessageBoxRequest&) {
         ++messages;
@@ -369,16 +375,12 @@ TEST_F(RegistryTest, HiveThatCannotBeWrittenIsToldOnce)
         // a damaged hive, once in this process
         const std::string foreign = "<settings><keep/></settings>";
         ScratchFolder::writeFile(userHive(), foreign);
-        std::vector<std::pair<std::string, DWORD>> told;
-        const KvRegistryProblemHandler previous = KvSetRegistryProblemHandler([&](const std::string& path, DWORD error) {
-            told.emplace_back(path, error);
-        });
+        const auto& told = m_hiveProblems;
         HKEY created = nullptr;
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                       &created, nullptr),
                       LONG(ERROR_BADDB));
-        KvSetRegistryProblemHandler(previous);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].first, userHive());
         EXPECT_EQ(told[0].second, DWORD(ERROR_BADDB));
