@@ -74,7 +74,7 @@ public:
     }
     std::map<CString, CString> m_texts = {
         {"ID_REPORTVIEW_NAME_COLUMN", "Name"},         {"ID_REPORTVIEW_SIZE_COLUMN", "Size"},
-        {"ID_REPORTVIEW_TYPE_COLUMN", "Type"},         {"ID_REPORTVIEW_DATEMODIFIED_COLUMN", "Date Modified"},
+        {"ID_REPORTVIEW_TYPE_COLUMN", "Type"},         {"ID_REPORTVIEW_DATEMODIFIED_COLUMN", "Date Created"},
         {"ID_REPORTVIEW_VOLUME", "Volume"},            {"ID_REPORTVIEW_CAPACITY", "Capacity"},
         {"ID_REPORTVIEW_FREE", "Free"},                {"ID_REPORTVIEW_RELATIVESIZE_COLUMN", "Used"},
         {"ID_REPORTVIEW_ACTIONS", "Actions"},          {"ID_REPORTVIEW_FILENAME_COLUMN", "File Name"},
