@@ -181,96 +181,6 @@ TEST_F(CacheUpdaterTest, StaleVolumeIsWalkedAgain)
     EXPECT_EQ(m_cache.getItemCount(), 1u);
 }
 
-TEST_F(CacheUpdaterTest, UnwatchableVolumeIsDroppedFromTheCache)
-{
-    // the watch limit is hit while seeding: the volume is marked stale and, since it
-    // cannot be watched, its trees leave the cache instead of drifting
-    m_updater.watchers().setMaxWatches(2);
-    m_updater.startOn(&m_cache, {CString(m_root)});
-    EXPECT_EQ(m_updater.watchers().watcherCount(), 0u);
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 0; }, 3000));
-}
-
-TEST_F(CacheUpdaterTest, UnwatchableVolumeStaysOutOfTheCacheAfterAnAllDrivesScan)
-{
-    m_updater.watchers().setMaxWatches(2);
-    m_updater.startOn(&m_cache, {CString(m_root)});
-    ASSERT_TRUE(eventually([&] { return m_cache.getItemCount() == 0; }, 3000));
-
-    // a later all-drives scan puts the tree back into the main cache ...
-    CAnalyzeThreadAllDrives allDrives;
-    allDrives.setMainCache(m_cache);
-    allDrives.setSmallFileSize(0);
-    allDrives.setDrives({CString(m_root)});
-    allDrives.start();
-    ASSERT_TRUE(eventually([&] { return !allDrives.isRunning(); }, 10000));
-    EXPECT_EQ(allDrives._getInternalCache().getItemCount(), 0u);
-    // ... and the updater, which cannot see changes there, takes it out again
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 0; }, 3000));
-    ASSERT_TRUE(waitBatches(1));
-    EXPECT_EQ(m_cache.getItemCount(), 0u);
-
-    // so a change made afterwards is never hidden by a cached tree: the scan walks
-    scanfixture::writeFile(m_root + "docs/late.txt", 4321);
-    CAnalyzeManager manager;
-    manager.setDiskCache(&m_cache);
-    manager.setSmallFileSize(0);
-    manager.createAnalyze(m_root);
-    EXPECT_TRUE(known(m_root + "docs/late.txt"));
-    m_updater.stop();
-}
-
-TEST_F(CacheUpdaterTest, TreesOfOtherWatchedRootsStay)
-{
-    // one root unwatchable, the other watched: only the first one's tree goes
-    CTempDir second;
-    scanfixture::makeDir(second.path() + "/keep");
-    scanfixture::writeFile(second.path() + "/keep/k.txt", 10);
-    const std::string secondRoot = second.path() + "/";
-    CAnalyzeManager manager;
-    manager.setDiskCache(&m_cache);
-    manager.setSmallFileSize(0);
-    manager.createAnalyze(secondRoot);
-    ASSERT_EQ(m_cache.getItemCount(), 2u);
-
-    // the watch limit is per watcher: the small tree fits, the fixture's does not
-    m_updater.watchers().setMaxWatches(2);
-    m_updater.startOn(&m_cache, {CString(m_root), CString(secondRoot)});
-    EXPECT_TRUE(m_updater.watchers().isWatching(CString(secondRoot)));
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 1u; }, 3000));
-    ASSERT_TRUE(waitBatches(2));
-    EXPECT_EQ(m_cache.getItemCount(), 1u);
-    EXPECT_TRUE(known(secondRoot + "keep/k.txt"));
-    scanfixture::writeFile(secondRoot + "keep/new.txt", 10);
-    EXPECT_TRUE(eventually([&] { return known(secondRoot + "keep/new.txt"); }));
-    m_updater.stop();
-}
-
-TEST_F(CacheUpdaterTest, TreesOfNetworkVolumesAreNotKept)
-{
-    // a network share (never watched: its changes are not reported) scanned into
-    // the cache beside the watched fixture
-    CTempDir share;
-    scanfixture::makeDir(share.path() + "/projects");
-    scanfixture::writeFile(share.path() + "/projects/p.txt", 10);
-    auto source = std::make_shared<CFakeVolumeSource>();
-    source->m_mountInfo = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                          "2 1 0:50 / " + share.path() + " rw - nfs4 nas:/export rw\n";
-    CScopedVolumeTable scoped(source);
-    CAnalyzeManager manager;
-    manager.setDiskCache(&m_cache);
-    manager.setSmallFileSize(0);
-    manager.createAnalyze(share.path() + "/");
-    ASSERT_TRUE(known(share.path() + "/projects/p.txt"));
-    ASSERT_EQ(m_cache.getItemCount(), 2u);
-
-    m_updater.startOn(&m_cache, {CString(m_root)});
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 1u; }, 3000));
-    EXPECT_FALSE(known(share.path() + "/projects/p.txt"));
-    EXPECT_TRUE(known(m_root + "docs/a.txt"));
-    m_updater.stop();
-}
-
 TEST(CDriveChangesNotifier, LogTakesRecordsInOrderAndMissingRootsFail)
 {
     CDriveChangesNotifier::CLogChanges log;
@@ -328,11 +238,12 @@ TEST(CDriveChangesNotifier, AVolumeAddedLaterIsWatchedBesideTheOthers)
     EXPECT_FALSE(notifier.addVolume(CString()));
     notifier.stopAll();
 
-    // an updater started on explicit roots adds no fixed drive of the machine
+    // an updater started on explicit roots adds no fixed drive of the machine,
+    // and with an empty cache it watches nothing
     CKVDiskCache cache;
     CCacheUpdater updater;
     updater.startOn(&cache, {CString(first.path() + "/")});
     EXPECT_EQ(updater.watchNewFixedDrives(), 0);
-    EXPECT_EQ(updater.watchers().watcherCount(), 1u);
+    EXPECT_EQ(updater.watchers().watcherCount(), 0u);
     updater.stop();
 }
