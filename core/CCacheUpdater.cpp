@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <utility>
 #include <algorithm>
 #include <deque>
@@ -62,7 +63,16 @@ public:
     {
         m_scanCancel = true;
         ++m_interruptions;
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_isStopping = true;
+        }
+        m_wake.notify_all();
         CExtThread::stop();
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_isStopping = false;
+        }
         m_scanCancel = m_isPaused.load();
     }
 
@@ -146,6 +156,11 @@ public:
     std::map<CString, std::size_t> m_folderCounts;
     std::set<CString> m_stale; // the trees not watched, as the cache was told
     std::atomic<bool> m_isPlanned{false}; // the first plan is made (since start)
+    // the second between two batches is one wait that a stop cuts short (an
+    // idle updater wakes once a second, not at every millisecond)
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_isStopping = false; // under m_wakeMutex
     bool m_isFixedDriveScope = false;      // started by start(): the scope is the fixed drives
     std::atomic<std::uint64_t> m_rewalks{0};
 };
@@ -179,10 +194,9 @@ void CCacheUpdater::CImp::run()
             if (isIdle && isStillIdle)
                 ++m_quietBatches;
         }
-        // one second by the clock, not 1,000 sleeps: a loaded machine sleeps longer
-        const ULONGLONG end = GetTickCount64() + 1000;
-        while (!isStopRequested() && GetTickCount64() < end)
-            Sleep(1);
+        // one second, or until a stop
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_isStopping || isStopRequested(); });
     }
 }
 
