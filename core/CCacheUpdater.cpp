@@ -597,11 +597,14 @@ bool CCacheUpdater::CImp::_planWatches()
         scope = m_scope;
     }
     std::vector<CString> roots;
+    std::map<CString, std::int64_t> storedAt;
     CString shownRoot;
     m_cache->lockUnlock(true);
     for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
-        if (item->getNode())
+        if (item->getNode()) {
             roots.push_back(withSlash(item->getNode()->m_name));
+            storedAt[roots.back()] = item->getTime();
+        }
     if (!shown.IsEmpty())
         if (CCacheItem* item = m_cache->_findItem(withSlash(shown), false); item && item->getNode())
             shownRoot = withSlash(item->getNode()->m_name);
@@ -629,13 +632,15 @@ bool CCacheUpdater::CImp::_planWatches()
         return false;
     };
     // the shown folder's tree first: it gets its watches before the others
+    // a tree is watched from when the cache stored it: the first seed reports
+    // the folders changed since (in the time between, nothing watched them)
     if (!shownRoot.IsEmpty() && isInScope(shownRoot))
-        trees.push_back({shownRoot, m_folderCounts[shownRoot]});
+        trees.push_back({shownRoot, m_folderCounts[shownRoot], storedAt[shownRoot]});
     for (const CString& root : roots) {
         if (root == shownRoot)
             continue;
         if (isInScope(root))
-            trees.push_back({root, m_folderCounts[root]});
+            trees.push_back({root, m_folderCounts[root], storedAt[root]});
         else
             outOfScope.insert(root);
     }

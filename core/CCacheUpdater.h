@@ -1,6 +1,6 @@
 // CCacheUpdater: keeps the main scan cache current while the program runs. Watches
-// the fixed volumes, applies the collected changes about once a second on its own
-// thread, and tells its receiver at most every 10 seconds when a change touches what
+// the cached trees on the fixed volumes, applies the collected changes about once a
+// second on its own thread, and tells its receiver at most every 10 seconds when a change touches what
 // the view shows. The user-interface thread calls the public operations.
 //
 // Choices made for this system:
@@ -9,7 +9,8 @@
 // - The 10-second spacing runs on a 64-bit monotonic millisecond clock (injectable).
 // - Pausing is a flag: the running batch stops before its next record and its scan
 //   of a new folder is abandoned (the record waits for the resume), so pausing
-//   never waits for a scan. Observed paths and the receiver have their own lock,
+//   never waits for a scan. A scan during which a pause came (even one that ended
+//   again before the scan had unwound) is abandoned too, never taken for refused. Observed paths and the receiver have their own lock,
 //   not held while a batch runs.
 // - Records are applied in the order they happened, with the kind of entry the
 //   watcher saw then (the disk may have moved on). Cached nodes are renamed,
@@ -63,7 +64,8 @@ public:
     CCacheUpdater(const CCacheUpdater&) = delete;
     CCacheUpdater& operator=(const CCacheUpdater&) = delete;
 
-    // Restarts: watches every fixed drive and starts the thread.
+    // Restarts: watches the cached trees on every fixed drive (seeded on the
+    // watchers' threads: returns at once) and starts the thread.
     virtual void start(CKVDiskCache* cache);
     virtual void stop();
     virtual bool isRunning();

@@ -107,7 +107,6 @@ bool CDriveChangesNotifier::watch(const CString& path)
         _addFixedDrives();
     } else {
         m_paths = {path};
-        m_isFixedDrives = false;
     }
     return restart();
 }
@@ -116,7 +115,6 @@ bool CDriveChangesNotifier::watchPaths(const std::list<CString>& paths)
 {
     if (&paths != &m_paths)
         m_paths = paths;
-    m_isFixedDrives = false;
     if (m_paths.empty())
         _addFixedDrives();
     return restart();
@@ -150,7 +148,6 @@ void CDriveChangesNotifier::setReseedSpacing(std::uint64_t spacingMs, std::funct
 std::set<CString> CDriveChangesNotifier::watchTrees(const std::vector<CTreeToWatch>& trees)
 {
     CSingleLock lock(&m_watchersMutex, true);
-    m_isFixedDrives = false;
     if (!m_budget)
         m_budget = std::make_shared<CWatchBudget>(m_budgetForTest ? m_budgetForTest : CTreeWatcher::s_watchBudget());
     std::set<CString> listed;
@@ -204,6 +201,7 @@ std::set<CString> CDriveChangesNotifier::watchTrees(const std::vector<CTreeToWat
         options.isSeedAwaited = false;
         options.reseedSpacingMs = m_reseedSpacingMs;
         options.clock = m_clock;
+        options.changedSince = tree.m_storedAt;
         auto watcher = std::make_unique<CThreadNotify>(tree.m_root, m_log, std::move(options));
         watcher->start(); // seeds on its own thread
         reserved += tree.m_folders;
@@ -323,22 +321,6 @@ std::size_t CDriveChangesNotifier::watcherCount()
     return m_watchers.size();
 }
 
-bool CDriveChangesNotifier::addVolume(const CString& root)
-{
-    CSingleLock lock(&m_watchersMutex, true);
-    if (root.IsEmpty() || std::find(m_paths.begin(), m_paths.end(), root) != m_paths.end())
-        return !root.IsEmpty();
-    m_paths.push_back(root);
-    auto watcher = std::make_unique<CThreadNotify>(root, m_log, CTreeWatchOptions{m_maxWatches});
-    if (watcher->start()) {
-        m_watchers.push_back(std::move(watcher));
-        return true;
-    }
-    watcher->stop();
-    m_log.markStale(watcher->path()); // what the cache holds of it cannot be kept current
-    return false;
-}
-
 namespace {
 
 CMutex& fixedDrivesForTestMutex()
@@ -379,6 +361,5 @@ void CDriveChangesNotifier::setFixedDrivesForTest(std::optional<std::list<CStrin
 
 void CDriveChangesNotifier::_addFixedDrives()
 {
-    m_isFixedDrives = true;
     m_paths = fixedDriveRoots();
 }

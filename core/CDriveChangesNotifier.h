@@ -63,6 +63,9 @@ public:
     struct CTreeToWatch {
         CString m_root;
         std::size_t m_folders = 0;
+        // when the cache stored the tree (seconds since 1970): folders changed
+        // since are reported as added by the first seed (0: none)
+        std::int64_t m_storedAt = 0;
     };
 
     CDriveChangesNotifier();
@@ -97,11 +100,6 @@ public:
     std::size_t watcherCount();
     // True when a watcher of that root (with trailing "/") watches now.
     bool isWatching(const CString& root);
-    // Watches one more volume root beside the running watchers (a volume
-    // mounted later); true when it is watched now or was already. Owner thread.
-    bool addVolume(const CString& root);
-    // True when the watched roots are the fixed drives (watch of the empty path).
-    bool watchesFixedDrives() const { return m_isFixedDrives; }
     // The roots of the fixed drives, with trailing "/": the drive list's fixed
     // volumes, or the roots a test put in their place.
     static std::list<CString> fixedDriveRoots();
@@ -132,7 +130,6 @@ private:
     std::list<CString> m_paths;
     CLogChanges m_log;
     std::size_t m_maxWatches = 0;
-    bool m_isFixedDrives = false;
     std::size_t m_budgetForTest = 0;
     std::shared_ptr<CWatchBudget> m_budget; // taken by the first watchTrees after stopAll
     std::uint64_t m_reseedSpacingMs = 3000;

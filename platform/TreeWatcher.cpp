@@ -187,8 +187,9 @@ private:
     // (waits while the test seam holds seeding).
     bool _mayWalkOn();
     // Watches dir and every directory below it; reports what it holds as added
-    // when report is set. false when the watch limit is reached.
-    bool _seed(const std::string& dir, bool report, std::vector<CTreeChange>& out);
+    // when report is set, or the folders modified since changedSince (not 0).
+    // false when the watch limit is reached or a stop ends the walk.
+    bool _seed(const std::string& dir, bool report, std::vector<CTreeChange>& out, std::int64_t changedSince = 0);
     void _dropWatchesUnder(const std::string& path);
     // true when the folder itself was watched
     bool _renameWatches(const std::string& from, const std::string& to);
@@ -318,13 +319,16 @@ std::uint64_t CTreeWatcher::CImp::_now() const
             .count());
 }
 
-bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<CTreeChange>& out)
+bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<CTreeChange>& out,
+                              std::int64_t changedSince)
 {
-    std::deque<std::string> queue{dir};
+    // each folder with whether its modification time is still to be looked at
+    std::deque<std::pair<std::string, bool>> queue{{dir, changedSince != 0}};
     while (!queue.empty()) {
         if (!_mayWalkOn())
             return false; // stopped between two folders
-        const std::string folder = std::move(queue.front());
+        const std::string folder = std::move(queue.front().first);
+        bool isChecked = queue.front().second;
         queue.pop_front();
         int error = 0;
         const CUniqueFd fd = CDirReader::s_openDirectory(folder, &error);
@@ -337,6 +341,14 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
         }
         if (!_addWatch(folder, fd.get()))
             return false;
+        if (isChecked) {
+            struct statx st {};
+            if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MTIME, &st) == 0
+                && std::int64_t(st.stx_mtime.tv_sec) >= changedSince) {
+                _emit(out, {CTreeChange::kAdded, folder, {}, true}); // read again whole
+                isChecked = false;
+            }
+        }
         for (const auto& [name, type] : listDirFd(fd.get())) {
             const std::string path = PathRules::joinPath(folder, name);
             bool isDir = type == DT_DIR;
@@ -352,7 +364,7 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
             if (report)
                 _emit(out, {CTreeChange::kAdded, path, {}, isDir});
             if (isEntered)
-                queue.push_back(path);
+                queue.emplace_back(path, isChecked);
         }
     }
     return true;
@@ -593,7 +605,7 @@ void CTreeWatcher::CImp::run()
 
     std::vector<CTreeChange> changes;
     _setStatus(Status::Seeding);
-    if (!_seed(m_root, false, changes) || m_pathOfWatch.empty()) {
+    if (!_seed(m_root, false, changes, m_options.changedSince) || m_pathOfWatch.empty()) {
         const bool isLimit = m_isLimitHit && !m_isStopAsked;
         _dropWatchesUnder(m_root);
         m_inotify = -1;
@@ -603,6 +615,7 @@ void CTreeWatcher::CImp::run()
         return;
     }
     _setStatus(Status::Watching);
+    _deliver(changes); // the folders changed since the owner's last look
 
     alignas(inotify_event) char buffer[0x10000];
     bool isRunning = true;

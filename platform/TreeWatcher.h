@@ -41,6 +41,9 @@
 //   never waits for a walk.
 // - stop() ends a seed or re-seed walk between two folders: it never waits for
 //   a walk to finish.
+// - changedSince: the first seed reports the folders modified since then (a
+//   file made, removed or renamed in them) as added; nothing below a reported
+//   folder is looked at for it.
 #pragma once
 
 #include "KvExport.h"
@@ -83,6 +86,10 @@ struct CTreeWatchOptions {
     bool isSeedAwaited = true; // start() waits for the seed
     std::uint64_t reseedSpacingMs = 3000; // least time between two re-seeds
     std::function<std::uint64_t()> clock; // monotonic milliseconds (tests); empty: the steady clock
+    // The first seed reports every folder modified at or after this time
+    // (seconds since 1970; 0: none) as added, so that its owner reads it again:
+    // what changed between the owner's last look at the tree and its watch.
+    std::int64_t changedSince = 0;
 };
 
 class KV_EXPORT CTreeWatcher {

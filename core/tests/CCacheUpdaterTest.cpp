@@ -211,38 +211,41 @@ TEST(CDriveChangesNotifier, LogTakesRecordsInOrderAndMissingRootsFail)
     }));
 }
 
-TEST(CDriveChangesNotifier, AVolumeAddedLaterIsWatchedBesideTheOthers)
+TEST(CDriveChangesNotifier, AFixedVolumeMountedLaterHasItsCachedTreesWatched)
 {
-    CDriveChangesNotifier notifier;
     CTempDir first, later;
     const CString laterRoot(later.path() + "/");
-    ASSERT_TRUE(notifier.watchPaths({CString(first.path() + "/")}));
-    EXPECT_FALSE(notifier.watchesFixedDrives());
-    EXPECT_FALSE(notifier.isWatching(laterRoot));
+    scanfixture::makeDir(later.path() + "/docs");
+    CKVDiskCache cache;
+    CAnalyzeManager manager;
+    manager.setDiskCache(&cache);
+    manager.setSmallFileSize(0);
+    manager.createAnalyze(laterRoot);
+    struct CSeamBack {
+        ~CSeamBack() { CDriveChangesNotifier::setFixedDrivesForTest(std::nullopt); }
+    } seamBack;
+    CDriveChangesNotifier::setFixedDrivesForTest(std::list<CString>{CString(first.path() + "/")});
+    CCacheUpdater updater;
+    updater.start(&cache);
+    ASSERT_TRUE(eventually([&] { return !updater.isSeeding(); }));
+    EXPECT_EQ(updater.watchers().watcherCount(), 0u); // its tree is on no fixed drive
 
-    EXPECT_TRUE(notifier.addVolume(laterRoot));
-    EXPECT_TRUE(notifier.addVolume(laterRoot)); // once only
-    EXPECT_EQ(notifier.watcherCount(), 2u);
-    EXPECT_TRUE(notifier.isWatching(laterRoot));
-    EXPECT_TRUE(notifier.isWatching(CString(first.path() + "/")));
-    scanfixture::writeFile(later.path() + "/late.txt", 1);
+    // the volume appears in the drive list: its cached tree is watched from now on
+    CDriveChangesNotifier::setFixedDrivesForTest(std::list<CString>{CString(first.path() + "/"), laterRoot});
+    EXPECT_EQ(updater.watchNewFixedDrives(), 1);
+    EXPECT_EQ(updater.watchNewFixedDrives(), 0); // once only
+    EXPECT_TRUE(eventually([&] { return updater.watchers().isWatching(laterRoot); }));
+    scanfixture::writeFile(later.path() + "/docs/late.txt", 1);
     EXPECT_TRUE(eventually([&] {
-        CDriveChangesNotifier::CRecords records;
-        notifier.log().take(records, false);
-        for (const auto& r : records)
-            if (r.m_kind == 1 && r.m_path == CString(later.path() + "/late.txt"))
-                return true;
-        return false;
+        const CString path(later.path() + "/docs/late.txt");
+        return cache.findNode(cache.findItem(path), path) != nullptr;
     }));
-    EXPECT_FALSE(notifier.addVolume(CString("/no/such/root-kvtest/")));
-    EXPECT_FALSE(notifier.addVolume(CString()));
-    notifier.stopAll();
+    updater.stop();
 
     // an updater started on explicit roots adds no fixed drive of the machine,
     // and with an empty cache it watches nothing
-    CKVDiskCache cache;
-    CCacheUpdater updater;
-    updater.startOn(&cache, {CString(first.path() + "/")});
+    CKVDiskCache empty;
+    updater.startOn(&empty, {CString(first.path() + "/")});
     EXPECT_EQ(updater.watchNewFixedDrives(), 0);
     EXPECT_EQ(updater.watchers().watcherCount(), 0u);
     updater.stop();

@@ -331,3 +331,28 @@ TEST(CacheUpdaterWatchesTest, OverflowsReseedOnlyTheCachedTreesAtMostOncePerSpac
     EXPECT_EQ(CTreeWatcher::s_watchesOfThisProcess() - before, 5 + 4);
     updater.stop();
 }
+
+// Between the moment the cache stored a tree and the moment its watches are
+// set nothing watches it: the first seed reports the folders changed since
+// (by their modification time), and the updater reads them again.
+TEST(CacheUpdaterWatchesTest, ChangesBetweenTheStoreAndTheWatchAreCaughtUp)
+{
+    CTempDir dir;
+    makeTree(dir.path(), 6);
+    const std::string root = dir.path() + "/";
+    CKVDiskCache cache;
+    scanInto(cache, root);
+    // the disk moves on before the updater watches the tree
+    scanfixture::writeFile(root + "f2/unseen.txt", 55);
+    scanfixture::makeDir(root + "f4/newsub");
+    scanfixture::writeFile(root + "f4/newsub/deep.txt", 66);
+    ASSERT_EQ(std::remove((root + "f1/x.txt").c_str()), 0);
+    CCacheUpdater updater;
+    updater.startOn(&cache, {CString(root)});
+    EXPECT_TRUE(eventually([&] {
+        return known(cache, root + "f2/unseen.txt") && known(cache, root + "f4/newsub/deep.txt")
+               && !known(cache, root + "f1/x.txt");
+    }));
+    EXPECT_TRUE(known(cache, root + "f3/x.txt"));
+    updater.stop();
+}
