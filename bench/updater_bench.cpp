@@ -56,6 +56,16 @@ std::uint32_t cachedFileCount(CKVDiskCache& cache, const std::string& folder)
     return count;
 }
 
+// Scans root into the cache at the bench's minimal file size.
+void scanIntoCache(CKVDiskCache& cache, const std::string& root)
+{
+    cache.setMinimalFileSize(kMinimalSize);
+    CAnalyzeManager manager;
+    manager.setDiskCache(&cache);
+    manager.setSmallFileSize(kMinimalSize);
+    manager.createAnalyze(CString(root));
+}
+
 // Milliseconds of updater work to take in `count` new files; < 0 on failure.
 double measure(int count)
 {
@@ -68,11 +78,7 @@ double measure(int count)
     double result = -1;
     {
         CKVDiskCache cache;
-        cache.setMinimalFileSize(kMinimalSize);
-        CAnalyzeManager manager;
-        manager.setDiskCache(&cache);
-        manager.setSmallFileSize(kMinimalSize);
-        manager.createAnalyze(CString(root));
+        scanIntoCache(cache, root);
         CCacheUpdater updater;
         updater.startOn(&cache, {CString(root)});
         updater.pauseUpdating(true);
@@ -132,11 +138,7 @@ void measureLargeTree()
     std::printf("updater_tree_folders %d\n", folders);
     {
         CKVDiskCache cache;
-        cache.setMinimalFileSize(kMinimalSize);
-        CAnalyzeManager manager;
-        manager.setDiskCache(&cache);
-        manager.setSmallFileSize(kMinimalSize);
-        manager.createAnalyze(CString(root));
+        scanIntoCache(cache, root);
 
         const long before = CTreeWatcher::s_watchesOfThisProcess();
         CCacheUpdater updater;

@@ -227,22 +227,23 @@ bool CDriveChangesNotifier::isSeeding()
     return std::any_of(m_watchers.begin(), m_watchers.end(), [](const auto& watcher) { return watcher->isSeeding(); });
 }
 
-std::uint64_t CDriveChangesNotifier::reseedCount()
+std::uint64_t CDriveChangesNotifier::_sumOverWatchers(std::uint64_t (CTreeWatcher::*count)() const)
 {
     CSingleLock lock(&m_watchersMutex, true);
-    std::uint64_t count = 0;
+    std::uint64_t sum = 0;
     for (const auto& watcher : m_watchers)
-        count += watcher->watcher().reseedCount();
-    return count;
+        sum += (watcher->watcher().*count)();
+    return sum;
+}
+
+std::uint64_t CDriveChangesNotifier::reseedCount()
+{
+    return _sumOverWatchers(&CTreeWatcher::reseedCount);
 }
 
 std::uint64_t CDriveChangesNotifier::overflowCount()
 {
-    CSingleLock lock(&m_watchersMutex, true);
-    std::uint64_t count = 0;
-    for (const auto& watcher : m_watchers)
-        count += watcher->watcher().overflowCount();
-    return count;
+    return _sumOverWatchers(&CTreeWatcher::overflowCount);
 }
 
 std::size_t CDriveChangesNotifier::watchBudgetTotal() const

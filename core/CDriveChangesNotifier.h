@@ -30,6 +30,7 @@
 #include <set>
 #include <vector>
 
+class CTreeWatcher;
 class CWatchBudget;
 
 class KV_EXPORT CDriveChangesNotifier {
@@ -124,6 +125,7 @@ public:
 private:
     void _addFixedDrives();
     void _stopWatchers(std::vector<std::unique_ptr<CThreadNotify>>& watchers);
+    std::uint64_t _sumOverWatchers(std::uint64_t (CTreeWatcher::*count)() const);
 
     CMutex m_watchersMutex; // the watcher list: the owner and reviveLost
     std::vector<std::unique_ptr<CThreadNotify>> m_watchers;

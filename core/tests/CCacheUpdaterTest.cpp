@@ -4,6 +4,8 @@
 #include "FakeVolumeSource.h"
 #include "ScanFixture.h"
 
+#include <platform/tests/WaitUntil.h>
+
 #include <CAnalyzeManager.h>
 #include <CAnalyzeThreadAllDrives.h>
 #include <CCacheUpdater.h>
@@ -25,13 +27,7 @@ using scanfixture::CTempDir;
 template <typename Condition>
 bool eventually(Condition condition, int timeoutMs = 2000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntil(condition, timeoutMs);
 }
 
 class CCountingNotify : public CCacheUpdater::IChangeNotify {

@@ -3,6 +3,7 @@
 // it stay cached and stale), seeded on the watchers' threads (start never
 // waits, a stop ends a seed walk), and re-seeds after overflows that walk only
 // the cached trees, spaced in time.
+#include "CacheDriftSupport.h"
 #include "FakeVolumeSource.h"
 #include "ScanFixture.h"
 
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,16 +30,9 @@ namespace {
 
 using scanfixture::CTempDir;
 
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 5000)
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return cachedrift::waitUntil(condition, timeoutMs);
 }
 
 // root/f0 ... root/f<count-2>, one file each: count folders with root itself.

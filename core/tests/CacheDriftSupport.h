@@ -9,6 +9,8 @@
 
 #include "ScanFixture.h"
 
+#include <platform/tests/WaitUntil.h>
+
 #include <CCacheUpdater.h>
 #include <CInfoNode.h>
 #include <CKVDiskCache.h>
@@ -165,17 +167,7 @@ inline std::string differences(const CSnapshot& disk, const CSnapshot& cached)
     return out.str();
 }
 
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using ::waitUntil;
 
 inline bool isCachedFolder(CKVDiskCache& cache, const std::string& path)
 {

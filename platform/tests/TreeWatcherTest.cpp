@@ -1,6 +1,7 @@
 // Tests of the inotify tree watcher on scratch folders: the kinds of change, rename
 // pairing, new folders with contents, renamed folders, the watch limit, overflow.
 #include "ScratchFolder.h"
+#include "WaitUntil.h"
 
 #include <TreeWatcher.h>
 #include <WatchBudget.h>
@@ -287,17 +288,6 @@ TEST(TreeWatcherTest, QueueOverflowIsReportedAndWatchingGoesOn)
 
 namespace {
 
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 void makeFolders(ScratchFolder& root, int count)
 {
@@ -322,7 +312,7 @@ TEST(TreeWatcherTest, SeedsOnItsThreadAndAStopEndsTheWalk)
     CTreeWatcher watcher(root.path(), sink, options);
     CTreeWatcher::holdSeedingForTest(true);
     EXPECT_TRUE(watcher.start()); // at once: the walk is held
-    ASSERT_TRUE(eventually([] { return CTreeWatcher::s_heldSeedsForTest() == 1; }));
+    ASSERT_TRUE(waitUntil([] { return CTreeWatcher::s_heldSeedsForTest() == 1; }));
     EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Seeding);
     watcher.stop();
     EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Ended);
@@ -331,7 +321,7 @@ TEST(TreeWatcherTest, SeedsOnItsThreadAndAStopEndsTheWalk)
 
     CTreeWatcher::holdSeedingForTest(false);
     EXPECT_TRUE(watcher.start());
-    EXPECT_TRUE(eventually([&] { return watcher.status() == CTreeWatcher::Status::Watching; }));
+    EXPECT_TRUE(waitUntil([&] { return watcher.status() == CTreeWatcher::Status::Watching; }));
     EXPECT_EQ(watcher.watchCount(), 31u);
     touch(root / "d29/new.txt");
     EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "d29/new.txt"));
@@ -377,16 +367,16 @@ TEST(TreeWatcherTest, OverflowsWithinTheSpacingAreMergedIntoOneReseed)
     // within the spacing: counted, not walked; a folder made meanwhile waits for the walk
     now += 1000;
     watcher.simulateOverflowForTest();
-    ASSERT_TRUE(eventually([&] { return watcher.overflowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return watcher.overflowCount() == 2; }));
     watcher.simulateOverflowForTest();
-    ASSERT_TRUE(eventually([&] { return watcher.overflowCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return watcher.overflowCount() == 3; }));
     EXPECT_EQ(watcher.reseedCount(), 1u);
     touch(root / "d0/meanwhile.txt");
     EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "d0/meanwhile.txt")); // changes still arrive
     EXPECT_EQ(watcher.reseedCount(), 1u);
     // the spacing passed: one walk for both
     now += 3000;
-    EXPECT_TRUE(eventually([&] { return watcher.reseedCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return watcher.reseedCount() == 2; }));
     touch(root / "sentinel");
     EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "sentinel"));
     EXPECT_EQ(watcher.reseedCount(), 2u);
