@@ -81,6 +81,10 @@ double measure(int count)
         scanIntoCache(cache, root);
         CCacheUpdater updater;
         updater.startOn(&cache, {CString(root)});
+        // the tree was made in the second it was stored: its first seed has its
+        // folders read again; that is done before the measured batch
+        const std::uint64_t quiet = updater.quietBatchCount();
+        waitUntil([&] { return updater.quietBatchCount() > quiet + 1; }, 60000);
         updater.pauseUpdating(true);
         for (int i = 0; i < count; ++i)
             std::ofstream(folder + "file" + std::to_string(i) + ".txt") << "some small content " << i;

@@ -614,8 +614,8 @@ void CTreeWatcher::CImp::run()
             m_sink.onTreeLost(TreeWatchLoss::WatchLimit);
         return;
     }
+    _deliver(changes); // the folders changed since the owner's last look, before it sees the watch
     _setStatus(Status::Watching);
-    _deliver(changes); // the folders changed since the owner's last look
 
     alignas(inotify_event) char buffer[0x10000];
     bool isRunning = true;
