@@ -79,6 +79,11 @@ CAnalyzeManager::_CImp_::ECacheOutcome CAnalyzeManager::_CImp_::_analyzeFromCach
         m_temporaryCache = newCacheNode;
         return ECacheOutcome::WalkAndFill;
     }
+    if (m_cache->_isStale(item, false)) {
+        // never served as current: read from disk, and the tree learns it
+        m_temporaryCache = newCacheNode;
+        return ECacheOutcome::WalkAndReplace;
+    }
     if (const CCacheCalc* calc = m_cache->_getCalc(path, false);
         calc && sameFilterSet(m_filter.get(), calc->m_filterMap)) {
         createCalcAnalyze(root, *calc, item);

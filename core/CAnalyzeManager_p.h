@@ -179,7 +179,9 @@ public:
     std::uint32_t m_lastProgressTime = 0; // 32-bit milliseconds, unsigned differences
 
 private:
-    enum class ECacheOutcome { FromCalc, FromTree, Walk, WalkAndFill };
+    // WalkAndReplace: the path lies in a stale tree (its changes are not seen);
+    // walked like WalkAndFill, and what was read takes its place in that tree.
+    enum class ECacheOutcome { FromCalc, FromTree, Walk, WalkAndFill, WalkAndReplace };
     // Consults the scan cache for path and builds the result when it can;
     // otherwise says how to walk (WalkAndFill: newCacheNode is the temporary cache).
     ECacheOutcome _analyzeFromCache(CTreeNode& root, const CString& path, CInfoNode* newCacheNode);

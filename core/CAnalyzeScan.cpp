@@ -172,6 +172,7 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
         // walk (which leaves by the exception) frees it.
         std::unique_ptr<CInfoNode> newCacheNode;
         CInfoNode* walkCacheNode = nullptr;
+        bool isReplacing = false;
         if (m_cache) {
             newCacheNode = std::make_unique<CInfoNode>(true);
             newCacheNode->m_name = path;
@@ -181,6 +182,9 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
                 // answered from the cache: nothing to store, the new cache node goes
                 setCurrentPath(CString());
                 return;
+            case ECacheOutcome::WalkAndReplace:
+                isReplacing = true;
+                [[fallthrough]];
             case ECacheOutcome::WalkAndFill:
                 walkCacheNode = newCacheNode.get();
                 break;
@@ -216,7 +220,11 @@ void CAnalyzeManager::_CImp_::createPathAnalyze(CTreeNode& root, const CString& 
         if (walkCacheNode) {
             newCacheNode->m_attributes = CInfoNode::kPackedDirectory;
             newCacheNode->m_name = path;
-            m_cache->addItem(std::make_unique<CCacheItem>(std::move(newCacheNode), std::int64_t(std::time(nullptr))));
+            auto item = std::make_unique<CCacheItem>(std::move(newCacheNode), std::int64_t(std::time(nullptr)));
+            if (isReplacing)
+                m_cache->mergeItem(std::move(item), true); // into the stale tree, in place of what it held
+            else
+                m_cache->addItem(std::move(item));
         }
     }
     setCurrentPath(CString());
@@ -371,11 +379,15 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
     scope.give();
     context.progress();
 
-    const bool cancelledAfterEnumeration = isCancelRequested();
+    // a cancel seen once stays seen: the flag may be cleared again (a pause that
+    // ended), and a walk that left folders unread must never report success
+    bool isCancelled = isCancelRequested();
     for (const CChild& child : children) {
-        if (cancelledAfterEnumeration ||
-            _checkPauseCancel(std::uint32_t(root.m_fileCount) + std::uint32_t(root.m_folderCount), context))
+        if (isCancelled ||
+            _checkPauseCancel(std::uint32_t(root.m_fileCount) + std::uint32_t(root.m_folderCount), context)) {
+            isCancelled = true;
             break;
+        }
         CSubTotals totals;
         const std::string childPath = child.node->m_name.str() + "/";
         if (!child.isReparsePoint &&
@@ -399,7 +411,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             context.largestDirs->addCopy(*child.node, size);
         }
     }
-    return isCancelRequested();
+    return isCancelled || isCancelRequested();
 }
 
 bool CAnalyzeManager::_CImp_::_noteUnread(const std::string& folder, std::uint32_t error)

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <utility>
 #include <algorithm>
 #include <deque>
@@ -61,7 +62,17 @@ public:
     void stop() override
     {
         m_scanCancel = true;
+        ++m_interruptions;
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_isStopping = true;
+        }
+        m_wake.notify_all();
         CExtThread::stop();
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_isStopping = false;
+        }
         m_scanCancel = m_isPaused.load();
     }
 
@@ -97,15 +108,19 @@ public:
     void _noteReread(const CString& pathOfEntry);
     void _handleStale(const CString& root);
     void _noteLinkedTree(const CString& folder);
-    // Removes the trees of unwatchable volumes that came back into the cache;
-    // true when something was removed.
-    bool _dropUnwatchable();
+    // Watches the trees the cache holds (within the scope), the shown one
+    // first, and marks those not watched stale in the cache; true when the set
+    // of stale trees changed.
+    bool _planWatches();
     void _notify();
 
     CDriveChangesNotifier m_watchers;
     CKVDiskCache* m_cache = nullptr;
     std::atomic<bool> m_isPaused{false};
     std::atomic<bool> m_scanCancel{false}; // the folder scans' cancel: stop or pause
+    // every pause and stop counts one: a scan during which it moved is abandoned,
+    // whatever the cancel flag says by the time the scan has unwound
+    std::atomic<std::uint64_t> m_interruptions{0};
     std::atomic<bool> m_isSuppressed{false};
     std::atomic<std::uint64_t> m_batches{0};
     CCacheUpdater::CClock m_clock = [] { return std::uint64_t(GetTickCount64()); };
@@ -130,10 +145,25 @@ public:
     std::atomic<std::uint64_t> m_quietBatches{0};
     std::atomic<std::uint64_t> m_busyMicros{0};
     std::mutex m_hookMutex;
-    std::function<void()> m_scanHook; // test seam, under m_hookMutex
-    // the updater thread's own: volume roots whose changes cannot be seen (watch
-    // limit, network, no watcher); their trees are never kept in the cache
-    std::set<CString> m_unwatchable;
+    std::function<void()> m_scanHook;   // test seam, under m_hookMutex
+    std::function<void()> m_cancelHook; // test seam, under m_hookMutex
+    // where cached trees are watched: trees under one of these roots; under
+    // m_stateMutex
+    std::list<CString> m_scope;
+    // the updater thread's own: the roots of the cached trees last planned, the
+    // shown path they were ordered by, and the folders each holds
+    std::vector<CString> m_plannedRoots;
+    CString m_plannedShown;
+    std::map<CString, std::size_t> m_folderCounts;
+    std::set<CString> m_stale; // the trees not watched, as the cache was told
+    std::atomic<bool> m_isPlanned{false}; // the first plan is made (since start)
+    // the second between two batches is one wait that a stop cuts short (an
+    // idle updater wakes once a second, not at every millisecond)
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_isStopping = false; // under m_wakeMutex
+    bool m_isFixedDriveScope = false;      // started by start(): the scope is the fixed drives
+    std::atomic<std::uint64_t> m_rewalks{0};
 };
 
 void CCacheUpdater::CImp::run()
@@ -144,6 +174,11 @@ void CCacheUpdater::CImp::run()
         m_isPending = false;
     }
     while (!isStopRequested()) {
+        if (m_cache) {
+            // the trees the cache holds now are watched (before any batch)
+            _planWatches();
+            m_isPlanned = true;
+        }
         if (m_cache && !m_isPaused) {
             CDriveChangesNotifier::CRecords taken;
             m_watchers.takeChanges(taken);
@@ -160,10 +195,9 @@ void CCacheUpdater::CImp::run()
             if (isIdle && isStillIdle)
                 ++m_quietBatches;
         }
-        // one second by the clock, not 1,000 sleeps: a loaded machine sleeps longer
-        const ULONGLONG end = GetTickCount64() + 1000;
-        while (!isStopRequested() && GetTickCount64() < end)
-            Sleep(1);
+        // one second, or until a stop
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_isStopping || isStopRequested(); });
     }
 }
 
@@ -203,8 +237,6 @@ void CCacheUpdater::CImp::applyChanges(std::deque<CDriveChangesNotifier::CChange
         }
         if (!isStopRequested() && !m_isPaused)
             _readNoted();
-        if (_dropUnwatchable())
-            isObserved = true;
     }
     std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
     if (isObserved)
@@ -390,18 +422,26 @@ namespace {
 // Runs a test hook at the first progress report of one scan.
 class CScanHookNotify : public CAnalyzeManager::INotify {
 public:
-    explicit CScanHookNotify(std::function<void()> hook) : m_hook(std::move(hook)) {}
+    CScanHookNotify(std::function<void()> hook, std::function<void()> cancelHook)
+        : m_hook(std::move(hook)), m_cancelHook(std::move(cancelHook))
+    {
+    }
     void onProgress(float) override
     {
         if (m_hook)
             std::exchange(m_hook, nullptr)();
     }
     void onFinished() override {}
-    void onCanceled() override {}
+    void onCanceled() override
+    {
+        if (m_cancelHook)
+            std::exchange(m_cancelHook, nullptr)();
+    }
     void onStarted() override {}
 
 private:
     std::function<void()> m_hook;
+    std::function<void()> m_cancelHook;
 };
 
 } // namespace
@@ -411,22 +451,31 @@ CCacheUpdater::CImp::EScan CCacheUpdater::CImp::_scanAndMerge(const CString& fol
     CKVDiskCache scanned;
     scanned.setMinimalFileSize(m_cache->getMinimalFileSize());
     CAnalyzeManager manager;
-    std::function<void()> hook;
+    std::function<void()> hook, cancelHook;
     {
         std::lock_guard<std::mutex> lock(m_hookMutex);
         hook = std::exchange(m_scanHook, nullptr);
+        cancelHook = std::exchange(m_cancelHook, nullptr);
     }
-    CScanHookNotify hookNotify(std::move(hook));
+    CScanHookNotify hookNotify(std::move(hook), std::move(cancelHook));
+    const std::uint64_t interruptions = m_interruptions;
     manager.setNotify(&hookNotify);
     manager.setCancelVar(&m_scanCancel);
     manager.setDiskCache(&scanned);
     manager.setSmallFileSize(m_cache->getMinimalFileSize());
+    // A pause or stop during the scan abandons it (the note is kept and read
+    // again): the cancel flag alone cannot tell, as a pause that ended while the
+    // cancelled walk unwound has cleared it again; and nothing is merged while a
+    // caller may hold pointers into the cache (that is what it paused for).
+    const auto isInterrupted = [&] { return m_scanCancel || m_interruptions != interruptions; };
     try {
         manager.createAnalyze(folder);
     } catch (const CAnalyzeManager::CCancelException&) {
         // cancelled (pause or stop: try again later) or refused (nothing to add)
-        return m_scanCancel ? EScan::Abandoned : EScan::Refused;
+        return isInterrupted() ? EScan::Abandoned : EScan::Refused;
     }
+    if (isInterrupted())
+        return EScan::Abandoned;
     const std::vector<CAnalyzeManager::CUnreadFolder> unread = manager.getUnreadFolders();
     for (const CAnalyzeManager::CUnreadFolder& folderNotRead : unread)
         if (folderNotRead.m_path == folder && CAnalyzeManager::s_isVanishedError(folderNotRead.m_error))
@@ -514,68 +563,114 @@ void CCacheUpdater::CImp::_noteLinkedTree(const CString& folder)
 
 void CCacheUpdater::CImp::_handleStale(const CString& root)
 {
-    // the trees of that volume in the cache, by their root folders
+    CDirEntry entry;
+    if (!CDirReader::statPath(root.str(), entry) || !entry.isDirectory() || entry.isReparsePoint()) {
+        // the cached tree's own folder went away (removed or renamed; nothing
+        // above it is watched): as a fresh scan would, the cache holds nothing there
+        if (m_cache->removeFolder(root, true))
+            qWarning("scan cache: %s is gone; its cached tree is dropped", root.GetString());
+        return;
+    }
+    // the trees of that root in the cache, by their root folders
     std::vector<CString> roots;
     m_cache->lockUnlock(true);
     for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
         if (item->getNode() && isOnVolume(root, withSlash(item->getNode()->m_name)))
             roots.push_back(withSlash(item->getNode()->m_name));
-    if (!m_watchers.isWatching(root)) {
-        // changes there are no longer seen: what the cache holds cannot be kept
-        // current, now or when a later scan puts it back
-        qWarning("scan cache: %s cannot be watched; its cached trees are dropped", root.GetString());
-        m_unwatchable.insert(root);
-        m_cache->removeItemsUnder(root);
-        m_cache->_removeCalcs(root, false);
-        m_cache->lockUnlock(false);
-        return;
-    }
     m_cache->_removeCalcs(root, false);
     m_cache->lockUnlock(false);
+    if (!m_watchers.isWatching(root))
+        return; // not watched (now): marked stale by the plan, walked again when shown
     // read whole again after this batch (and what arrives meanwhile after that)
-    for (const CString& folder : roots)
+    for (const CString& folder : roots) {
         m_toScan.insert_or_assign(folder, 0);
+        ++m_rewalks;
+    }
 }
 
-bool CCacheUpdater::CImp::_dropUnwatchable()
+namespace {
+
+// The folders of a cached tree that a watcher walks: real folders, not links.
+std::size_t countFolders(const CInfoNode& node)
 {
-    // trees of network volumes (the all-drives scan covers them, the watchers
-    // never do: their changes are not reported to us) are not kept either
-    const auto table = CVolumeTable::defaultTable();
+    std::size_t count = 1;
+    if (node.m_children)
+        for (const CInfoNode* child : *node.m_children)
+            if (child->isDirectory() && !(child->m_attributes & CInfoNode::kPackedReparsePoint))
+                count += countFolders(*child);
+    return count;
+}
+
+} // namespace
+
+bool CCacheUpdater::CImp::_planWatches()
+{
+    CString shown;
+    std::list<CString> scope;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+        shown = m_currentPath;
+        scope = m_scope;
+    }
+    std::vector<CString> roots;
+    std::map<CString, std::int64_t> storedAt;
+    CString shownRoot;
     m_cache->lockUnlock(true);
     for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
-        if (item->getNode())
-            if (const auto volume = table->volumeOf(item->getNode()->m_name.view()); volume && volume->isNetwork)
-                m_unwatchable.insert(CString(volume->rootPath));
+        if (item->getNode()) {
+            roots.push_back(withSlash(item->getNode()->m_name));
+            storedAt[roots.back()] = item->getTime();
+        }
+    if (!shown.IsEmpty())
+        if (CCacheItem* item = m_cache->_findItem(withSlash(shown), false); item && item->getNode())
+            shownRoot = withSlash(item->getNode()->m_name);
+    if (roots != m_plannedRoots || shownRoot != m_plannedShown) {
+        // the cost of each new tree, counted once
+        std::map<CString, std::size_t> counts;
+        for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
+            if (item->getNode()) {
+                const CString root = withSlash(item->getNode()->m_name);
+                const auto known = m_folderCounts.find(root);
+                counts[root] = known != m_folderCounts.end() ? known->second : countFolders(*item->getNode());
+            }
+        m_folderCounts = std::move(counts);
+    }
     m_cache->lockUnlock(false);
 
-    bool isDropped = false;
-    for (auto it = m_unwatchable.begin(); it != m_unwatchable.end();) {
-        const CString& root = *it;
-        if (m_watchers.isWatching(root)) {
-            // watched again (a revived watcher): its trees may be kept from now on
-            it = m_unwatchable.erase(it);
+    m_plannedRoots = roots;
+    m_plannedShown = shownRoot;
+    std::vector<CDriveChangesNotifier::CTreeToWatch> trees;
+    std::set<CString> outOfScope;
+    const auto isInScope = [&scope](const CString& root) {
+        for (const CString& scopeRoot : scope)
+            if (isOnVolume(withSlash(scopeRoot), root))
+                return true;
+        return false;
+    };
+    // the shown folder's tree first: it gets its watches before the others
+    // a tree is watched from when the cache stored it: the first seed reports
+    // the folders changed since (in the time between, nothing watched them)
+    if (!shownRoot.IsEmpty() && isInScope(shownRoot))
+        trees.push_back({shownRoot, m_folderCounts[shownRoot], storedAt[shownRoot]});
+    for (const CString& root : roots) {
+        if (root == shownRoot)
             continue;
-        }
-        m_cache->lockUnlock(true);
-        bool isPresent = false;
-        for (std::uint32_t i = 0; CCacheItem* item = m_cache->getItem(i); ++i)
-            if (item->getNode() && isOnVolume(root, withSlash(item->getNode()->m_name))) {
-                isPresent = true;
-                break;
-            }
-        if (isPresent) {
-            // put back by a later scan (all drives, a moved local cache, a loaded file)
-            m_cache->removeItemsUnder(root);
-            m_cache->_removeCalcs(root, false);
-            isDropped = true;
-        }
-        m_cache->lockUnlock(false);
-        if (isPresent)
-            qWarning("scan cache: trees of the unwatched volume %s were dropped", root.GetString());
-        ++it;
+        if (isInScope(root))
+            trees.push_back({root, m_folderCounts[root], storedAt[root]});
+        else
+            outOfScope.insert(root);
     }
-    return isDropped;
+    std::set<CString> stale = m_watchers.watchTrees(trees);
+    // trees of network volumes are never watched, in scope or not
+    const auto table = CVolumeTable::defaultTable();
+    for (const CString& root : outOfScope)
+        if (const auto volume = table->volumeOf(root.view()); volume && volume->isNetwork)
+            stale.insert(root);
+    if (stale == m_stale)
+        return false;
+    m_stale = stale;
+    m_cache->setStaleRoots(stale);
+    return true;
 }
 
 // ---------------------------------------------------------------- CCacheUpdater
@@ -591,34 +686,63 @@ CCacheUpdater::~CCacheUpdater()
 
 void CCacheUpdater::start(CKVDiskCache* cache)
 {
-    startOn(cache, {});
+    // every fixed drive: the cached trees on them; the watches are set on the
+    // watchers' threads, so this returns at once
+    _startThread(cache, CDriveChangesNotifier::fixedDriveRoots());
+    m_imp->m_isFixedDriveScope = true;
 }
 
 void CCacheUpdater::startOn(CKVDiskCache* cache, const std::list<CString>& roots)
 {
+    _startThread(cache, roots.empty() ? CDriveChangesNotifier::fixedDriveRoots() : roots);
+    // for tests and hosts that change the disk right after: the trees are watched
+    // once this returns (the user-interface thread uses start(), which never waits)
+    while (m_imp->isRunning() && (!m_imp->m_isPlanned || m_imp->m_watchers.isSeeding()))
+        Sleep(1);
+}
+
+void CCacheUpdater::_startThread(CKVDiskCache* cache, const std::list<CString>& scope)
+{
     stop();
     m_imp->m_cache = cache;
-    m_imp->m_unwatchable.clear(); // the new watchers decide anew
-    m_imp->m_watchers.watchPaths(roots); // empty: every fixed drive
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imp->m_stateMutex);
+        m_imp->m_scope = scope;
+    }
+    m_imp->m_plannedRoots.clear();
+    m_imp->m_plannedShown = CString();
+    m_imp->m_folderCounts.clear();
+    m_imp->m_stale.clear();
+    m_imp->m_isPlanned = false;
+    m_imp->m_rewalks = 0;
+    if (cache)
+        cache->setStaleRoots({}); // the new watchers decide anew
     m_imp->m_scanCancel = m_imp->m_isPaused.load();
     m_imp->start();
 }
 
 int CCacheUpdater::watchNewFixedDrives()
 {
-    if (!isRunning() || !m_imp->m_watchers.watchesFixedDrives())
+    // the trees of a volume mounted since are watched by the next plan; the
+    // scope follows the drive list
+    if (!isRunning() || !m_imp->m_isFixedDriveScope)
         return 0;
     int added = 0;
+    std::lock_guard<std::recursive_mutex> lock(m_imp->m_stateMutex);
     for (const CString& root : CDriveChangesNotifier::fixedDriveRoots())
-        if (!m_imp->m_watchers.isWatching(root) && m_imp->m_watchers.addVolume(root))
+        if (std::find(m_imp->m_scope.begin(), m_imp->m_scope.end(), root) == m_imp->m_scope.end()) {
+            m_imp->m_scope.push_back(root);
             ++added;
+        }
     return added;
 }
 
 void CCacheUpdater::stop()
 {
-    m_imp->m_watchers.stopAll();
+    // the thread first: it plans the watches, and must not start new ones
     m_imp->stop();
+    m_imp->m_watchers.stopAll();
+    m_imp->m_isFixedDriveScope = false;
 }
 
 bool CCacheUpdater::isRunning()
@@ -656,6 +780,8 @@ void CCacheUpdater::setObservedPaths(const CString& current, const CPathMap& wat
 
 void CCacheUpdater::pauseUpdating(bool pause)
 {
+    if (pause)
+        ++m_imp->m_interruptions;
     m_imp->m_isPaused = pause;
     m_imp->m_scanCancel = pause || m_imp->isStopRequested();
 }
@@ -696,8 +822,19 @@ std::uint64_t CCacheUpdater::busyMicros() const
     return m_imp->m_busyMicros;
 }
 
-void CCacheUpdater::setScanHookForTest(std::function<void()> hook)
+void CCacheUpdater::setScanHookForTest(std::function<void()> hook, std::function<void()> cancelHook)
 {
     std::lock_guard<std::mutex> lock(m_imp->m_hookMutex);
     m_imp->m_scanHook = std::move(hook);
+    m_imp->m_cancelHook = std::move(cancelHook);
+}
+
+std::uint64_t CCacheUpdater::rewalkCount() const
+{
+    return m_imp->m_rewalks;
+}
+
+bool CCacheUpdater::isSeeding()
+{
+    return isRunning() && (!m_imp->m_isPlanned || m_imp->m_watchers.isSeeding());
 }

@@ -1,6 +1,6 @@
 // CCacheUpdater: keeps the main scan cache current while the program runs. Watches
-// the fixed volumes, applies the collected changes about once a second on its own
-// thread, and tells its receiver at most every 10 seconds when a change touches what
+// the cached trees on the fixed volumes, applies the collected changes about once a
+// second on its own thread, and tells its receiver at most every 10 seconds when a change touches what
 // the view shows. The user-interface thread calls the public operations.
 //
 // Choices made for this system:
@@ -9,7 +9,8 @@
 // - The 10-second spacing runs on a 64-bit monotonic millisecond clock (injectable).
 // - Pausing is a flag: the running batch stops before its next record and its scan
 //   of a new folder is abandoned (the record waits for the resume), so pausing
-//   never waits for a scan. Observed paths and the receiver have their own lock,
+//   never waits for a scan. A scan during which a pause came (even one that ended
+//   again before the scan had unwound) is abandoned too, never taken for refused. Observed paths and the receiver have their own lock,
 //   not held while a batch runs.
 // - Records are applied in the order they happened, with the kind of entry the
 //   watcher saw then (the disk may have moved on). Cached nodes are renamed,
@@ -18,13 +19,17 @@
 //   noted by path, kept right by later renames, and read after the batch: each
 //   folder once. A read that fails leaves the cache as it was and is tried again
 //   with the next batch (a folder that vanished mid-walk is never stored empty).
-// - A volume whose changes were lost (overflow, a failed read) has its stored
-//   results dropped and its cached trees walked again. One that cannot be watched
-//   at all (the watch limit, a watcher that cannot start, a network volume, cached
-//   or watched) stays marked until the next start, and every batch removes its
-//   trees from the cache, also those a later scan put back (the all-drives merge,
-//   a moved local cache, a loaded file), so they are never served as current: a
-//   scan there walks the disk.
+// - What is watched: the trees the cache holds (on the fixed drives for start()),
+//   one watcher each, the tree of the shown folder first; a tree merged into the
+//   cache is watched from the next batch on, one that left it is no longer. An
+//   empty cache watches nothing. The watches are set on the watchers' threads:
+//   start() never waits for them.
+// - A tree whose changes were lost (overflow, a failed read) has its stored
+//   results dropped and is walked again. One that is not watched (beyond the
+//   watch budget, the watch limit, a watcher that cannot start, a network
+//   volume) stays in the cache, marked stale there, so it is never served as
+//   current: a scan inside it walks the disk. A tree whose root folder is gone
+//   leaves the cache.
 #pragma once
 
 #include <CString.h>
@@ -59,7 +64,8 @@ public:
     CCacheUpdater(const CCacheUpdater&) = delete;
     CCacheUpdater& operator=(const CCacheUpdater&) = delete;
 
-    // Restarts: watches every fixed drive and starts the thread.
+    // Restarts: watches the cached trees on every fixed drive (seeded on the
+    // watchers' threads: returns at once) and starts the thread.
     virtual void start(CKVDiskCache* cache);
     virtual void stop();
     virtual bool isRunning();
@@ -74,11 +80,16 @@ public:
     virtual void delayNotify(float seconds);
     virtual void suppressNotify(bool suppress);
 
-    // Started on every fixed drive: watches the fixed drives of the shared drive
-    // list that are not watched yet (volumes mounted since); the number added.
+    // Started on every fixed drive: takes in the fixed drives of the shared drive
+    // list mounted since (the cached trees on them are watched); the number added.
     int watchNewFixedDrives();
-    // start() on explicit roots instead of every fixed drive (tests, hosts).
+    // start() with the cached trees under explicit roots instead of those on the
+    // fixed drives (tests, hosts); returns once those trees are watched.
     void startOn(CKVDiskCache* cache, const std::list<CString>& roots);
+    // True until the cached trees are planned and every watcher has seeded.
+    bool isSeeding();
+    // Cached trees walked again after their changes were lost (overflows), since start.
+    std::uint64_t rewalkCount() const;
     void setClock(CClock clock);
     CDriveChangesNotifier& watchers();
     // Batches applied since start (tests wait on it).
@@ -90,11 +101,14 @@ public:
     std::uint64_t busyMicros() const;
     // Test seam: hook runs once, on the updater thread, at the first progress
     // report of the next folder scan (after the scanned folder is listed, before
-    // anything below it is read).
-    void setScanHookForTest(std::function<void()> hook);
+    // anything below it is read); cancelHook when that scan is cancelled, before
+    // it unwinds.
+    void setScanHookForTest(std::function<void()> hook, std::function<void()> cancelHook = {});
 
     static constexpr std::uint64_t kNotifySpacingMs = 10000;
 
 private:
+    void _startThread(CKVDiskCache* cache, const std::list<CString>& scope);
+
     std::unique_ptr<CImp> m_imp;
 };

@@ -7,6 +7,7 @@
 
 #include <TreeWatcher.h>
 #include <Volumes.h>
+#include <WatchBudget.h>
 
 #include <QtGlobal>
 
@@ -43,8 +44,8 @@ std::set<CString> CDriveChangesNotifier::CLogChanges::takeStale()
 // One watched root: its tree watcher, reporting into the shared log.
 class CDriveChangesNotifier::CThreadNotify : public ITreeWatchSink {
 public:
-    CThreadNotify(const CString& path, CLogChanges& log, std::size_t maxWatches)
-        : m_path(path), m_log(log), m_watcher(path.str(), *this, CTreeWatchOptions{maxWatches})
+    CThreadNotify(const CString& path, CLogChanges& log, CTreeWatchOptions options)
+        : m_path(path), m_log(log), m_watcher(path.str(), *this, std::move(options))
     {
         if (m_path.IsEmpty() || m_path.view().back() != '/')
             m_path += '/';
@@ -55,6 +56,18 @@ public:
     void stop() { m_watcher.stop(); }
     const CString& path() const { return m_path; }
     bool isWatching() const { return m_watcher.status() == CTreeWatcher::Status::Watching; }
+    bool isSeeding() const
+    {
+        const CTreeWatcher::Status status = m_watcher.status();
+        return status == CTreeWatcher::Status::Starting || status == CTreeWatcher::Status::Seeding;
+    }
+    // Not watching and not to be started again: the start failed, or the
+    // watch limit ended it.
+    bool isGivenUp() const
+    {
+        const CTreeWatcher::Status status = m_watcher.status();
+        return status == CTreeWatcher::Status::Failed || (status == CTreeWatcher::Status::Ended && !m_isRevivable);
+    }
     // Ended after a loss that a new start may mend (not the watch limit).
     bool needsRevive() const { return m_isRevivable && m_watcher.status() == CTreeWatcher::Status::Ended; }
 
@@ -65,9 +78,11 @@ public:
     }
     void onTreeLost(TreeWatchLoss reason) override
     {
-        static const char* const kReasons[] = {"its change queue overflowed", "the watch limit was reached",
-                                               "its root went away", "reading its changes failed"};
-        qWarning("change watcher of %s: %s; the volume is scanned again", m_path.GetString(), kReasons[int(reason)]);
+        static const char* const kReasons[] = {
+            "its change queue overflowed; its cached tree is walked again",
+            "the watch budget is used up; its cached tree is not watched and is walked again when shown",
+            "its root went away", "reading its changes failed; it is started again"};
+        qWarning("change watcher of %s: %s", m_path.GetString(), kReasons[int(reason)]);
         m_isRevivable = reason == TreeWatchLoss::ReadFailed || reason == TreeWatchLoss::RootGone;
         m_log.markStale(m_path);
     }
@@ -92,7 +107,6 @@ bool CDriveChangesNotifier::watch(const CString& path)
         _addFixedDrives();
     } else {
         m_paths = {path};
-        m_isFixedDrives = false;
     }
     return restart();
 }
@@ -101,7 +115,6 @@ bool CDriveChangesNotifier::watchPaths(const std::list<CString>& paths)
 {
     if (&paths != &m_paths)
         m_paths = paths;
-    m_isFixedDrives = false;
     if (m_paths.empty())
         _addFixedDrives();
     return restart();
@@ -110,9 +123,132 @@ bool CDriveChangesNotifier::watchPaths(const std::list<CString>& paths)
 void CDriveChangesNotifier::stopAll()
 {
     CSingleLock lock(&m_watchersMutex, true);
-    for (auto& watcher : m_watchers)
-        watcher->stop();
+    _stopWatchers(m_watchers);
     m_watchers.clear();
+    m_budget.reset(); // the next watchTrees takes a budget anew
+    m_plannedFolders.clear();
+    m_overBudget.clear();
+}
+
+void CDriveChangesNotifier::_stopWatchers(std::vector<std::unique_ptr<CThreadNotify>>& watchers)
+{
+    // every walk is asked to end first, so the waits overlap
+    for (auto& watcher : watchers)
+        watcher->watcher().requestStop();
+    for (auto& watcher : watchers)
+        watcher->stop();
+}
+
+void CDriveChangesNotifier::setReseedSpacing(std::uint64_t spacingMs, std::function<std::uint64_t()> clock)
+{
+    m_reseedSpacingMs = spacingMs;
+    m_clock = std::move(clock);
+}
+
+std::set<CString> CDriveChangesNotifier::watchTrees(const std::vector<CTreeToWatch>& trees)
+{
+    CSingleLock lock(&m_watchersMutex, true);
+    if (!m_budget)
+        m_budget = std::make_shared<CWatchBudget>(m_budgetForTest ? m_budgetForTest : CTreeWatcher::s_watchBudget());
+    std::set<CString> listed;
+    m_paths.clear();
+    for (const CTreeToWatch& tree : trees) {
+        listed.insert(tree.m_root);
+        m_paths.push_back(tree.m_root);
+    }
+    // trees that left the cache are no longer watched
+    std::vector<std::unique_ptr<CThreadNotify>> gone;
+    for (auto it = m_watchers.begin(); it != m_watchers.end();) {
+        if (listed.count((*it)->path())) {
+            ++it;
+            continue;
+        }
+        m_plannedFolders.erase((*it)->path());
+        gone.push_back(std::move(*it));
+        it = m_watchers.erase(it);
+    }
+    _stopWatchers(gone);
+    std::erase_if(m_overBudget, [&](const CString& root) { return !listed.count(root); });
+
+    // what the running watchers will hold: their trees' cached folders, or more
+    std::size_t reserved = 0;
+    for (const auto& watcher : m_watchers)
+        if (!watcher->isGivenUp())
+            reserved += std::max(m_plannedFolders[watcher->path()], watcher->watcher().watchCount());
+    std::set<CString> unwatched;
+    std::vector<CString> newlyOver;
+    for (const CTreeToWatch& tree : trees) {
+        const auto existing = std::find_if(m_watchers.begin(), m_watchers.end(),
+                                           [&](const auto& watcher) { return watcher->path() == tree.m_root; });
+        if (existing != m_watchers.end()) {
+            if ((*existing)->isGivenUp())
+                unwatched.insert(tree.m_root);
+            continue;
+        }
+        const auto volume = CVolumeTable::defaultTable()->volumeOf(tree.m_root.view());
+        if (volume && volume->isNetwork) {
+            unwatched.insert(tree.m_root); // changes there are not reported to us
+            continue;
+        }
+        if (reserved + tree.m_folders > m_budget->total()) {
+            unwatched.insert(tree.m_root);
+            if (m_overBudget.insert(tree.m_root).second)
+                newlyOver.push_back(tree.m_root);
+            continue;
+        }
+        CTreeWatchOptions options;
+        options.budget = m_budget;
+        options.isSeedAwaited = false;
+        options.reseedSpacingMs = m_reseedSpacingMs;
+        options.clock = m_clock;
+        options.changedSince = tree.m_storedAt;
+        auto watcher = std::make_unique<CThreadNotify>(tree.m_root, m_log, std::move(options));
+        watcher->start(); // seeds on its own thread
+        reserved += tree.m_folders;
+        m_plannedFolders[tree.m_root] = tree.m_folders;
+        m_overBudget.erase(tree.m_root);
+        m_watchers.push_back(std::move(watcher));
+    }
+    if (!newlyOver.empty()) {
+        CString names;
+        for (const CString& root : newlyOver)
+            names += (names.IsEmpty() ? "" : ", ") + root;
+        qWarning("change watchers: %d cached tree(s) not watched, as their folders do not fit in the watch budget "
+                 "(%zu of the user's free inotify watches, %zu taken): %s; they stay cached and are walked again "
+                 "when shown",
+                 int(newlyOver.size()), m_budget->total(), reserved, names.GetString());
+    }
+    return unwatched;
+}
+
+bool CDriveChangesNotifier::isSeeding()
+{
+    CSingleLock lock(&m_watchersMutex, true);
+    return std::any_of(m_watchers.begin(), m_watchers.end(), [](const auto& watcher) { return watcher->isSeeding(); });
+}
+
+std::uint64_t CDriveChangesNotifier::_sumOverWatchers(std::uint64_t (CTreeWatcher::*count)() const)
+{
+    CSingleLock lock(&m_watchersMutex, true);
+    std::uint64_t sum = 0;
+    for (const auto& watcher : m_watchers)
+        sum += (watcher->watcher().*count)();
+    return sum;
+}
+
+std::uint64_t CDriveChangesNotifier::reseedCount()
+{
+    return _sumOverWatchers(&CTreeWatcher::reseedCount);
+}
+
+std::uint64_t CDriveChangesNotifier::overflowCount()
+{
+    return _sumOverWatchers(&CTreeWatcher::overflowCount);
+}
+
+std::size_t CDriveChangesNotifier::watchBudgetTotal() const
+{
+    return m_budget ? m_budget->total() : 0;
 }
 
 void CDriveChangesNotifier::takeChanges(CRecords& out)
@@ -136,7 +272,7 @@ bool CDriveChangesNotifier::restart()
             result = false;
             continue;
         }
-        auto watcher = std::make_unique<CThreadNotify>(path, m_log, m_maxWatches);
+        auto watcher = std::make_unique<CThreadNotify>(path, m_log, CTreeWatchOptions{m_maxWatches});
         if (watcher->start()) {
             m_watchers.push_back(std::move(watcher));
         } else {
@@ -186,22 +322,6 @@ std::size_t CDriveChangesNotifier::watcherCount()
     return m_watchers.size();
 }
 
-bool CDriveChangesNotifier::addVolume(const CString& root)
-{
-    CSingleLock lock(&m_watchersMutex, true);
-    if (root.IsEmpty() || std::find(m_paths.begin(), m_paths.end(), root) != m_paths.end())
-        return !root.IsEmpty();
-    m_paths.push_back(root);
-    auto watcher = std::make_unique<CThreadNotify>(root, m_log, m_maxWatches);
-    if (watcher->start()) {
-        m_watchers.push_back(std::move(watcher));
-        return true;
-    }
-    watcher->stop();
-    m_log.markStale(watcher->path()); // what the cache holds of it cannot be kept current
-    return false;
-}
-
 namespace {
 
 CMutex& fixedDrivesForTestMutex()
@@ -242,6 +362,5 @@ void CDriveChangesNotifier::setFixedDrivesForTest(std::optional<std::list<CStrin
 
 void CDriveChangesNotifier::_addFixedDrives()
 {
-    m_isFixedDrives = true;
     m_paths = fixedDriveRoots();
 }

@@ -28,6 +28,25 @@ CKVDiskCache::~CKVDiskCache()
     _clear();
 }
 
+void CKVDiskCache::setStaleRoots(std::set<CString> roots)
+{
+    _CSemaphoreLock_ guard(&m_lock);
+    m_staleRoots = std::move(roots);
+}
+
+std::set<CString> CKVDiskCache::staleRoots()
+{
+    _CSemaphoreLock_ guard(&m_lock);
+    return m_staleRoots;
+}
+
+bool CKVDiskCache::_isStale(CCacheItem* item, bool lock)
+{
+    CKVDiskCacheGuard guard(m_lock, lock);
+    return item && item->getNode() && !m_staleRoots.empty()
+           && m_staleRoots.count(withSeparator(item->getNode()->m_name)) != 0;
+}
+
 bool CKVDiskCache::isEmpty()
 {
     _CSemaphoreLock_ guard(&m_lock);

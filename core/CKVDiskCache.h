@@ -30,6 +30,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 // Scoped wait on a synchronisation object without time-out; nothing for null.
@@ -161,6 +162,16 @@ public:
     // purgeOlderThan with an explicit "now" (seconds since 1970).
     void purgeOlderThan(std::int32_t days, std::int64_t now);
 
+    // Trees whose changes are not seen (not watched: beyond the watch budget, on
+    // a network volume, a watcher that failed), by root path with "/". They stay
+    // cached, but are never served as current: a scan inside one walks the disk
+    // and puts what it read in the tree's place. Set by the cache updater; not
+    // part of the cache file.
+    void setStaleRoots(std::set<CString> roots);
+    std::set<CString> staleRoots();
+    // Whether the item is one of those trees.
+    bool _isStale(CCacheItem* item, bool lock);
+
     // The cache file on disk. storeFile writes atomically (a temporary file
     // beside it, fsync, rename; a new file gets mode 0600, an existing one keeps
     // its mode, a symbolic link is followed) and refuses to replace a file that
@@ -183,6 +194,7 @@ private:
     std::vector<std::unique_ptr<CCacheItem>> m_items; // in the order they were added
     std::map<CString, CCacheCalc> m_calcs;              // byte-wise key order
     CUnreadFolders m_unreadFolders;                     // byte-wise: a folder's subtree is contiguous
+    std::set<CString> m_staleRoots;                     // see setStaleRoots
     CKVDiskCacheLock m_lock;                            // not re-entrant; knows its holder
     // read without the lock by design (the getter and setter never lock)
     std::atomic<std::uint64_t> m_minimalFileSize{0};

@@ -8,8 +8,11 @@
 
 #include <DirIterator.h>
 
+#include <map>
 #include <optional>
 #include <set>
+
+#include <sys/stat.h>
 
 using NCacheUtils::volumeRootOf;
 using NCacheUtils::withSeparator;
@@ -66,6 +69,41 @@ void removeAnyChild(CInfoNode& folder, const CString& name)
         folder.detachChild(existing); // deleted here
     else
         takeFileChild(folder, existing);
+}
+
+// A symbolic link to a folder: the scan keeps it as a folder node that is never
+// entered and adds no size; the kernel reports it as a file (no IN_ISDIR), so
+// only a re-read of its folder can bring such a node in or take it out.
+bool isFolderLink(const CDirEntry& entry)
+{
+    return entry.isDirectory() && entry.isReparsePoint() && S_ISLNK(entry.mode);
+}
+
+// Brings the folder nodes of symbolic links in line with the entries just read:
+// a link node whose entry is gone or no longer a folder goes, a folder link
+// without a node gets one (in place of a folder node of that name, which the
+// disk says is a link now). Real folders are left to their own change records.
+void syncFolderLinks(CInfoNode& node, const std::vector<CDirEntry>& entries, const CString& path,
+                     std::uint32_t cluster)
+{
+    std::map<CString, const CDirEntry*> folders; // the entries that are folders, links or not
+    for (const CDirEntry& entry : entries)
+        if (entry.isDirectory())
+            folders.emplace(CString(entry.name), &entry);
+    std::erase_if(*node.m_children, [&](CInfoNode* child) {
+        if (!child->isDirectory())
+            return false;
+        const auto it = folders.find(child->m_name);
+        const bool isGone = it == folders.end() ? (child->m_attributes & CInfoNode::kPackedReparsePoint) != 0
+                                                : isFolderLink(*it->second)
+                                                      && (child->m_attributes & CInfoNode::kPackedReparsePoint) == 0;
+        if (isGone)
+            delete child;
+        return isGone;
+    });
+    for (const auto& [name, entry] : folders)
+        if (isFolderLink(*entry) && !node.findChild(name))
+            node.addChildFromFindData(*entry, 0, path + name, cluster);
 }
 
 bool isInSubtree(const CInfoNode* node, const CInfoNode* top)
@@ -132,6 +170,7 @@ CKVDiskCache::EReread CKVDiskCache::rereadFolder(const CString& folder, bool loc
         node->m_size += entry.sizeBytes;
         node->m_sizeOnDisk += onDisk;
     }
+    syncFolderLinks(*node, entries, path, cluster);
     // the stored lists of this volume were computed from the sums just replaced
     _removeCalcs(volumeRootOf(path), false);
     m_unreadFolders.erase(path); // read now

@@ -2,13 +2,16 @@
 #include "TreeWatcher.h"
 
 #include "DirIterator.h"
+#include "WatchBudget.h"
 #include "FileRead.h"
 #include "PathRules.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -36,6 +39,26 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
     | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 // How long a MOVED_FROM at the end of a read waits for its MOVED_TO.
 constexpr int kRenamePairWaitMs = 20;
+// The longest poll while a spaced re-seed waits for its time (an injected clock
+// is looked at this often).
+constexpr int kReseedPollMs = 250;
+// The kernel's limit before it was sized by memory: what a budget assumes when
+// the limit cannot be read.
+constexpr std::size_t kFallbackWatchLimit = 8192;
+
+// The process-wide seed gate of the tests (holdSeedingForTest).
+struct CSeedGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool isHeld = false;
+    int waiting = 0;
+};
+
+CSeedGate& seedGate()
+{
+    static CSeedGate gate;
+    return gate;
+}
 
 bool statNoFollow(const std::string& path, struct statx& st)
 {
@@ -119,6 +142,8 @@ public:
     }
 
     void run();
+    // Wakes the thread for a stop: a walk ends before its next folder.
+    void askStop();
 
     std::string m_root; // without trailing "/" (but "/" itself)
     ITreeWatchSink& m_sink;
@@ -134,6 +159,9 @@ public:
     std::atomic<bool> m_isReadingHeld{false};
     std::atomic<bool> m_isOverflowAsked{false};
     bool m_isHoldSeen = false; // guarded by m_startMutex
+    std::atomic<bool> m_isStopAsked{false};
+    std::atomic<std::uint64_t> m_overflows{0};
+    std::atomic<std::uint64_t> m_reseeds{0};
 
 private:
     struct CPendingMove {
@@ -147,12 +175,21 @@ private:
     bool _addWatch(const std::string& path, int dirFd);
     // Walks the whole tree again after lost events: see the header.
     bool _reseed();
-    // The overflow: the batch so far goes out, the tree is walked again, the loss
-    // is reported. false when the watcher must end.
+    // An overflow: the batch so far goes out; the tree is walked again now, or
+    // when the re-seed spacing has passed. false when the watcher must end.
     bool _handleOverflow(std::vector<CTreeChange>& out);
+    // The re-seed after lost events and the report of the loss.
+    bool _reseedAfterLoss(std::vector<CTreeChange>& out);
+    std::uint64_t _now() const;
+    // Gives back to the budget what watches that went left; keeps the count.
+    void _updateCount();
+    // Between two folders of a walk: false when a stop asks the walk to end
+    // (waits while the test seam holds seeding).
+    bool _mayWalkOn();
     // Watches dir and every directory below it; reports what it holds as added
-    // when report is set. false when the watch limit is reached.
-    bool _seed(const std::string& dir, bool report, std::vector<CTreeChange>& out);
+    // when report is set, or the folders modified since changedSince (not 0).
+    // false when the watch limit is reached or a stop ends the walk.
+    bool _seed(const std::string& dir, bool report, std::vector<CTreeChange>& out, std::int64_t changedSince = 0);
     void _dropWatchesUnder(const std::string& path);
     // true when the folder itself was watched
     bool _renameWatches(const std::string& from, const std::string& to);
@@ -172,8 +209,12 @@ private:
     int m_inotify = -1;
     unsigned m_devMajor = 0;
     unsigned m_devMinor = 0;
-    std::size_t m_budget = 0;
+    std::shared_ptr<CWatchBudget> m_budget;
+    std::size_t m_taken = 0; // units of m_budget this watcher holds
     std::unordered_map<int, std::string> m_pathOfWatch;
+    // the spacing of re-seeds: the last one, and whether one waits for its time
+    std::optional<std::uint64_t> m_lastReseedMs;
+    bool m_isReseedDue = false;
     std::optional<CPendingMove> m_pending;
     bool m_isLimitHit = false;
     // path -> index in the batch of its modification record, while that is the
@@ -216,23 +257,78 @@ bool CTreeWatcher::CImp::_addWatch(const std::string& path, int dirFd)
     const auto [it, isNew] = m_pathOfWatch.try_emplace(wd, path);
     if (!isNew) {
         it->second = path; // watched already: its path may have changed unseen
-    } else if (m_pathOfWatch.size() > m_budget) {
+    } else if (!m_budget->take()) {
         ::inotify_rm_watch(m_inotify, wd);
         m_pathOfWatch.erase(it);
         m_isLimitHit = true;
         return false;
+    } else {
+        ++m_taken;
     }
     if (m_isReseeding)
         m_seenWatches.insert(wd);
-    m_watchCount = m_pathOfWatch.size();
+    _updateCount();
     return true;
 }
 
-bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<CTreeChange>& out)
+void CTreeWatcher::CImp::_updateCount()
 {
-    std::deque<std::string> queue{dir};
+    const std::size_t held = m_pathOfWatch.size();
+    if (m_budget && held < m_taken) {
+        m_budget->give(m_taken - held);
+        m_taken = held;
+    }
+    m_watchCount = held;
+}
+
+bool CTreeWatcher::CImp::_mayWalkOn()
+{
+    if (m_isStopAsked)
+        return false;
+    CSeedGate& gate = seedGate();
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    if (!gate.isHeld)
+        return true;
+    ++gate.waiting;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [&] { return !gate.isHeld || m_isStopAsked; });
+    --gate.waiting;
+    gate.changed.notify_all();
+    return !m_isStopAsked;
+}
+
+void CTreeWatcher::CImp::askStop()
+{
+    {
+        // under the gate's lock: a walk held there sees it
+        std::lock_guard<std::mutex> lock(seedGate().mutex);
+        m_isStopAsked = true;
+    }
+    seedGate().changed.notify_all();
+    const std::uint64_t one = 1;
+    if (::write(m_wakeFd.get(), &one, sizeof one) < 0)
+        qWarning("tree watcher of %s: cannot wake its thread", m_root.c_str());
+}
+
+std::uint64_t CTreeWatcher::CImp::_now() const
+{
+    if (m_options.clock)
+        return m_options.clock();
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<CTreeChange>& out,
+                              std::int64_t changedSince)
+{
+    // each folder with whether its modification time is still to be looked at
+    std::deque<std::pair<std::string, bool>> queue{{dir, changedSince != 0}};
     while (!queue.empty()) {
-        const std::string folder = std::move(queue.front());
+        if (!_mayWalkOn())
+            return false; // stopped between two folders
+        const std::string folder = std::move(queue.front().first);
+        bool isChecked = queue.front().second;
         queue.pop_front();
         int error = 0;
         const CUniqueFd fd = CDirReader::s_openDirectory(folder, &error);
@@ -245,6 +341,14 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
         }
         if (!_addWatch(folder, fd.get()))
             return false;
+        if (isChecked) {
+            struct statx st {};
+            if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MTIME, &st) == 0
+                && std::int64_t(st.stx_mtime.tv_sec) >= changedSince) {
+                _emit(out, {CTreeChange::kAdded, folder, {}, true}); // read again whole
+                isChecked = false;
+            }
+        }
         for (const auto& [name, type] : listDirFd(fd.get())) {
             const std::string path = PathRules::joinPath(folder, name);
             bool isDir = type == DT_DIR;
@@ -260,7 +364,7 @@ bool CTreeWatcher::CImp::_seed(const std::string& dir, bool report, std::vector<
             if (report)
                 _emit(out, {CTreeChange::kAdded, path, {}, isDir});
             if (isEntered)
-                queue.push_back(path);
+                queue.emplace_back(path, isChecked);
         }
     }
     return true;
@@ -286,7 +390,7 @@ bool CTreeWatcher::CImp::_reseed()
         it = m_pathOfWatch.erase(it);
     }
     m_seenWatches.clear();
-    m_watchCount = m_pathOfWatch.size();
+    _updateCount();
     return !m_pathOfWatch.empty();
 }
 
@@ -294,7 +398,25 @@ bool CTreeWatcher::CImp::_handleOverflow(std::vector<CTreeChange>& out)
 {
     _flushPending(out);
     _deliver(out);
-    if (!_reseed()) {
+    ++m_overflows;
+    if (m_lastReseedMs && _now() < *m_lastReseedMs + m_options.reseedSpacingMs) {
+        m_isReseedDue = true; // merged into the one re-seed when the spacing has passed
+        return true;
+    }
+    return _reseedAfterLoss(out);
+}
+
+bool CTreeWatcher::CImp::_reseedAfterLoss(std::vector<CTreeChange>& out)
+{
+    _flushPending(out);
+    _deliver(out);
+    m_isReseedDue = false;
+    const bool isDone = _reseed();
+    m_lastReseedMs = _now();
+    if (m_isStopAsked)
+        return false;
+    ++m_reseeds;
+    if (!isDone) {
         if (m_isLimitHit)
             return true; // the loop reports the limit and ends
         m_sink.onTreeLost(TreeWatchLoss::RootGone);
@@ -315,7 +437,7 @@ void CTreeWatcher::CImp::_dropWatchesUnder(const std::string& path)
             ++it;
         }
     }
-    m_watchCount = m_pathOfWatch.size();
+    _updateCount();
 }
 
 bool CTreeWatcher::CImp::_renameWatches(const std::string& from, const std::string& to)
@@ -410,7 +532,7 @@ bool CTreeWatcher::CImp::_handle(const inotify_event& event, std::vector<CTreeCh
     if (event.mask & IN_IGNORED) {
         const bool isRoot = it->second == m_root;
         m_pathOfWatch.erase(it);
-        m_watchCount = m_pathOfWatch.size();
+        _updateCount();
         return !isRoot;
     }
     if (event.len == 0 || event.name[0] == '\0') {
@@ -467,6 +589,9 @@ void CTreeWatcher::CImp::run()
     m_isLimitHit = false;
     m_modifiedAt.clear();
     m_unseeded.clear();
+    m_lastReseedMs.reset();
+    m_isReseedDue = false;
+    m_taken = 0;
     struct statx rootStat {};
     if (inotify.get() < 0 || !statNoFollow(m_root, rootStat) || !S_ISDIR(rootStat.stx_mode)) {
         _setStatus(Status::Failed);
@@ -474,17 +599,22 @@ void CTreeWatcher::CImp::run()
     }
     m_devMajor = rootStat.stx_dev_major;
     m_devMinor = rootStat.stx_dev_minor;
-    m_budget = m_options.maxWatches ? m_options.maxWatches : CTreeWatcher::s_watchBudget();
+    m_budget = m_options.budget ? m_options.budget
+                                : std::make_shared<CWatchBudget>(m_options.maxWatches ? m_options.maxWatches
+                                                                                      : CTreeWatcher::s_watchBudget());
 
     std::vector<CTreeChange> changes;
-    if (!_seed(m_root, false, changes) || m_pathOfWatch.empty()) {
-        const bool isLimit = m_isLimitHit;
+    _setStatus(Status::Seeding);
+    if (!_seed(m_root, false, changes, m_options.changedSince) || m_pathOfWatch.empty()) {
+        const bool isLimit = m_isLimitHit && !m_isStopAsked;
         _dropWatchesUnder(m_root);
-        _setStatus(Status::Failed);
+        m_inotify = -1;
+        _setStatus(m_isStopAsked ? Status::Ended : Status::Failed);
         if (isLimit)
             m_sink.onTreeLost(TreeWatchLoss::WatchLimit);
         return;
     }
+    _deliver(changes); // the folders changed since the owner's last look, before it sees the watch
     _setStatus(Status::Watching);
 
     alignas(inotify_event) char buffer[0x10000];
@@ -499,7 +629,15 @@ void CTreeWatcher::CImp::run()
         // a held reader leaves the queue to the kernel (the inotify slot polls nothing)
         pollfd fds[3] = {{isHeld ? -1 : inotify.get(), POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0},
                          {m_controlFd.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 3, m_pending && !isHeld ? kRenamePairWaitMs : -1);
+        int timeout = -1;
+        if (m_pending && !isHeld) {
+            timeout = kRenamePairWaitMs; // a due re-seed follows the pairing
+        } else if (m_isReseedDue) {
+            const std::uint64_t due = m_lastReseedMs.value_or(0) + m_options.reseedSpacingMs;
+            const std::uint64_t now = _now();
+            timeout = now >= due ? 0 : int(std::min<std::uint64_t>(due - now, kReseedPollMs));
+        }
+        const int ready = ::poll(fds, 3, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
@@ -529,7 +667,7 @@ void CTreeWatcher::CImp::run()
         }
         if (ready == 0) {
             _flushPending(changes); // the MOVED_TO never came: moved out of the tree
-        } else {
+        } else if (fds[0].revents) {
             for (;;) {
                 const ssize_t got = ::read(inotify.get(), buffer, sizeof buffer);
                 if (got < 0 && errno == EINTR)
@@ -550,7 +688,11 @@ void CTreeWatcher::CImp::run()
                     break;
             }
         }
-        if (isRunning && !_retryUnseeded(changes))
+        if (isRunning && m_isReseedDue && _now() >= m_lastReseedMs.value_or(0) + m_options.reseedSpacingMs)
+            isRunning = _reseedAfterLoss(changes);
+        if (m_isStopAsked)
+            break;
+        if (isRunning && !_retryUnseeded(changes) && !m_isStopAsked)
             m_isLimitHit = true;
         if (m_isLimitHit) {
             // a partly watched tree would drift silently: give it up entirely
@@ -562,7 +704,7 @@ void CTreeWatcher::CImp::run()
     }
     _dropWatchesUnder(m_root);
     m_pathOfWatch.clear();
-    m_watchCount = 0;
+    _updateCount();
     m_inotify = -1;
     _setStatus(Status::Ended);
 }
@@ -585,14 +727,21 @@ bool CTreeWatcher::start()
     imp.m_controlFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     imp.m_isReadingHeld = false;
     imp.m_isOverflowAsked = false;
+    imp.m_isStopAsked = false;
+    imp.m_overflows = 0;
+    imp.m_reseeds = 0;
     if (!imp.m_wakeFd || !imp.m_controlFd) {
         imp.m_status = int(Status::Failed);
         return false;
     }
     imp.m_status = int(Status::Starting);
     imp.m_thread = std::thread([&imp] { imp.run(); });
+    if (!imp.m_options.isSeedAwaited)
+        return true; // seeded on the thread
     std::unique_lock<std::mutex> lock(imp.m_startMutex);
-    imp.m_started.wait(lock, [&imp] { return imp.m_status != int(Status::Starting); });
+    imp.m_started.wait(lock, [&imp] {
+        return imp.m_status != int(Status::Starting) && imp.m_status != int(Status::Seeding);
+    });
     return imp.m_status == int(Status::Watching);
 }
 
@@ -600,13 +749,17 @@ void CTreeWatcher::stop()
 {
     CImp& imp = *m_imp;
     if (imp.m_thread.joinable()) {
-        const std::uint64_t one = 1;
-        if (::write(imp.m_wakeFd.get(), &one, sizeof one) < 0)
-            qWarning("tree watcher of %s: cannot wake its thread", imp.m_root.c_str());
+        imp.askStop();
         imp.m_thread.join();
     }
     imp.m_wakeFd.reset();
     imp.m_controlFd.reset();
+}
+
+void CTreeWatcher::requestStop()
+{
+    if (m_imp->m_thread.joinable())
+        m_imp->askStop();
 }
 
 void CTreeWatcher::holdReadingForTest(bool hold)
@@ -649,12 +802,49 @@ const std::string& CTreeWatcher::root() const
     return m_imp->m_root;
 }
 
+std::uint64_t CTreeWatcher::overflowCount() const
+{
+    return m_imp->m_overflows;
+}
+
+std::uint64_t CTreeWatcher::reseedCount() const
+{
+    return m_imp->m_reseeds;
+}
+
+void CTreeWatcher::holdSeedingForTest(bool hold)
+{
+    CSeedGate& gate = seedGate();
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.isHeld = hold;
+    }
+    gate.changed.notify_all();
+}
+
+int CTreeWatcher::s_heldSeedsForTest()
+{
+    std::lock_guard<std::mutex> lock(seedGate().mutex);
+    return seedGate().waiting;
+}
+
+long CTreeWatcher::s_watchesOfThisProcess()
+{
+    const std::string fdinfo = "/proc/self/fdinfo";
+    if (::access(fdinfo.c_str(), R_OK) != 0)
+        return -1;
+    long count = 0;
+    for (const auto& [fd, type] : listDir(fdinfo))
+        count += long(s_countInotifyWatches(readFileBytes(fdinfo + "/" + fd).value_or(std::string())));
+    return count;
+}
+
 std::size_t CTreeWatcher::s_watchBudget()
 {
     const std::optional<std::string> limitText = readFileBytes("/proc/sys/fs/inotify/max_user_watches");
     std::size_t limit = 0;
     if (!limitText || !s_parseCount(*limitText, limit) || limit == 0)
-        return 0;
+        return kFallbackWatchLimit / 2;
     // watches held now by this user's processes (those whose fdinfo we may read)
     std::size_t used = 0;
     const uid_t uid = ::getuid();

@@ -5,12 +5,15 @@
 // The screenshots of the main window come from here: the program's own start.
 #include "AppTestSupport.h"
 
+#include <CCacheUpdater.h>
 #include <CContentsSwitchWindows.h>
+#include <CDriveChangesNotifier.h>
 #include <CDiskReportView.h>
 #include <CKVDiskCache.h>
 #include <CKorvaneApp.h>
 #include <CMainFrame.h>
 #include <CToolbarProgress.h>
+#include <TreeWatcher.h>
 
 #include <QtGlobal>
 
@@ -112,5 +115,45 @@ TEST_F(StartFromCacheTest, WithoutAFolderTheDrivesOverviewIsShown)
     EXPECT_TRUE(view->getNavigatedPath().IsEmpty());
     QApplication::processEvents();
     EXPECT_TRUE(saveScreenshot(*frame, QStringLiteral("korvane_drives_overview")));
+    app.ExitInstance();
+}
+
+// With a cache of many folders on a watched volume, the main window shows the
+// cached folder while the watches are still being set (the seed walk is held
+// here): the user-interface thread never waits for the seeding.
+TEST_F(StartFromCacheTest, TheMainWindowShowsBeforeTheSeedingEnds)
+{
+    for (int i = 0; i < 1500; ++i)
+        std::filesystem::create_directories(m_folder + "/many/d" + std::to_string(i));
+    // the fixture folder stands for the fixed volume, so its cached tree is watched
+    CDriveChangesNotifier::setFixedDrivesForTest(std::list<CString>{CString(m_folder + "/")});
+    const std::vector<std::string> arguments{m_folder, "-no_drives_autostart", "-noexplorer"};
+    {
+        CKorvaneApp app;
+        ASSERT_TRUE(app.InitInstance(arguments));
+        ASSERT_NE(app.getMainFrame(), nullptr);
+        EXPECT_EQ(waitForListed(*app.getMainFrame(), 4), 4); // many, sub, b.txt, c.txt
+        app.ExitInstance(); // stores the cache
+    }
+
+    struct CReleaseSeeding {
+        ~CReleaseSeeding() { CTreeWatcher::holdSeedingForTest(false); }
+    } releaseAtEnd;
+    CTreeWatcher::holdSeedingForTest(true);
+    CKorvaneApp app;
+    ASSERT_TRUE(app.InitInstance(arguments));
+    CMainFrame* frame = app.getMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CCacheUpdater& updater = frame->getConfiguration().getCacheUpdater();
+    EXPECT_EQ(waitForListed(*frame, 4), 4); // answered from the loaded cache
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(waitFor([] { return CTreeWatcher::s_heldSeedsForTest() == 1; }, 30000));
+    EXPECT_TRUE(updater.isSeeding());
+    QApplication::processEvents(); // the window goes on handling events meanwhile
+    EXPECT_GT(frame->getConfiguration().getDiskCache().getItemCount(), 0u);
+
+    CTreeWatcher::holdSeedingForTest(false);
+    EXPECT_TRUE(waitFor([&] { return !updater.isSeeding(); }, 30000));
+    EXPECT_TRUE(updater.watchers().isWatching(CString(m_folder + "/")));
     app.ExitInstance();
 }

@@ -618,3 +618,144 @@ TEST(CacheUpdaterDeepTreeTest, PathsLongerThanPathMaxAreCountedAndWatched)
     EXPECT_NE(cache.findNode(cache.findItem(CString(late)), CString(late)), nullptr);
     updater.stop();
 }
+
+// A pause that comes and goes while the updater's scan of a new folder is
+// cancelled and unwinding (the view pauses around every navigation): the scan
+// is abandoned and read again, never taken for refused and dropped.
+TEST(CacheUpdaterPauseTest, APauseDuringACancelledScanKeepsTheFolderToRead)
+{
+    for (const std::uint64_t minimalSize : {std::uint64_t(0), 5 * kMiB}) {
+        SCOPED_TRACE("minimal size " + std::to_string(minimalSize));
+        CLiveCache live(minimalSize);
+        live.makeBaseTree();
+        live.scanAndStart();
+        ASSERT_TRUE(live.settle());
+
+        // a folder with contents, made outside and moved in: one record for it
+        CTempDir outside;
+        makeDir(outside.path() + "/incoming");
+        for (const char* sub : {"a", "b", "c"}) {
+            makeDir(outside.path() + "/incoming/" + sub);
+            for (int i = 0; i < 20; ++i)
+                writeFile(outside.path() + "/incoming/" + sub + "/f" + std::to_string(i), 100 + i);
+        }
+        writeSparseFile(outside.path() + "/incoming/b/large.bin", 6 * kMiB);
+        writeFile(outside.path() + "/incoming/top.txt", 77);
+        // the pause begins once the new folder is listed (its scan then stops before
+        // its sub-folders) and ends when the cancelled scan reports, before it unwinds
+        std::atomic<int> cancels{0};
+        live.m_updater.setScanHookForTest([&live] { live.m_updater.pauseUpdating(true); },
+                                          [&live, &cancels] {
+                                              ++cancels;
+                                              live.m_updater.pauseUpdating(false);
+                                          });
+        renameOrFail(outside.path() + "/incoming", live / "incoming");
+        ASSERT_TRUE(cachedrift::waitUntil([&] { return cancels == 1; }, 30000));
+        ASSERT_TRUE(live.settle());
+        EXPECT_EQ(live.differences(), "");
+        EXPECT_TRUE(cachedrift::isCachedFolder(live.m_cache, live / "incoming/c/"));
+    }
+}
+
+namespace {
+
+// One way a symbolic link changes under the live cache: prepare runs before the
+// scan, change while the updater watches.
+struct CLinkCase {
+    const char* name;
+    std::function<void(const CLiveCache&)> prepare;
+    std::function<void(const CLiveCache&)> change;
+};
+
+void linkOrFail(const std::string& target, const std::string& link)
+{
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+void unlinkOrFail(const std::string& path)
+{
+    ASSERT_EQ(::unlink(path.c_str()), 0) << path;
+}
+
+const std::vector<CLinkCase>& linkCases()
+{
+    static const std::vector<CLinkCase> kCases = {
+        {"a link to a folder made", [](const CLiveCache&) {},
+         [](const CLiveCache& t) { linkOrFail(t / "dst", t / "src/to-dst"); }},
+        {"a link to a file made", [](const CLiveCache&) {},
+         [](const CLiveCache& t) { linkOrFail(t / "dst/e.txt", t / "src/to-file"); }},
+        {"a link to a folder renamed", [](const CLiveCache& t) { linkOrFail(t / "dst", t / "src/to-dst"); },
+         [](const CLiveCache& t) { renameOrFail(t / "src/to-dst", t / "src/renamed-link"); }},
+        {"a link to a folder moved to another folder",
+         [](const CLiveCache& t) { linkOrFail(t / "dst", t / "src/to-dst"); },
+         [](const CLiveCache& t) { renameOrFail(t / "src/to-dst", t / "other/moved-link"); }},
+        {"a link to a folder deleted", [](const CLiveCache& t) { linkOrFail(t / "dst", t / "src/to-dst"); },
+         [](const CLiveCache& t) { unlinkOrFail(t / "src/to-dst"); }},
+        {"a link to a folder replaced by a file", [](const CLiveCache& t) { linkOrFail(t / "dst", t / "src/to-dst"); },
+         [](const CLiveCache& t) {
+             unlinkOrFail(t / "src/to-dst");
+             writeSparseFile(t / "src/to-dst", 6 * kMiB);
+         }},
+        {"a link to a folder replaced by a small file",
+         [](const CLiveCache& t) { linkOrFail(t / "dst", t / "src/to-dst"); },
+         [](const CLiveCache& t) {
+             unlinkOrFail(t / "src/to-dst");
+             writeFile(t / "src/to-dst", 123);
+         }},
+        {"a folder replaced by a link", [](const CLiveCache&) {},
+         [](const CLiveCache& t) {
+             removeTree(t / "src/sub");
+             linkOrFail(t / "dst", t / "src/sub");
+         }},
+        {"a link to a folder retargeted to a file",
+         [](const CLiveCache& t) { linkOrFail(t / "dst", t / "src/to-dst"); },
+         [](const CLiveCache& t) {
+             linkOrFail(t / "dst/e.txt", t / "src/tmp-link");
+             renameOrFail(t / "src/tmp-link", t / "src/to-dst"); // over the old link
+         }},
+    };
+    return kCases;
+}
+
+class CacheUpdaterLinkTest : public ::testing::TestWithParam<std::tuple<std::size_t, std::uint64_t>> {
+};
+
+// What a fresh scan of the root puts in a cache, as a snapshot.
+cachedrift::CSnapshot freshScan(const std::string& root, std::uint64_t minimalSize)
+{
+    CKVDiskCache cache;
+    cache.setMinimalFileSize(minimalSize);
+    CAnalyzeManager manager;
+    manager.setDiskCache(&cache);
+    manager.setSmallFileSize(minimalSize);
+    manager.createAnalyze(CString(root));
+    return cachedrift::snapshotCache(cache, root);
+}
+
+} // namespace
+
+// Symbolic links to folders changed live: the kernel names them without
+// IN_ISDIR, so only a re-read of their folder tells; the live cache must end
+// as a fresh scan (a link to a folder is a folder that adds no size).
+TEST_P(CacheUpdaterLinkTest, TheLiveCacheEndsAsAFreshScan)
+{
+    const auto [index, minimalSize] = GetParam();
+    const CLinkCase& test = linkCases()[index];
+    SCOPED_TRACE(std::string(test.name) + ", minimal size " + std::to_string(minimalSize));
+    CLiveCache live(minimalSize);
+    live.makeBaseTree();
+    test.prepare(live);
+    live.scanAndStart();
+    ASSERT_EQ(live.differences(), "");
+
+    test.change(live);
+    ASSERT_TRUE(live.settle());
+    EXPECT_EQ(live.differences(), "");
+    EXPECT_EQ(cachedrift::differences(freshScan(live.m_root, minimalSize),
+                                      cachedrift::snapshotCache(live.m_cache, live.m_root)),
+              "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CacheUpdaterLinkTest,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 9),
+                                            ::testing::Values(std::uint64_t(0), 5 * kMiB)));

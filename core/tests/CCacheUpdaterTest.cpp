@@ -4,6 +4,8 @@
 #include "FakeVolumeSource.h"
 #include "ScanFixture.h"
 
+#include <platform/tests/WaitUntil.h>
+
 #include <CAnalyzeManager.h>
 #include <CAnalyzeThreadAllDrives.h>
 #include <CCacheUpdater.h>
@@ -25,13 +27,7 @@ using scanfixture::CTempDir;
 template <typename Condition>
 bool eventually(Condition condition, int timeoutMs = 2000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntil(condition, timeoutMs);
 }
 
 class CCountingNotify : public CCacheUpdater::IChangeNotify {
@@ -181,96 +177,6 @@ TEST_F(CacheUpdaterTest, StaleVolumeIsWalkedAgain)
     EXPECT_EQ(m_cache.getItemCount(), 1u);
 }
 
-TEST_F(CacheUpdaterTest, UnwatchableVolumeIsDroppedFromTheCache)
-{
-    // the watch limit is hit while seeding: the volume is marked stale and, since it
-    // cannot be watched, its trees leave the cache instead of drifting
-    m_updater.watchers().setMaxWatches(2);
-    m_updater.startOn(&m_cache, {CString(m_root)});
-    EXPECT_EQ(m_updater.watchers().watcherCount(), 0u);
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 0; }, 3000));
-}
-
-TEST_F(CacheUpdaterTest, UnwatchableVolumeStaysOutOfTheCacheAfterAnAllDrivesScan)
-{
-    m_updater.watchers().setMaxWatches(2);
-    m_updater.startOn(&m_cache, {CString(m_root)});
-    ASSERT_TRUE(eventually([&] { return m_cache.getItemCount() == 0; }, 3000));
-
-    // a later all-drives scan puts the tree back into the main cache ...
-    CAnalyzeThreadAllDrives allDrives;
-    allDrives.setMainCache(m_cache);
-    allDrives.setSmallFileSize(0);
-    allDrives.setDrives({CString(m_root)});
-    allDrives.start();
-    ASSERT_TRUE(eventually([&] { return !allDrives.isRunning(); }, 10000));
-    EXPECT_EQ(allDrives._getInternalCache().getItemCount(), 0u);
-    // ... and the updater, which cannot see changes there, takes it out again
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 0; }, 3000));
-    ASSERT_TRUE(waitBatches(1));
-    EXPECT_EQ(m_cache.getItemCount(), 0u);
-
-    // so a change made afterwards is never hidden by a cached tree: the scan walks
-    scanfixture::writeFile(m_root + "docs/late.txt", 4321);
-    CAnalyzeManager manager;
-    manager.setDiskCache(&m_cache);
-    manager.setSmallFileSize(0);
-    manager.createAnalyze(m_root);
-    EXPECT_TRUE(known(m_root + "docs/late.txt"));
-    m_updater.stop();
-}
-
-TEST_F(CacheUpdaterTest, TreesOfOtherWatchedRootsStay)
-{
-    // one root unwatchable, the other watched: only the first one's tree goes
-    CTempDir second;
-    scanfixture::makeDir(second.path() + "/keep");
-    scanfixture::writeFile(second.path() + "/keep/k.txt", 10);
-    const std::string secondRoot = second.path() + "/";
-    CAnalyzeManager manager;
-    manager.setDiskCache(&m_cache);
-    manager.setSmallFileSize(0);
-    manager.createAnalyze(secondRoot);
-    ASSERT_EQ(m_cache.getItemCount(), 2u);
-
-    // the watch limit is per watcher: the small tree fits, the fixture's does not
-    m_updater.watchers().setMaxWatches(2);
-    m_updater.startOn(&m_cache, {CString(m_root), CString(secondRoot)});
-    EXPECT_TRUE(m_updater.watchers().isWatching(CString(secondRoot)));
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 1u; }, 3000));
-    ASSERT_TRUE(waitBatches(2));
-    EXPECT_EQ(m_cache.getItemCount(), 1u);
-    EXPECT_TRUE(known(secondRoot + "keep/k.txt"));
-    scanfixture::writeFile(secondRoot + "keep/new.txt", 10);
-    EXPECT_TRUE(eventually([&] { return known(secondRoot + "keep/new.txt"); }));
-    m_updater.stop();
-}
-
-TEST_F(CacheUpdaterTest, TreesOfNetworkVolumesAreNotKept)
-{
-    // a network share (never watched: its changes are not reported) scanned into
-    // the cache beside the watched fixture
-    CTempDir share;
-    scanfixture::makeDir(share.path() + "/projects");
-    scanfixture::writeFile(share.path() + "/projects/p.txt", 10);
-    auto source = std::make_shared<CFakeVolumeSource>();
-    source->m_mountInfo = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                          "2 1 0:50 / " + share.path() + " rw - nfs4 nas:/export rw\n";
-    CScopedVolumeTable scoped(source);
-    CAnalyzeManager manager;
-    manager.setDiskCache(&m_cache);
-    manager.setSmallFileSize(0);
-    manager.createAnalyze(share.path() + "/");
-    ASSERT_TRUE(known(share.path() + "/projects/p.txt"));
-    ASSERT_EQ(m_cache.getItemCount(), 2u);
-
-    m_updater.startOn(&m_cache, {CString(m_root)});
-    EXPECT_TRUE(eventually([&] { return m_cache.getItemCount() == 1u; }, 3000));
-    EXPECT_FALSE(known(share.path() + "/projects/p.txt"));
-    EXPECT_TRUE(known(m_root + "docs/a.txt"));
-    m_updater.stop();
-}
-
 TEST(CDriveChangesNotifier, LogTakesRecordsInOrderAndMissingRootsFail)
 {
     CDriveChangesNotifier::CLogChanges log;
@@ -301,38 +207,42 @@ TEST(CDriveChangesNotifier, LogTakesRecordsInOrderAndMissingRootsFail)
     }));
 }
 
-TEST(CDriveChangesNotifier, AVolumeAddedLaterIsWatchedBesideTheOthers)
+TEST(CDriveChangesNotifier, AFixedVolumeMountedLaterHasItsCachedTreesWatched)
 {
-    CDriveChangesNotifier notifier;
     CTempDir first, later;
     const CString laterRoot(later.path() + "/");
-    ASSERT_TRUE(notifier.watchPaths({CString(first.path() + "/")}));
-    EXPECT_FALSE(notifier.watchesFixedDrives());
-    EXPECT_FALSE(notifier.isWatching(laterRoot));
-
-    EXPECT_TRUE(notifier.addVolume(laterRoot));
-    EXPECT_TRUE(notifier.addVolume(laterRoot)); // once only
-    EXPECT_EQ(notifier.watcherCount(), 2u);
-    EXPECT_TRUE(notifier.isWatching(laterRoot));
-    EXPECT_TRUE(notifier.isWatching(CString(first.path() + "/")));
-    scanfixture::writeFile(later.path() + "/late.txt", 1);
-    EXPECT_TRUE(eventually([&] {
-        CDriveChangesNotifier::CRecords records;
-        notifier.log().take(records, false);
-        for (const auto& r : records)
-            if (r.m_kind == 1 && r.m_path == CString(later.path() + "/late.txt"))
-                return true;
-        return false;
-    }));
-    EXPECT_FALSE(notifier.addVolume(CString("/no/such/root-kvtest/")));
-    EXPECT_FALSE(notifier.addVolume(CString()));
-    notifier.stopAll();
-
-    // an updater started on explicit roots adds no fixed drive of the machine
+    scanfixture::makeDir(later.path() + "/docs");
     CKVDiskCache cache;
+    CAnalyzeManager manager;
+    manager.setDiskCache(&cache);
+    manager.setSmallFileSize(0);
+    manager.createAnalyze(laterRoot);
+    struct CSeamBack {
+        ~CSeamBack() { CDriveChangesNotifier::setFixedDrivesForTest(std::nullopt); }
+    } seamBack;
+    CDriveChangesNotifier::setFixedDrivesForTest(std::list<CString>{CString(first.path() + "/")});
     CCacheUpdater updater;
-    updater.startOn(&cache, {CString(first.path() + "/")});
+    updater.start(&cache);
+    ASSERT_TRUE(eventually([&] { return !updater.isSeeding(); }));
+    EXPECT_EQ(updater.watchers().watcherCount(), 0u); // its tree is on no fixed drive
+
+    // the volume appears in the drive list: its cached tree is watched from now on
+    CDriveChangesNotifier::setFixedDrivesForTest(std::list<CString>{CString(first.path() + "/"), laterRoot});
+    EXPECT_EQ(updater.watchNewFixedDrives(), 1);
+    EXPECT_EQ(updater.watchNewFixedDrives(), 0); // once only
+    EXPECT_TRUE(eventually([&] { return updater.watchers().isWatching(laterRoot); }));
+    scanfixture::writeFile(later.path() + "/docs/late.txt", 1);
+    EXPECT_TRUE(eventually([&] {
+        const CString path(later.path() + "/docs/late.txt");
+        return cache.findNode(cache.findItem(path), path) != nullptr;
+    }));
+    updater.stop();
+
+    // an updater started on explicit roots adds no fixed drive of the machine,
+    // and with an empty cache it watches nothing
+    CKVDiskCache empty;
+    updater.startOn(&empty, {CString(first.path() + "/")});
     EXPECT_EQ(updater.watchNewFixedDrives(), 0);
-    EXPECT_EQ(updater.watchers().watcherCount(), 1u);
+    EXPECT_EQ(updater.watchers().watcherCount(), 0u);
     updater.stop();
 }

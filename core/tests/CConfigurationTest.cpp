@@ -881,6 +881,10 @@ TEST(CConfigurationCacheUpdater, StartsOnceOnItsCacheAndStops)
 
         cfg.startCacheUpdating();
         ASSERT_TRUE(updater.isRunning());
+        // the cached tree on the fixed volume is watched, seeded on its own thread
+        for (int i = 0; i < 2000 && updater.isSeeding(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(updater.isSeeding());
         EXPECT_EQ(updater.watchers().watcherCount(), 1u);
         EXPECT_TRUE(updater.watchers().isWatching(CString(root + "/")));
         // a second start leaves the running updater as it is

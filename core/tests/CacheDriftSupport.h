@@ -1,11 +1,15 @@
 // Helpers of the tests that hold the live scan cache against the disk: a
 // snapshot of a folder tree as the cache should keep it (walked here, with
-// lstat and descriptors, not with the scanner's code), the same snapshot of a
+// lstat and descriptors, not with the scanner's code; a symbolic link to a
+// folder is a folder without contents or size, any other link a file of size
+// 0, as a fresh scan counts them), the same snapshot of a
 // cached tree, their differences, and waiting until the updater has applied
 // everything up to a sentinel change.
 #pragma once
 
 #include "ScanFixture.h"
+
+#include <platform/tests/WaitUntil.h>
 
 #include <CCacheUpdater.h>
 #include <CInfoNode.h>
@@ -74,8 +78,16 @@ inline void snapshotDisk(int dirFd, const std::string& rel, std::uint64_t minima
             subfolders.push_back(name);
             continue;
         }
-        const std::uint64_t size = std::uint64_t(info.st_size);
-        const std::uint64_t allocated = std::uint64_t(info.st_blocks) * 512;
+        const bool isLink = S_ISLNK(info.st_mode);
+        struct stat target {};
+        if (isLink && ::fstatat(dirFd, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+            // a link to a folder: a folder that is never entered and adds nothing
+            out[path] = CEntry{true, 0, 0, 0};
+            continue;
+        }
+        // a link to a file (or to nothing) is a file without size
+        const std::uint64_t size = isLink ? 0 : std::uint64_t(info.st_size);
+        const std::uint64_t allocated = isLink ? 0 : std::uint64_t(info.st_blocks) * 512;
         const std::uint64_t onDisk =
             scanfixture::roundUp(S_ISREG(info.st_mode) && allocated < size ? allocated : size, cluster);
         out[rel].size += size;
@@ -155,17 +167,7 @@ inline std::string differences(const CSnapshot& disk, const CSnapshot& cached)
     return out.str();
 }
 
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using ::waitUntil;
 
 inline bool isCachedFolder(CKVDiskCache& cache, const std::string& path)
 {

@@ -2,6 +2,7 @@
 // poll loop over an injected source (a pipe), and a real mount in a private
 // user and mount namespace (skipped where the system does not allow one).
 #include "ScratchFolder.h"
+#include "WaitUntil.h"
 
 #include <MountWatcher.h>
 #include <Volumes.h>
@@ -59,17 +60,6 @@ private:
     int m_fds[2];
 };
 
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -139,14 +129,14 @@ TEST(MountWatcher, ReportsInjectedChangesOnItsThreadAndStops)
 
     // several events in one wake-up are one change
     ASSERT_EQ(::write(pipe.writer(), "abc", 3), 3);
-    ASSERT_TRUE(eventually([&] { return calls == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
     EXPECT_TRUE(isOnOtherThread);
     EXPECT_GE(pipe.m_acknowledged, 1); // consumed, so the loop waits again
     EXPECT_EQ(watcher.notificationCount(), 1u);
 
     // a later change is reported again
     ASSERT_EQ(::write(pipe.writer(), "d", 1), 1);
-    ASSERT_TRUE(eventually([&] { return calls == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
 
     // a source that goes away leaves the watcher waiting for its stop
     pipe.closeWriter();
@@ -201,14 +191,14 @@ TEST(MountWatcher, RealMountInPrivateNamespace)
             ::_exit(3);
         if (::mount("kvtest", point.c_str(), "tmpfs", 0, "size=1m") != 0)
             ::_exit(77);
-        if (!eventually([&] { return calls >= 1; }))
+        if (!waitUntil([&] { return calls >= 1; }))
             ::_exit(4);
         if (table->rootPathOf(point + "/x") != point + "/")
             ::_exit(5);
         const int before = calls;
         if (::umount(point.c_str()) != 0)
             ::_exit(6);
-        if (!eventually([&] { return calls > before; }))
+        if (!waitUntil([&] { return calls > before; }))
             ::_exit(7);
         watcher.stop();
         ::_exit(table->rootPathOf(point + "/x") == point + "/" ? 8 : 0);

@@ -1,8 +1,10 @@
 // Tests of the inotify tree watcher on scratch folders: the kinds of change, rename
 // pairing, new folders with contents, renamed folders, the watch limit, overflow.
 #include "ScratchFolder.h"
+#include "WaitUntil.h"
 
 #include <TreeWatcher.h>
+#include <WatchBudget.h>
 
 #include <gtest/gtest.h>
 
@@ -282,4 +284,101 @@ TEST(TreeWatcherTest, QueueOverflowIsReportedAndWatchingGoesOn)
     EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Watching);
     touch(root / "after");
     EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "after"));
+}
+
+namespace {
+
+
+void makeFolders(ScratchFolder& root, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(::mkdir((root / ("d" + std::to_string(i))).c_str(), 0755), 0);
+}
+
+struct CSeedingBack {
+    ~CSeedingBack() { CTreeWatcher::holdSeedingForTest(false); }
+};
+
+} // namespace
+
+TEST(TreeWatcherTest, SeedsOnItsThreadAndAStopEndsTheWalk)
+{
+    CSeedingBack back;
+    ScratchFolder root;
+    makeFolders(root, 30);
+    CRecordingSink sink;
+    CTreeWatchOptions options;
+    options.isSeedAwaited = false;
+    CTreeWatcher watcher(root.path(), sink, options);
+    CTreeWatcher::holdSeedingForTest(true);
+    EXPECT_TRUE(watcher.start()); // at once: the walk is held
+    ASSERT_TRUE(waitUntil([] { return CTreeWatcher::s_heldSeedsForTest() == 1; }));
+    EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Seeding);
+    watcher.stop();
+    EXPECT_EQ(watcher.status(), CTreeWatcher::Status::Ended);
+    EXPECT_EQ(watcher.watchCount(), 0u);
+    EXPECT_EQ(CTreeWatcher::s_heldSeedsForTest(), 0);
+
+    CTreeWatcher::holdSeedingForTest(false);
+    EXPECT_TRUE(watcher.start());
+    EXPECT_TRUE(waitUntil([&] { return watcher.status() == CTreeWatcher::Status::Watching; }));
+    EXPECT_EQ(watcher.watchCount(), 31u);
+    touch(root / "d29/new.txt");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "d29/new.txt"));
+}
+
+TEST(TreeWatcherTest, WatchersOfOneOwnerShareOneBudget)
+{
+    ScratchFolder first, second;
+    makeFolders(first, 2);  // 3 watches
+    makeFolders(second, 2); // 3 more
+    auto budget = std::make_shared<CWatchBudget>(5);
+    CTreeWatchOptions options;
+    options.budget = budget;
+    CRecordingSink firstSink, secondSink;
+    CTreeWatcher one(first.path(), firstSink, options);
+    CTreeWatcher two(second.path(), secondSink, options);
+    ASSERT_TRUE(one.start());
+    EXPECT_EQ(budget->used(), 3u);
+    EXPECT_FALSE(two.start()); // 3 + 3 > 5
+    EXPECT_TRUE(secondSink.waitForLoss(TreeWatchLoss::WatchLimit));
+    EXPECT_EQ(budget->used(), 3u); // what the failed one took is given back
+    one.stop();
+    EXPECT_EQ(budget->used(), 0u);
+    EXPECT_TRUE(two.start());
+    EXPECT_EQ(budget->used(), 3u);
+}
+
+TEST(TreeWatcherTest, OverflowsWithinTheSpacingAreMergedIntoOneReseed)
+{
+    ScratchFolder root;
+    makeFolders(root, 3);
+    std::atomic<std::uint64_t> now{50'000};
+    CTreeWatchOptions options;
+    options.reseedSpacingMs = 4000;
+    options.clock = [&now] { return now.load(); };
+    CRecordingSink sink;
+    CTreeWatcher watcher(root.path(), sink, options);
+    ASSERT_TRUE(watcher.start());
+
+    watcher.simulateOverflowForTest();
+    ASSERT_TRUE(sink.waitForLoss(TreeWatchLoss::Overflow));
+    EXPECT_EQ(watcher.reseedCount(), 1u);
+    // within the spacing: counted, not walked; a folder made meanwhile waits for the walk
+    now += 1000;
+    watcher.simulateOverflowForTest();
+    ASSERT_TRUE(waitUntil([&] { return watcher.overflowCount() == 2; }));
+    watcher.simulateOverflowForTest();
+    ASSERT_TRUE(waitUntil([&] { return watcher.overflowCount() == 3; }));
+    EXPECT_EQ(watcher.reseedCount(), 1u);
+    touch(root / "d0/meanwhile.txt");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "d0/meanwhile.txt")); // changes still arrive
+    EXPECT_EQ(watcher.reseedCount(), 1u);
+    // the spacing passed: one walk for both
+    now += 3000;
+    EXPECT_TRUE(waitUntil([&] { return watcher.reseedCount() == 2; }));
+    touch(root / "sentinel");
+    EXPECT_TRUE(sink.waitFor(CTreeChange::kAdded, root / "sentinel"));
+    EXPECT_EQ(watcher.reseedCount(), 2u);
+    EXPECT_EQ(watcher.watchCount(), 4u);
 }
