@@ -329,7 +329,9 @@ HRESULT CControlItems::_invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
             VariantInit(result);
         }
         if (id == kItem) {
-            if (params->cArgs >= 1) {
+            if (params->cArgs == 0)
+                return DISP_E_BADPARAMCOUNT; // read without an index: the script sees a method to call
+            {
                 const VARIANT& arg = params->rgvarg[params->cArgs - 1];
                 if (arg.vt == VT_I4 && arg.lVal >= 0 && std::size_t(arg.lVal) < m_items.size())
                     return VariantCopy(result, &m_items[std::size_t(arg.lVal)]);
