@@ -546,7 +546,7 @@ public:
             return S_FALSE;
         std::vector<VARIANT> args(values.size() + 1);
         CComPtr<IDispatch> self;
-        this->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&self.p));
+        static_cast<T*>(this)->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&self.p));
         args[0].vt = VT_DISPATCH;
         args[0].pdispVal = self;
         std::size_t i = values.size();
