@@ -9,6 +9,7 @@
 #include "CDMFCEngine.h"
 
 #include "CDPanel.h"
+#include "CDTabCtrl.h"
 #include "CDialogElement.h"
 #include "DialogScripts.h"
 
@@ -109,8 +110,13 @@ CComPtr<IDControl> CDMFCEngine::_makeControlObject(const std::u16string& type)
             host->createWindowControl(&control);
         return control;
     }
-    if (lower == u"panelcontrol") { // the runtime's own containers are made directly
+    // the runtime's own containers are made directly
+    if (lower == u"panelcontrol") {
         CDPanel::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
+        return control;
+    }
+    if (lower == u"tabcontrol") {
+        CDTabCtrl::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
         return control;
     }
     const auto it = m_registry.find(utf16ToUtf8(type));

@@ -208,6 +208,57 @@ KV_BEGIN_DISPATCH_TABLE(IDPanel)
     KV_IDPANEL_DISP_MEMBERS()
 KV_END_DISPATCH_TABLE()
 
+// ---- the tab control and its tabs
+
+KV_DEFINE_IID(IDTabCtrl, "903E02AB-0EC8-4383-9A1C-E3D4EB75323A")
+struct IDTabCtrl : IDControl {
+    virtual HRESULT get_items(IDispatch** out) = 0;
+    // Shows page nIndex only, then calls the bound OnTabChange handler.
+    virtual HRESULT OnTabChange(LONG nIndex) = 0;
+    virtual HRESULT SetOnTabChange(IDispatch* handler) = 0;
+    // Asks the bound OnTabChanging handler whether the current tab nIndex may change.
+    virtual HRESULT OnTabChanging(LONG nIndex, VARIANT_BOOL* allow) = 0;
+    virtual HRESULT SetOnTabChanging(IDispatch* handler) = 0;
+    virtual HRESULT get_selected(LONG* out) = 0;
+    virtual HRESULT put_selected(LONG value) = 0;
+
+protected:
+    ~IDTabCtrl() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDTabCtrl)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_PROPGET(100, "items", get_items)
+    KV_DISP_METHOD(101, "OnTabChange", OnTabChange)
+    KV_DISP_METHOD(102, "SetOnTabChange", SetOnTabChange)
+    KV_DISP_METHOD(103, "OnTabChanging", OnTabChanging)
+    KV_DISP_METHOD(104, "SetOnTabChanging", SetOnTabChanging)
+    KV_DISP_PROPGET(105, "selected", get_selected)
+    KV_DISP_PROPPUT(105, "selected", put_selected)
+KV_END_DISPATCH_TABLE()
+
+KV_DEFINE_IID(ITabCtrlItem, "9A588614-0BAF-43D0-8AB3-1075115DAB8D")
+struct ITabCtrlItem : IDispatch {
+    virtual HRESULT get_text(BSTR* out) = 0;
+    virtual HRESULT put_text(BSTR value) = 0;
+    virtual HRESULT get_index(LONG* out) = 0;
+    virtual HRESULT put_index(LONG value) = 0;
+    virtual HRESULT get_data(VARIANT* out) = 0;
+    virtual HRESULT put_data(VARIANT value) = 0;
+
+protected:
+    ~ITabCtrlItem() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(ITabCtrlItem)
+    KV_DISP_PROPGET(331, "text", get_text)
+    KV_DISP_PROPPUT(331, "text", put_text)
+    KV_DISP_PROPGET(332, "index", get_index)
+    KV_DISP_PROPPUT(332, "index", put_index)
+    KV_DISP_PROPGET(334, "data", get_data)
+    KV_DISP_PROPPUT(334, "data", put_data)
+KV_END_DISPATCH_TABLE()
+
 // ---- item collections
 
 KV_DEFINE_IID(IControlItems, "20659D14-CB76-46BF-8574-A03717397B05")

@@ -3,13 +3,15 @@
 #include "CControlItems.h"
 #include "CDMFCEngine.h"
 #include "CDPanel.h"
+#include "CDTabCtrl.h"
+#include "CTabCtrlItem.h"
 
 #include <com/ComServer.h>
 #include <shared/OmnivellObjectFactory.h>
 
 KV_REGISTER_DISPATCH_TABLE(_IControlItemsEvents)
 
-KV_COM_SERVER_WITH_APPID(nullptr, nullptr, CDMFCEngine, CControlItems, CDPanel)
+KV_COM_SERVER_WITH_APPID(nullptr, nullptr, CDMFCEngine, CControlItems, CDPanel, CDTabCtrl, CTabCtrlItem)
 
-KV_OMNIVELL_OBJECTS({u"Paneron.DPanel", &CDPanel::_createInstance},
+KV_OMNIVELL_OBJECTS({u"Paneron.DPanel", &CDPanel::_createInstance}, {u"Fennick.DTabCtrl", &CDTabCtrl::_createInstance},
                     {u"Paneron.ControlItems", &CControlItems::_createInstance})
