@@ -5,6 +5,7 @@
 // size it. User-interface thread.
 #pragma once
 
+#include "PanelLayout.h"
 #include "PaneronLib.h"
 
 #include <shared/IDControlImpl.h>
@@ -56,34 +57,14 @@ public:
     QGroupBox* groupFrame() const { return m_group; }
 
 private:
-    struct Extent {
-        int x = 0, y = 0, w = 0, h = 0; // horizontal and vertical extent, content width and height
-    };
     HRESULT _layout(VARIANT_BOOL bResize);
     HRESULT _measure(VARIANT_BOOL bResize);
-    void _measureFrom(std::size_t first, Extent& e);
-    void _readLayoutAttributes(const XmlNode& element);
     void _showGroup();
     template <class V>
     HRESULT _set(V& field, V value);
 
     QPointer<QWidget> m_panel;    // owned: the panel window (also the template's window)
     QPointer<QGroupBox> m_group;  // child of the panel window
-    tagEPanelStyle m_style = PanelSimple;
+    PanelLayout m_layout;
     bool m_keepZOrder = true;
-    tagEHorizontalAlign m_hAlign = HorzAlignLeft;
-    tagEControlFlow m_flow = ControlFlowHorizontal;
-    tagEVerticalAlign m_vAlign = VertAlignTop;
-    std::uint16_t m_hPadding = 5, m_vPadding = 5;
-    LONG m_hSpacing = 5, m_vSpacing = 5;
-    int m_tabPage = -1; // "__4Tab": 1 for a tab control's page
 };
-
-// The layout attribute parsers of the flow and layout panels (lower-cased,
-// exact words; paddings: decimal digits after trimming blanks and tabs). A
-// word they do not know leaves the value unchanged.
-void KvParseHorizontalAlign(CString word, tagEHorizontalAlign& value);
-void KvParseVerticalAlign(CString word, tagEVerticalAlign& value);
-void KvParseControlFlow(CString word, tagEControlFlow& value);
-void KvParsePanelStyle(CString word, tagEPanelStyle& value);
-void KvParsePadding(CString text, std::uint16_t& value);
