@@ -8,6 +8,7 @@
 // eight levels.
 #include "CDMFCEngine.h"
 
+#include "CDLayoutPanel.h"
 #include "CDPanel.h"
 #include "CDTabCtrl.h"
 #include "CDialogElement.h"
@@ -113,6 +114,10 @@ CComPtr<IDControl> CDMFCEngine::_makeControlObject(const std::u16string& type)
     // the runtime's own containers are made directly
     if (lower == u"panelcontrol") {
         CDPanel::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
+        return control;
+    }
+    if (lower == u"panel") {
+        CDLayoutPanel::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
         return control;
     }
     if (lower == u"tabcontrol") {

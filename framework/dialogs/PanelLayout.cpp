@@ -195,7 +195,9 @@ void KvPlaceChildren(const std::vector<CComPtr<IDControl>>& controls, PanelRect 
         const int half = (rc.right - rc.left) / 2;
         for (Child* c : flow) {
             s_refresh(*c);
-            const int w = c->right - c->left;
+            // a stretching child spans the flow whatever left it had before, so a
+            // second layout gives the same places as the first
+            const int w = stretchy && c->stretchWidth ? rc.right - rc.left : c->right - c->left;
             if (layout.hAlign == HorzAlignLeft)
                 c->control->SetRect(rc.left, c->top, rc.left + w, c->bottom);
             else if (layout.hAlign == HorzAlignCenter)

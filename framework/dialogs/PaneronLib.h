@@ -208,6 +208,9 @@ KV_BEGIN_DISPATCH_TABLE(IDPanel)
     KV_IDPANEL_DISP_MEMBERS()
 KV_END_DISPATCH_TABLE()
 
+// The docking layout panel answers IDPanel's members under an id of its own.
+inline constexpr IID IID_IDLayoutPanel = KvGuid("{F4CC7361-A5B0-4EC1-8C93-58334D756B3E}");
+
 // ---- the tab control and its tabs
 
 KV_DEFINE_IID(IDTabCtrl, "903E02AB-0EC8-4383-9A1C-E3D4EB75323A")

@@ -2,6 +2,7 @@
 // COM classes and the names the object loader makes through OmnivellGetObject.
 #include "CControlItems.h"
 #include "CDMFCEngine.h"
+#include "CDLayoutPanel.h"
 #include "CDPanel.h"
 #include "CDTabCtrl.h"
 #include "CTabCtrlItem.h"
@@ -11,7 +12,8 @@
 
 KV_REGISTER_DISPATCH_TABLE(_IControlItemsEvents)
 
-KV_COM_SERVER_WITH_APPID(nullptr, nullptr, CDMFCEngine, CControlItems, CDPanel, CDTabCtrl, CTabCtrlItem)
+KV_COM_SERVER_WITH_APPID(nullptr, nullptr, CDMFCEngine, CControlItems, CDPanel, CDLayoutPanel, CDTabCtrl, CTabCtrlItem)
 
-KV_OMNIVELL_OBJECTS({u"Paneron.DPanel", &CDPanel::_createInstance}, {u"Fennick.DTabCtrl", &CDTabCtrl::_createInstance},
+KV_OMNIVELL_OBJECTS({u"Paneron.DPanel", &CDPanel::_createInstance},
+                    {u"Paneron.DLayoutPanel", &CDLayoutPanel::_createInstance}, {u"Fennick.DTabCtrl", &CDTabCtrl::_createInstance},
                     {u"Paneron.ControlItems", &CControlItems::_createInstance})
