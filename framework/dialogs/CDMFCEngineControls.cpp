@@ -8,6 +8,7 @@
 // eight levels.
 #include "CDMFCEngine.h"
 
+#include "CDActiveX.h"
 #include "CDLayoutPanel.h"
 #include "CDPanel.h"
 #include "CDTabCtrl.h"
@@ -116,6 +117,10 @@ CComPtr<IDControl> CDMFCEngine::_makeControlObject(const std::u16string& type)
         CDPanel::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
         return control;
     }
+    if (lower == u"activex") {
+        CDActiveX::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
+        return control;
+    }
     if (lower == u"panel") {
         CDLayoutPanel::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
         return control;
@@ -161,6 +166,9 @@ HRESULT CDMFCEngine::_createControl(const std::u16string& type, const XmlNode& e
     entry.id = m_nextDispId++; // used up even when creation fails
     entry.element = element;
     CComPtr<IDControl> control = _makeControlObject(type);
+    // a nested form finds its files below this dialog's root path
+    if (element && m_rootPathSet && s_lower(type) == u"form")
+        XmlNode(element).setAttribute("rootPath", CString(m_rootPath));
     if (!control)
         return S_FALSE;
     IDialogHost* host = _host();
@@ -188,6 +196,14 @@ HRESULT CDMFCEngine::_createControl(const std::u16string& type, const XmlNode& e
     control->get_name(&entry.name);
     if (host)
         host->registerControl(control, commandId);
+    // a hosted ActiveX object's events reach the script through an item of its own
+    if (s_lower(type) == u"activex") {
+        CComPtr<IDActiveX> activeX;
+        CComPtr<IDispatch> object;
+        if (SUCCEEDED(control.QueryInterface(&activeX.p)) && activeX->get_Object(&object) == S_OK && object)
+            _addNamedItem(std::u16string(KvBstrView(entry.name)) + utf8ToUtf16(kActiveXEventItemSuffix), object,
+                          false);
+    }
 
     if (element)
         for (const XmlNode& child : element.childElements()) {

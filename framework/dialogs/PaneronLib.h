@@ -208,6 +208,22 @@ KV_BEGIN_DISPATCH_TABLE(IDPanel)
     KV_IDPANEL_DISP_MEMBERS()
 KV_END_DISPATCH_TABLE()
 
+// ---- the ActiveX host
+
+KV_DEFINE_IID(IDActiveX, "C687025F-5845-42A7-956B-A6CC8FAA5FEA")
+struct IDActiveX : IDControl {
+    // The hosted control's own automation object; S_FALSE when nothing is hosted.
+    virtual HRESULT get_Object(IDispatch** out) = 0;
+
+protected:
+    ~IDActiveX() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDActiveX)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_PROPGET(51, "Object", get_Object)
+KV_END_DISPATCH_TABLE()
+
 // The docking layout panel answers IDPanel's members under an id of its own.
 inline constexpr IID IID_IDLayoutPanel = KvGuid("{F4CC7361-A5B0-4EC1-8C93-58334D756B3E}");
 

@@ -4,6 +4,7 @@
 // errors and the safe resolution of a definition's files.
 #include "PaneronTestSupport.h"
 
+#include <framework/dialogs/CDialogElement.h>
 #include <framework/vocabra/IVocabra.h>
 
 #include <filesystem>
@@ -282,6 +283,32 @@ TEST_F(EngineDefinitionTest, FilesOfTheDefinitionResolveBelowTheRootPath)
     CComVariant document(CComBSTR(utf8ToUtf16(dialog("<panelcontrol Name=\"fromText\"/>", ""))));
     ASSERT_EQ(m_engine->Initialize(m_host->token(), document), S_OK);
     EXPECT_TRUE(control(u"fromText"));
+}
+
+TEST_F(EngineDefinitionTest, APathLongerThanTheSystemTakesIsRefusedNotCut)
+{
+    makeEngine();
+    const std::string longPath = "/" + std::string(5000, 'a') + "/";
+    EXPECT_TRUE(FAILED(m_engine->SetRootPath(CComBSTR(utf8ToUtf16(longPath)))));
+    CComBSTR root;
+    EXPECT_EQ(m_engine->GetRootPath(&root), S_FALSE); // nothing was kept, not even a cut part
+    EXPECT_EQ(m_engine->SetRootPath(CComBSTR(u"C:\\dialogs\\")), S_OK);
+    m_engine->GetRootPath(&root);
+    EXPECT_EQ(KvBstrToUtf8(root), "C:/dialogs/"); // a backslash from a definition is a separator
+}
+
+TEST_F(EngineDefinitionTest, AFormElementLearnsTheRootPath)
+{
+    makeEngine();
+    m_engine->SetRootPath(CComBSTR(utf8ToUtf16(std::string(m_scratch / "forms") + "/")));
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<form Name=\"inner\"/>"));
+    CComPtr<IDispatch> element;
+    ASSERT_EQ(CDialogElement::Make(doc.documentElement(), &element), S_OK);
+    CComPtr<IDControl> made;
+    EXPECT_EQ(m_engine->CreateControl(CComBSTR(u"form"), CComVariant(element.p), nullptr, &made), S_FALSE);
+    EXPECT_EQ(std::string(doc.documentElement().getAttribute("rootPath").GetString()),
+              std::string(m_scratch / "forms") + "/");
 }
 
 TEST_F(EngineDefinitionTest, TheObjectLoaderRefusesModulesOutsideItsFolderFromScripts)
