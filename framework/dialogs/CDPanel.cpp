@@ -8,6 +8,73 @@
 #include <algorithm>
 #include <cctype>
 
+namespace {
+
+// Searches control's visible children (all but excluded) for a tab control and
+// moves its selection; other visible children are searched the same way.
+bool s_switchTabBelow(IDControl* control, IDControl* excluded, bool backwards, bool walkUp)
+{
+    if (!control)
+        return false;
+    CComPtr<IDispatch> childrenDispatch;
+    CComPtr<IControlItems> children;
+    if (control->get_children(&childrenDispatch) == S_OK && childrenDispatch)
+        childrenDispatch->QueryInterface(IID_IControlItems, reinterpret_cast<void**>(&children.p));
+    LONG count = 0;
+    if (children)
+        children->GetCount(&count);
+    for (LONG i = 0; i < count; ++i) {
+        CComVariant item;
+        CComPtr<IDControl> child;
+        if (children->GetItem(i, &item) != S_OK || item.vt != VT_DISPATCH || !item.pdispVal ||
+            FAILED(item.pdispVal->QueryInterface(IID_IDControl, reinterpret_cast<void**>(&child.p))))
+            continue;
+        if (excluded && static_cast<IUnknown*>(child.p) == static_cast<IUnknown*>(excluded))
+            continue;
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        if (child->get_visible(&visible) != S_OK || visible != VARIANT_TRUE)
+            continue;
+        CComPtr<IDTabCtrl> tabs;
+        if (SUCCEEDED(child->QueryInterface(IID_IDTabCtrl, reinterpret_cast<void**>(&tabs.p))) && tabs) {
+            CComPtr<IDispatch> itemsDispatch;
+            CComPtr<IControlItems> items;
+            LONG tabCount = 0, selected = -1;
+            if (tabs->get_items(&itemsDispatch) == S_OK && itemsDispatch &&
+                SUCCEEDED(itemsDispatch->QueryInterface(IID_IControlItems, reinterpret_cast<void**>(&items.p))))
+                items->GetCount(&tabCount);
+            if (tabCount > 0) {
+                tabs->get_selected(&selected);
+                const LONG next = backwards ? (selected <= 0 ? tabCount - 1 : selected - 1)
+                                            : (selected + 1 >= tabCount ? 0 : selected + 1);
+                tabs->put_selected(next); // fires OnTabChange
+            }
+            return true;
+        }
+        if (s_switchTabBelow(child, nullptr, backwards, false))
+            return true;
+    }
+    if (!walkUp)
+        return false;
+    CComPtr<IDControl> parent;
+    if (control->get_parent(&parent) != S_OK || !parent)
+        return false;
+    return s_switchTabBelow(parent, control, backwards, true);
+}
+
+} // namespace
+
+bool CDPanel::_switchTab(bool backwards)
+{
+    try {
+        IDControl* self = static_cast<IDPanel*>(this);
+        if (s_switchTabBelow(self, nullptr, backwards, false))
+            return true;
+        return m_parent && s_switchTabBelow(m_parent, self, backwards, true);
+    } catch (...) {
+        return false; // a key press never ends in an exception
+    }
+}
+
 CDPanel::CDPanel() { m_type = CComBSTR(u"panel"); }
 
 CDPanel::~CDPanel()
@@ -59,7 +126,8 @@ HRESULT CDPanel::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT_B
             if (KvBstrView(parentType) == u"TabCtrl")
                 m_layout.tabPage = 1;
         }
-        m_panel = new QWidget(parentWindow);
+        m_panel = new CPanelWindow(parentWindow);
+        m_panel->onCtrlTab = [this](bool backwards) { return _switchTab(backwards); };
         m_panel->setObjectName(QStringLiteral("Panel"));
         m_group = new QGroupBox(m_panel);
         m_group->setGeometry(0, 0, 293, 207); // the frame of the panel's template until the first layout

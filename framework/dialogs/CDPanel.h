@@ -5,6 +5,7 @@
 // size it. User-interface thread.
 #pragma once
 
+#include "CPanelWindow.h"
 #include "PanelLayout.h"
 #include "PaneronLib.h"
 
@@ -57,13 +58,15 @@ public:
     QGroupBox* groupFrame() const { return m_group; }
 
 private:
+    // Ctrl+Tab: the first visible tab control below this panel, else below its ancestors.
+    bool _switchTab(bool backwards);
     HRESULT _layout(VARIANT_BOOL bResize);
     HRESULT _measure(VARIANT_BOOL bResize);
     void _showGroup();
     template <class V>
     HRESULT _set(V& field, V value);
 
-    QPointer<QWidget> m_panel;    // owned: the panel window (also the template's window)
+    QPointer<CPanelWindow> m_panel; // owned: the panel window (also the template's window)
     QPointer<QGroupBox> m_group;  // child of the panel window
     PanelLayout m_layout;
     bool m_keepZOrder = true;

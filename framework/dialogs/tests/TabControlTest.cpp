@@ -4,6 +4,7 @@
 // of a tab control sample.
 #include "PaneronTestSupport.h"
 
+#include <QKeyEvent>
 #include <QTabBar>
 
 #include <filesystem>
@@ -199,4 +200,32 @@ TEST_F(TabControlTest, TabControlSampleScreenshot)
     const std::filesystem::path folder = std::filesystem::path(KV_TEST_BIN_DIR).parent_path() / "screenshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(main->grab().save(QString::fromStdString((folder / "dialog_tab_control_sample.png").string())));
+}
+
+TEST_F(TabControlTest, CtrlTabInAPanelSwitchesTheNearestTabControl)
+{
+    ASSERT_EQ(build("Selected=\"1\" OnTabChange=\"changed\""), S_OK);
+    control(u"main")->Pack(VARIANT_TRUE);
+    LONG_PTR handle = 0;
+    control(u"main")->get_element(&handle);
+    QWidget* panel = CHandleTable::instance().window(std::uint32_t(handle));
+    ASSERT_TRUE(panel);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(panel, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(press(Qt::Key_Tab, Qt::ControlModifier)); // from the last tab to the first
+    LONG selected = -1;
+    tabs()->get_selected(&selected);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(text(u"events"), "change 0 tabs");
+    EXPECT_TRUE(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier)); // backwards wraps to the last
+    tabs()->get_selected(&selected);
+    EXPECT_EQ(selected, 1);
+    // a hidden tab control is not switched, and the key goes on to the usual handling
+    control(u"tabs")->put_visible(VARIANT_FALSE);
+    EXPECT_FALSE(press(Qt::Key_Tab, Qt::ControlModifier));
+    tabs()->get_selected(&selected);
+    EXPECT_EQ(selected, 1);
 }
