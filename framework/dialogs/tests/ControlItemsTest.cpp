@@ -234,3 +234,23 @@ TEST_F(ControlItemsTest, TheInterfaceAddsAndClearsWithoutEvents)
     m_items->GetCount(&count);
     EXPECT_EQ(count, 1);
 }
+
+TEST_F(ControlItemsTest, ColonHandlersOfANamedItemHearItsEvents)
+{
+    // `function item::event` in the dialog's script connects to a named item's events
+    // (the collection's own event interface, found by the event's name)
+    ASSERT_EQ(script("var heard = [];"
+                     "function items::OnRemoveAll() { heard.push('all'); }"
+                     "function items::OnRemoveItem(index) { heard.push('item ' + index); return true; }"
+                     "function add() { items.AddItem('a'); }"
+                     "function clear() { items.RemoveAll(); }"
+                     "function remove(i) { items.RemoveItem(i); }"
+                     "function result() { return heard.join(','); }"),
+              S_OK);
+    call(u"add");
+    call(u"add");
+    call(u"remove", {CComVariant(1)});
+    call(u"clear");
+    EXPECT_EQ(text(u"result"), "item 1,all");
+    EXPECT_TRUE(stored().empty());
+}
