@@ -195,6 +195,18 @@ TEST_F(ControlItemsTest, RemovalAsksTheOwnerWithA32BitIndex)
     EXPECT_EQ(text(u"remove", {CComVariant(u"0")}), "refused"); // a string is not an index
     // an index past 65,535 reaches the owner whole
     EXPECT_EQ(m_items->Remove(70000), S_FALSE); // outside the items: no event
+    const CComVariant row(u"row");
+    LONG count = 0;
+    m_items->GetCount(&count);
+    for (LONG i = count; i < 70001; ++i)
+        m_items->AddItem(row);
+    EXPECT_EQ(m_items->Remove(70000), S_OK);
+    EXPECT_EQ(m_sink->events.back().id, kItemsOnRemoveItem);
+    EXPECT_EQ(m_sink->events.back().index, 70000);
+    m_items->GetCount(&count);
+    EXPECT_EQ(count, 70000);
+    m_items->RemoveAll();
+    m_items->AddItem(CComVariant(u"item 2"));
     const std::size_t before = m_sink->events.size();
     call(u"clear");
     ASSERT_EQ(m_sink->events.size(), before + 1);
