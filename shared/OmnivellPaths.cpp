@@ -161,7 +161,10 @@ HRESULT GetShellFolderBstr(int csidl, BSTR* out, bool defaultUser)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT GetProductDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, bool defaultUser)
+namespace {
+
+// The special folder + "/" + product (+ "/" + subFolder), each level made.
+HRESULT s_dataFolderOf(const char* product, int csidl, const OLECHAR* subFolder, BSTR* out, bool defaultUser)
 {
     if (!subFolder || !out)
         return E_POINTER;
@@ -170,7 +173,7 @@ HRESULT GetProductDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, boo
     HRESULT hr = GetShellFolderPath(csidl, path, defaultUser);
     if (FAILED(hr))
         return hr;
-    if (!AppendPath(path, "Korvane"))
+    if (!AppendPath(path, product))
         return ReportWin32Error(ERROR_FILENAME_EXCED_RANGE);
     if (!makeDataFolder(path))
         return ReportWin32Error(GetLastError());
@@ -185,6 +188,18 @@ HRESULT GetProductDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, boo
     }
     *out = KvBstrFromUtf8(path);
     return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace
+
+HRESULT GetProductDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, bool defaultUser)
+{
+    return s_dataFolderOf("Korvane", csidl, subFolder, out, defaultUser);
+}
+
+HRESULT GetFrameworkDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, bool defaultUser)
+{
+    return s_dataFolderOf("Omnivell", csidl, subFolder, out, defaultUser);
 }
 
 HRESULT ClearReadOnlyAttribute(const std::string& path)

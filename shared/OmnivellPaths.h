@@ -59,6 +59,8 @@ HRESULT GetShellFolderBstr(int csidl, BSTR* out, bool defaultUser);
 // The special folder + "/Korvane" (+ "/" + subFolder), each level made with
 // mode 0700; the path at *out.
 HRESULT GetProductDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, bool defaultUser);
+// The same below "/Omnivell": the framework's own data and logs.
+HRESULT GetFrameworkDataFolder(int csidl, const OLECHAR* subFolder, BSTR* out, bool defaultUser);
 
 // Gives the owner the write bit again; the error as ReportWin32Error gives it.
 HRESULT ClearReadOnlyAttribute(const std::string& path);

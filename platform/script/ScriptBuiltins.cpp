@@ -295,6 +295,8 @@ duk_ret_t s_memberSet(duk_context* ctx)
 // get(target, key, receiver)
 duk_ret_t s_proxyGet(duk_context* ctx)
 {
+    if (duk_is_number(ctx, 1))
+        duk_to_string(ctx, 1); // an index (`items[2]`) is the member named "2"; converting a number cannot throw
     bool fallback = !duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1);
     duk_ret_t n = 0;
     if (!fallback) {

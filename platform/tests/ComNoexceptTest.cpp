@@ -2,7 +2,8 @@
 // (reached through a vtable, so no C++ caller can catch for it) is declared
 // noexcept; bodies that may throw run inside KvComCall. Covers the COM layer,
 // the shell layer, the script engine, the framework services and helpers, the
-// analysis view, the shell controls and the program.
+// dialog runtime with its control base, the analysis view, the shell controls
+// and the program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +56,7 @@ TEST(ComMethods, EveryOverrideIsNoexcept)
                                            root / "framework/loader",   root / "framework/vocabra",
                                            root / "framework/configwrap", root / "framework/helpers",
                                            root / "framework/tolmarek", root / "framework/wendiro",
+                                           root / "framework/dialogs",  root / "shared",
                                            root / "platform/shell",     root / "view",
                                            root / "controls",           root / "app"};
     // an HRESULT or ULONG member declared `override`, its specifiers between the ")" and "override"
