@@ -116,6 +116,12 @@ public:
     // ---- IDispatchMembers: the fixed members' kinds, for the script bridge
     HRESULT GetDispInterface(const DispInterface** table) noexcept override;
 
+    // The parent of the definition's window control: a form that embeds it (null: a dialog of its own).
+    void setOwnerForm(IDControl* form) { m_ownerForm = form; }
+    // The language that names the translation folder.
+    const std::u16string& language() const { return m_language; }
+    void setLanguage(const std::u16string& language) { m_language = language; }
+
     // The error log file (".../Omnivell/Logs/dialog.errors.log").
     const std::string& errorLogPath() const { return m_errorLogPath; }
 

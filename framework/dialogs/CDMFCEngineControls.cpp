@@ -9,6 +9,7 @@
 #include "CDMFCEngine.h"
 
 #include "CDActiveX.h"
+#include "CDForm.h"
 #include "CDLayoutPanel.h"
 #include "CDPanel.h"
 #include "CDTabCtrl.h"
@@ -125,6 +126,10 @@ CComPtr<IDControl> CDMFCEngine::_makeControlObject(const std::u16string& type)
         CDLayoutPanel::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
         return control;
     }
+    if (lower == u"form") {
+        CDForm::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
+        return control;
+    }
     if (lower == u"tabcontrol") {
         CDTabCtrl::_createInstance(nullptr, IID_IDControl, reinterpret_cast<void**>(&control.p));
         return control;
@@ -173,7 +178,8 @@ HRESULT CDMFCEngine::_createControl(const std::u16string& type, const XmlNode& e
         return S_FALSE;
     IDialogHost* host = _host();
     const int commandId = host ? host->nextCommandId() : 0;
-    if (!parent && host)
+    // a window control is registered before its Create whatever its parent (a form's), so it sees its window
+    if ((!parent || s_lower(type) == u"window") && host)
         host->registerControl(control, commandId);
     control->SetEngine(static_cast<IDispatchEx*>(this));
     CComPtr<IDispatch> descriptor;

@@ -1,0 +1,127 @@
+// CDForm: the form control ("form", "Paneron.DForm"): embeds another
+// definition with an engine of its own in a child window (CDFormDialog). The
+// embedded window control becomes the form's only child, so the outer layout
+// sees its size; Apply, Validate and Reset go to it. User-interface thread.
+//
+// Choices for this system:
+// - Src (and Load's path) resolve below the outer engine's root path through
+//   the path helpers; a name that climbs out of it, or an absolute name
+//   outside it, is refused (E_ACCESSDENIED, logged).
+// - The embedded window control is registered with the child window before
+//   it is created, so its Create already sees that window.
+#pragma once
+
+#include "PaneronForms.h"
+
+#include <com/ComObject.h>
+#include <shared/IDControlImpl.h>
+
+class CDFormDialog;
+
+class CDForm : public CComObjectRoot, public CComCoClass<CDForm, &CLSID_DForm>, public IDControlImpl<IDForm> {
+public:
+    KV_DECLARE_REGISTRY("Paneron.DForm.1", "Paneron.DForm", "DForm Class")
+
+    BEGIN_COM_MAP(CDForm)
+    COM_INTERFACE_ENTRY(IDForm)
+    COM_INTERFACE_ENTRY(IDControl)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    CDForm();
+    ~CDForm() override;
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
+    // ---- IDControl overrides
+    HRESULT Create(IDispatch* descriptor, IDControl* parent, int commandID, VARIANT_BOOL* result) noexcept override;
+    HRESULT Pack(VARIANT_BOOL bResize) noexcept override;
+    HRESULT BindEvents(IDispatch* descriptor) noexcept override;
+    HRESULT get_width(int* out) noexcept override;
+    HRESULT put_width(int value) noexcept override;
+    HRESULT get_height(int* out) noexcept override;
+    HRESULT put_height(int value) noexcept override;
+    HRESULT SetRect(int left, int top, int right, int bottom) noexcept override;
+    HRESULT SetSize(int width, int height) noexcept override;
+    HRESULT CleanUp() noexcept override;
+
+    // ---- IDForm
+    HRESULT get_AcceptButtonName(BSTR* out) noexcept override;
+    HRESULT put_AcceptButtonName(BSTR value) noexcept override;
+    HRESULT get_CancelButtonName(BSTR* out) noexcept override;
+    HRESULT put_CancelButtonName(BSTR value) noexcept override;
+    HRESULT get_DialogResult(tagEDialogResult* out) noexcept override;
+    HRESULT put_DialogResult(tagEDialogResult value) noexcept override;
+    HRESULT get_Icon(BSTR*) noexcept override { return S_OK; }
+    HRESULT put_Icon(BSTR) noexcept override { return S_OK; }
+    HRESULT get_StartPosition(tagEStartPosition* out) noexcept override;
+    HRESULT put_StartPosition(tagEStartPosition value) noexcept override;
+    HRESULT Close() noexcept override;
+    HRESULT ShowDialog(BSTR, tagEDialogResult*) noexcept override { return S_OK; }
+    HRESULT StartTimer(int msc) noexcept override;
+    HRESULT StopTimer() noexcept override;
+    HRESULT Load(BSTR path) noexcept override;
+    HRESULT Apply() noexcept override;
+    HRESULT Validate(VARIANT param, VARIANT_BOOL* bValidated) noexcept override;
+    HRESULT AddNamedItem(BSTR itemName, IDispatch* itemDisp) noexcept override;
+    HRESULT SetRootPath(BSTR rootPath) noexcept override;
+    HRESULT Reset() noexcept override;
+    HRESULT OnTimer() noexcept override { return FireScriptEvent(m_onTimer, {}); }
+    HRESULT OnAfterLoad() noexcept override { return FireScriptEvent(m_onAfterLoad, {}); }
+    HRESULT OnClosed() noexcept override { return FireScriptEvent(m_onClosed, {}); }
+    HRESULT OnLoad() noexcept override { return FireScriptEvent(m_onLoad, {}); }
+    HRESULT OnApply() noexcept override { return FireScriptEvent(m_onApply, {}); }
+    HRESULT OnValidate(VARIANT param, VARIANT_BOOL* bValidated) noexcept override;
+    HRESULT OnOK(VARIANT_BOOL* bCanClose) noexcept override { return _askEvent(m_onOK, bCanClose); }
+    HRESULT OnCancel(VARIANT_BOOL* bCanClose) noexcept override { return _askEvent(m_onCancel, bCanClose); }
+    HRESULT OnReset() noexcept override { return FireScriptEvent(m_onReset, {}); }
+    HRESULT OnVisibleChanging(VARIANT_BOOL* bCanChange) noexcept override
+    {
+        return _askEvent(m_onVisibleChanging, bCanChange);
+    }
+    HRESULT OnVisibleChanged() noexcept override { return FireScriptEvent(m_onVisibleChanged, {}); }
+    HRESULT get_AlwaysOnTop(VARIANT_BOOL*) noexcept override { return S_OK; }
+    HRESULT put_AlwaysOnTop(VARIANT_BOOL) noexcept override { return S_OK; }
+    HRESULT get_HideSizeGrip(VARIANT_BOOL* out) noexcept override { return s_value(out, m_hideSizeGrip); }
+    HRESULT put_HideSizeGrip(VARIANT_BOOL value) noexcept override
+    {
+        m_hideSizeGrip = value;
+        return S_OK;
+    }
+    HRESULT OnBeforeShow(VARIANT_BOOL* pVal) noexcept override { return _askEvent(m_onBeforeShow, pVal); }
+    HRESULT get_UseAssocIcon(VARIANT_BOOL* out) noexcept override;
+    HRESULT put_UseAssocIcon(VARIANT_BOOL value) noexcept override
+    {
+        m_useAssocIcon = value;
+        return S_OK;
+    }
+    HRESULT get_customFocus(VARIANT_BOOL* out) noexcept override { return s_value(out, m_customFocus); }
+    HRESULT put_customFocus(VARIANT_BOOL value) noexcept override
+    {
+        m_customFocus = value;
+        return S_OK;
+    }
+
+    // The child window (tests).
+    CDFormDialog* childDialog() const;
+
+private:
+    HRESULT _askEvent(const ScriptEventHandler& slot, VARIANT_BOOL* answer);
+    CComPtr<IDForm> _innerForm() const;
+
+    VARIANT_BOOL m_hideSizeGrip = VARIANT_FALSE;
+    tagEDialogResult m_dialogResult = ResUnknown;
+    CComBSTR m_acceptButtonName;
+    CComBSTR m_cancelButtonName;
+    tagEStartPosition m_startPosition = WindowsDefaultLocation;
+    CComPtr<IDEngine> m_formEngine;
+    bool m_created = false;        // Create made the child window's object ready
+    QPointer<CDFormDialog> m_child; // owned (deleted with the form)
+    QPointer<QWidget> m_parentWindow;
+    CComBSTR m_rootPath;
+    VARIANT_BOOL m_useAssocIcon = VARIANT_FALSE;
+    VARIANT_BOOL m_customFocus = VARIANT_FALSE;
+    XmlNode m_descriptor;
+    ScriptEventHandler m_onClosed, m_onLoad, m_onTimer, m_onBeforeShow, m_onAfterLoad, m_onApply, m_onValidate,
+        m_onOK, m_onCancel, m_onReset, m_onVisibleChanging, m_onVisibleChanged;
+};
