@@ -10,7 +10,10 @@
 #include <com/Enumerators.h>
 #include <shared/OmnivellDiagnostics.h>
 
+#include <memory>
 #include <sys/stat.h>
+
+using namespace PathRules;
 
 namespace {
 
@@ -61,8 +64,10 @@ HRESULT CDForm::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT_BO
         GetStringAttribute(m_descriptor, "AcceptButtonName", m_acceptButtonName, "", true);
         GetStringAttribute(m_descriptor, "CancelButtonName", m_cancelButtonName, "", true);
         GetStringAttribute(m_descriptor, "Src", src, "", true);
-        if (!GetStringAttribute(m_descriptor, "rootPath", m_rootPath, "", true) && m_engine)
+        if (!GetStringAttribute(m_descriptor, "rootPath", m_rootPath, "", true) && m_engine) {
+            m_rootPath.Empty();
             m_engine->GetRootPath(&m_rootPath); // the outer engine's root path
+        }
         m_created = true;
         if (parent) {
             LONG_PTR handle = 0;
@@ -155,9 +160,7 @@ HRESULT CDForm::BindEvents(IDispatch* descriptor) noexcept
 HRESULT CDForm::CleanUp() noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        for (ScriptEventHandler* slot : {&m_onClosed, &m_onLoad, &m_onTimer, &m_onBeforeShow, &m_onAfterLoad,
-                                         &m_onApply, &m_onValidate, &m_onOK, &m_onCancel, &m_onReset,
-                                         &m_onVisibleChanging, &m_onVisibleChanged})
+        for (ScriptEventHandler* slot : {std::addressof(m_onClosed), std::addressof(m_onLoad), std::addressof(m_onTimer), std::addressof(m_onBeforeShow), std::addressof(m_onAfterLoad), std::addressof(m_onApply), std::addressof(m_onValidate), std::addressof(m_onOK), std::addressof(m_onCancel), std::addressof(m_onReset), std::addressof(m_onVisibleChanging), std::addressof(m_onVisibleChanged)})
             *slot = nullptr;
         if (m_child)
             m_child->tearDown();

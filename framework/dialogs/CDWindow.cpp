@@ -10,7 +10,10 @@
 
 #include <QAbstractButton>
 
+#include <memory>
 #include <sys/stat.h>
+
+using namespace PathRules;
 
 namespace {
 
@@ -114,9 +117,7 @@ HRESULT CDWindow::BindEvents(IDispatch* descriptor) noexcept
 HRESULT CDWindow::CleanUp() noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        for (ScriptEventHandler* slot : {&m_onLoad, &m_onClosed, &m_onTimer, &m_onBeforeShow, &m_onAfterLoad,
-                                         &m_onApply, &m_onValidate, &m_onOK, &m_onCancel, &m_onReset,
-                                         &m_onVisibleChanging, &m_onVisibleChanged})
+        for (ScriptEventHandler* slot : {std::addressof(m_onLoad), std::addressof(m_onClosed), std::addressof(m_onTimer), std::addressof(m_onBeforeShow), std::addressof(m_onAfterLoad), std::addressof(m_onApply), std::addressof(m_onValidate), std::addressof(m_onOK), std::addressof(m_onCancel), std::addressof(m_onReset), std::addressof(m_onVisibleChanging), std::addressof(m_onVisibleChanged)})
             *slot = nullptr;
         m_dialog = nullptr;
         return IDControlImpl<IDForm>::CleanUp();

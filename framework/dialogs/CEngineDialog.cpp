@@ -372,18 +372,20 @@ CEngineDialog* CEngineDialog::findByTitle(const QString& title)
 
 // ---- geometry
 
+// The outer rectangle is the client area's with the frame table's border and
+// caption around it, whatever frame the platform draws (none offscreen).
 void CEngineDialog::setWindowRect(int left, int top, int width, int height)
 {
     const int frame = DialogFrame::frame(m_resizable);
-    move(left, top);
-    resize(std::max(width - 2 * frame, 1), std::max(height - 2 * frame - DialogFrame::kCaption, 1));
+    setGeometry(left + frame, top + frame + DialogFrame::kCaption, std::max(width - 2 * frame, 1),
+                std::max(height - 2 * frame - DialogFrame::kCaption, 1));
 }
 
 void CEngineDialog::windowRect(int& left, int& top, int& width, int& height) const
 {
     const int frame = DialogFrame::frame(m_resizable);
-    left = x();
-    top = y();
+    left = geometry().x() - frame;
+    top = geometry().y() - frame - DialogFrame::kCaption;
     width = QDialog::width() + 2 * frame;
     height = QDialog::height() + 2 * frame + DialogFrame::kCaption;
 }
@@ -502,18 +504,18 @@ void CEngineDialog::onCommand(int commandId, UINT code)
     if (!lowered.empty() && lowered == s_lowerText(accept)) {
         VARIANT_BOOL canClose = VARIANT_TRUE;
         form->OnOK(&canClose);
-        if (canClose) {
+        if (canClose && !m_destroyed) {
             form->put_DialogResult(ResOK);
-            form->Close();
+            _closeWith(1); // a modeless dialog goes as OnOK has it, without the cancel path
         }
         return;
     }
     if (!lowered.empty() && lowered == s_lowerText(cancel)) {
         VARIANT_BOOL canClose = VARIANT_TRUE;
         form->OnCancel(&canClose);
-        if (canClose) {
+        if (canClose && !m_destroyed) {
             form->put_DialogResult(ResCancel);
-            form->Close();
+            _closeWith(2);
         }
         return;
     }
@@ -606,6 +608,7 @@ void CEngineDialog::_closeWith(int code)
 void CEngineDialog::endModal(int code)
 {
     m_modalCode = code;
+    m_endRequested = true;
     if (m_loop)
         m_loop->exit(code);
 }

@@ -33,6 +33,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPushButton>
+#include <QSizeGrip>
 
 #include <functional>
 #include <map>
@@ -41,9 +43,7 @@
 #include <vector>
 
 class CDialogEndpoint;
-class QSizeGrip;
 class QKeyEvent;
-class QPushButton;
 
 class CEngineDialog : public QDialog, public IDialogHost, public IDialogWindow {
 public:
@@ -74,6 +74,8 @@ public:
     // The window control's DialogResult, read when the window was destroyed.
     int dialogResult() const { return m_dialogResult; }
     bool destroyed() const { return m_destroyed; }
+    // A modal run was asked to end (its loop returns next).
+    bool endRequested() const { return m_endRequested; }
     // Called once the window has been destroyed.
     void setOnDestroyed(std::function<void()> done) { m_onDestroyed = std::move(done); }
     // The endpoint other processes send event messages to (empty: none).
@@ -85,6 +87,8 @@ public:
     void onCancel();
     // The window's keys as the modeless hook hands them over; true consumes the key.
     bool preTranslateKey(QKeyEvent* event);
+    // Destroys the window now, asking no script (a host that gives up a modeless dialog).
+    void destroyWindow() { _destroyWindow(); }
     // Brings the window to the front (single instance, the runner's Activate).
     void activate();
 
@@ -179,6 +183,7 @@ private:
     QPointer<QPushButton> m_defaultButton;
     QEventLoop* m_loop = nullptr; // the modal run's loop while it runs
     int m_modalCode = 0;
+    bool m_endRequested = false;
     std::unique_ptr<CDialogEndpoint> m_endpoint;
     std::function<void()> m_onDestroyed;
 };

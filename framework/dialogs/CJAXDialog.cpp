@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+using namespace PathRules;
+
 namespace {
 
 bool s_stat(const std::string& path, bool* folder)

@@ -18,6 +18,8 @@
 
 #include <com/ComObject.h>
 
+#include <QString>
+
 #include <memory>
 
 class CEngineDialog;

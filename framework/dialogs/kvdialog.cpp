@@ -2,6 +2,8 @@
 // "kvdialog FILE [--modeless]". Prints the dialog's result when it closes.
 #include "KvDialogProgram.h"
 
+#include <com/ComRuntime.h>
+
 #include <QApplication>
 
 #include <cstdio>
@@ -17,6 +19,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kvdialog: %s\n", error.c_str());
         return 2;
     }
+    if (FAILED(CoInitialize(nullptr))) {
+        std::fprintf(stderr, "kvdialog: the component runtime does not start\n");
+        return 1;
+    }
     KvDialogProgram program;
     const HRESULT hr = program.show(*options);
     if (hr != S_OK) {
@@ -28,5 +34,7 @@ int main(int argc, char** argv)
         QApplication::exec();
     }
     std::printf("result %d\n", int(program.result()));
+    program = KvDialogProgram();
+    CoUninitialize();
     return 0;
 }
