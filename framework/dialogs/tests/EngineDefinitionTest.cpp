@@ -306,7 +306,8 @@ TEST_F(EngineDefinitionTest, AFormElementLearnsTheRootPath)
     CComPtr<IDispatch> element;
     ASSERT_EQ(CDialogElement::Make(doc.documentElement(), &element), S_OK);
     CComPtr<IDControl> made;
-    EXPECT_EQ(m_engine->CreateControl(CComBSTR(u"form"), CComVariant(element.p), nullptr, &made), S_FALSE);
+    EXPECT_EQ(m_engine->CreateControl(CComBSTR(u"form"), CComVariant(element.p), nullptr, &made), S_OK);
+    EXPECT_TRUE(made);
     EXPECT_EQ(std::string(doc.documentElement().getAttribute("rootPath").GetString()),
               std::string(m_scratch / "forms") + "/");
 }
