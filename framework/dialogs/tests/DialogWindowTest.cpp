@@ -519,6 +519,28 @@ TEST_F(DialogWindowTest, SingleInstanceBringsTheOpenDialogForward)
     EXPECT_EQ(CEngineDialog::findByTitle("Only one"), nullptr);
 }
 
+// The title of a single-instance dialog is translated through the table
+// "<folder>/Resources/Langs/<language>/<src>", the folder given without a
+// trailing separator (a plain join made "dialogsResources/...").
+TEST_F(DialogWindowTest, SingleInstanceFindsATranslatedTitle)
+{
+    std::filesystem::create_directories(m_folder + "/Resources/Langs/English");
+    std::ofstream(m_folder + "/Resources/Langs/English/title.vocabra")
+        << "<vocabra><key name=\"ID_TITLE\">Translated title</key></vocabra>";
+    const std::string path = writeDialog("translated.dialog", "<dialog><vocabra src=\"title.vocabra\"/>"
+                                                              "<Form Name=\"main\" Text=\"ID_TITLE\" SingleInstance=\"true\"/>"
+                                                              "</dialog>");
+    CComPtr<IJAXDialog> first = makeRunner(), second = makeRunner();
+    first->SetPath(CComBSTR(utf8ToUtf16(m_folder)));
+    second->SetPath(CComBSTR(utf8ToUtf16(m_folder)));
+    ASSERT_EQ(first->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_FALSE, nullptr), S_OK);
+    ASSERT_TRUE(windowOf(first));
+    EXPECT_EQ(windowOf(first)->windowTitle(), "Translated title");
+    ASSERT_EQ(second->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_FALSE, nullptr), S_OK);
+    EXPECT_EQ(windowOf(second), nullptr);
+    QTest::keyClick(windowOf(first), Qt::Key_Escape);
+}
+
 namespace {
 
 // Runs an action once a window with the title is shown (from inside whatever loop runs then).
