@@ -140,19 +140,7 @@ HRESULT CDForm::Load(BSTR path) noexcept
 HRESULT CDForm::BindEvents(IDispatch* descriptor) noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        const XmlNode element = KvDescriptorNode(descriptor);
-        BindScriptHandler(element, "OnClosed", m_onClosed);
-        BindScriptHandler(element, "OnLoad", m_onLoad);
-        BindScriptHandler(element, "OnTimer", m_onTimer);
-        BindScriptHandler(element, "OnAfterLoad", m_onAfterLoad);
-        BindScriptHandler(element, "OnApply", m_onApply);
-        BindScriptHandler(element, "OnValidate", m_onValidate);
-        BindScriptHandler(element, "OnBeforeShow", m_onBeforeShow);
-        BindScriptHandler(element, "OnOK", m_onOK);
-        BindScriptHandler(element, "OnCancel", m_onCancel);
-        BindScriptHandler(element, "OnReset", m_onReset);
-        BindScriptHandler(element, "OnVisibleChanging", m_onVisibleChanging);
-        BindScriptHandler(element, "OnVisibleChanged", m_onVisibleChanged);
+        m_events.bind(*this, KvDescriptorNode(descriptor));
         return S_OK;
     });
 }
@@ -160,8 +148,7 @@ HRESULT CDForm::BindEvents(IDispatch* descriptor) noexcept
 HRESULT CDForm::CleanUp() noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        for (ScriptEventHandler* slot : {std::addressof(m_onClosed), std::addressof(m_onLoad), std::addressof(m_onTimer), std::addressof(m_onBeforeShow), std::addressof(m_onAfterLoad), std::addressof(m_onApply), std::addressof(m_onValidate), std::addressof(m_onOK), std::addressof(m_onCancel), std::addressof(m_onReset), std::addressof(m_onVisibleChanging), std::addressof(m_onVisibleChanged)})
-            *slot = nullptr;
+        m_events.clear();
         if (m_child)
             m_child->tearDown();
         return IDControlImpl<IDForm>::CleanUp();
@@ -303,32 +290,7 @@ HRESULT CDForm::SetRootPath(BSTR rootPath) noexcept
     return S_OK;
 }
 
-HRESULT CDForm::_askEvent(const ScriptEventHandler& slot, VARIANT_BOOL* answer)
-{
-    return KvComCall([&]() -> HRESULT {
-        if (answer)
-            *answer = VARIANT_TRUE;
-        if (!slot)
-            return S_FALSE;
-        CComVariant result;
-        const HRESULT hr = FireScriptEvent(slot, {}, &result);
-        if (answer && SUCCEEDED(hr) && result.vt != VT_EMPTY && result.ChangeType(VT_BOOL) == S_OK)
-            *answer = result.boolVal ? VARIANT_TRUE : VARIANT_FALSE;
-        return hr;
-    });
-}
-
 HRESULT CDForm::OnValidate(VARIANT param, VARIANT_BOOL* bValidated) noexcept
 {
-    return KvComCall([&]() -> HRESULT {
-        if (bValidated)
-            *bValidated = VARIANT_TRUE;
-        if (!m_onValidate)
-            return S_FALSE;
-        CComVariant result;
-        const HRESULT hr = FireScriptEvent(m_onValidate, {CComVariant(param)}, &result);
-        if (bValidated && SUCCEEDED(hr) && result.vt != VT_EMPTY && result.ChangeType(VT_BOOL) == S_OK)
-            *bValidated = result.boolVal ? VARIANT_TRUE : VARIANT_FALSE;
-        return hr;
-    });
+    return KvFireAnswerEvent(*this, m_events.onValidate, {CComVariant(param)}, bValidated);
 }

@@ -11,6 +11,7 @@
 //   it is created, so its Create already sees that window.
 #pragma once
 
+#include "FormEvents.h"
 #include "PaneronForms.h"
 
 #include <com/ComObject.h>
@@ -66,20 +67,20 @@ public:
     HRESULT AddNamedItem(BSTR itemName, IDispatch* itemDisp) noexcept override;
     HRESULT SetRootPath(BSTR rootPath) noexcept override;
     HRESULT Reset() noexcept override;
-    HRESULT OnTimer() noexcept override { return FireScriptEvent(m_onTimer, {}); }
-    HRESULT OnAfterLoad() noexcept override { return FireScriptEvent(m_onAfterLoad, {}); }
-    HRESULT OnClosed() noexcept override { return FireScriptEvent(m_onClosed, {}); }
-    HRESULT OnLoad() noexcept override { return FireScriptEvent(m_onLoad, {}); }
-    HRESULT OnApply() noexcept override { return FireScriptEvent(m_onApply, {}); }
+    HRESULT OnTimer() noexcept override { return FireScriptEvent(m_events.onTimer, {}); }
+    HRESULT OnAfterLoad() noexcept override { return FireScriptEvent(m_events.onAfterLoad, {}); }
+    HRESULT OnClosed() noexcept override { return FireScriptEvent(m_events.onClosed, {}); }
+    HRESULT OnLoad() noexcept override { return FireScriptEvent(m_events.onLoad, {}); }
+    HRESULT OnApply() noexcept override { return FireScriptEvent(m_events.onApply, {}); }
     HRESULT OnValidate(VARIANT param, VARIANT_BOOL* bValidated) noexcept override;
-    HRESULT OnOK(VARIANT_BOOL* bCanClose) noexcept override { return _askEvent(m_onOK, bCanClose); }
-    HRESULT OnCancel(VARIANT_BOOL* bCanClose) noexcept override { return _askEvent(m_onCancel, bCanClose); }
-    HRESULT OnReset() noexcept override { return FireScriptEvent(m_onReset, {}); }
+    HRESULT OnOK(VARIANT_BOOL* bCanClose) noexcept override { return KvFireAnswerEvent(*this, m_events.onOK, {}, bCanClose); }
+    HRESULT OnCancel(VARIANT_BOOL* bCanClose) noexcept override { return KvFireAnswerEvent(*this, m_events.onCancel, {}, bCanClose); }
+    HRESULT OnReset() noexcept override { return FireScriptEvent(m_events.onReset, {}); }
     HRESULT OnVisibleChanging(VARIANT_BOOL* bCanChange) noexcept override
     {
-        return _askEvent(m_onVisibleChanging, bCanChange);
+        return KvFireAnswerEvent(*this, m_events.onVisibleChanging, {}, bCanChange);
     }
-    HRESULT OnVisibleChanged() noexcept override { return FireScriptEvent(m_onVisibleChanged, {}); }
+    HRESULT OnVisibleChanged() noexcept override { return FireScriptEvent(m_events.onVisibleChanged, {}); }
     HRESULT get_AlwaysOnTop(VARIANT_BOOL*) noexcept override { return S_OK; }
     HRESULT put_AlwaysOnTop(VARIANT_BOOL) noexcept override { return S_OK; }
     HRESULT get_HideSizeGrip(VARIANT_BOOL* out) noexcept override { return s_value(out, m_hideSizeGrip); }
@@ -88,7 +89,7 @@ public:
         m_hideSizeGrip = value;
         return S_OK;
     }
-    HRESULT OnBeforeShow(VARIANT_BOOL* pVal) noexcept override { return _askEvent(m_onBeforeShow, pVal); }
+    HRESULT OnBeforeShow(VARIANT_BOOL* pVal) noexcept override { return KvFireAnswerEvent(*this, m_events.onBeforeShow, {}, pVal); }
     HRESULT get_UseAssocIcon(VARIANT_BOOL* out) noexcept override;
     HRESULT put_UseAssocIcon(VARIANT_BOOL value) noexcept override
     {
@@ -106,7 +107,6 @@ public:
     CDFormDialog* childDialog() const;
 
 private:
-    HRESULT _askEvent(const ScriptEventHandler& slot, VARIANT_BOOL* answer);
     CComPtr<IDForm> _innerForm() const;
 
     VARIANT_BOOL m_hideSizeGrip = VARIANT_FALSE;
@@ -122,6 +122,5 @@ private:
     VARIANT_BOOL m_useAssocIcon = VARIANT_FALSE;
     VARIANT_BOOL m_customFocus = VARIANT_FALSE;
     XmlNode m_descriptor;
-    ScriptEventHandler m_onClosed, m_onLoad, m_onTimer, m_onBeforeShow, m_onAfterLoad, m_onApply, m_onValidate,
-        m_onOK, m_onCancel, m_onReset, m_onVisibleChanging, m_onVisibleChanged;
+    FormEventHandlers m_events;
 };

@@ -113,29 +113,14 @@ void CDFormDialog::postCloseMessage()
 
 bool CDFormDialog::startWindowTimer(UINT timerId, int milliseconds)
 {
-    killWindowTimer(timerId);
-    const int id = QObject::startTimer(std::max(milliseconds, 0));
-    if (id == 0)
-        return false;
-    m_timers[timerId] = id;
-    return true;
+    return m_timers.start(*this, timerId, milliseconds);
 }
 
-void CDFormDialog::killWindowTimer(UINT timerId)
-{
-    const auto it = m_timers.find(timerId);
-    if (it == m_timers.end())
-        return;
-    QObject::killTimer(it->second);
-    m_timers.erase(it);
-}
+void CDFormDialog::killWindowTimer(UINT timerId) { m_timers.kill(*this, timerId); }
 
 void CDFormDialog::timerEvent(QTimerEvent* event)
 {
-    UINT ours = 0;
-    for (const auto& [timerId, qtId] : m_timers)
-        if (qtId == event->timerId())
-            ours = timerId;
+    const UINT ours = m_timers.idOf(event->timerId());
     if (ours == 0) {
         QWidget::timerEvent(event);
         return;
@@ -177,9 +162,7 @@ void CDFormDialog::resizeEvent(QResizeEvent* event)
 
 void CDFormDialog::tearDown()
 {
-    for (const auto& [timerId, qtId] : m_timers)
-        QObject::killTimer(qtId);
-    m_timers.clear();
+    m_timers.killAll(*this);
     m_records.clear();
     m_root = nullptr;
     if (m_engine) {

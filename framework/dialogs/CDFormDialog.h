@@ -7,6 +7,7 @@
 #pragma once
 
 #include "IDialogWindow.h"
+#include "WindowTimers.h"
 
 #include <com/ComPtr.h>
 
@@ -77,6 +78,6 @@ private:
     CComPtr<IDControl> m_root;
     IDControl* m_ownerForm = nullptr;
     std::uint32_t m_hostToken = 0;
-    std::map<UINT, int> m_timers;
+    WindowTimers m_timers;
     bool m_laidOut = false;
 };

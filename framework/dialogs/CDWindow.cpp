@@ -97,19 +97,7 @@ HRESULT CDWindow::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT_
 HRESULT CDWindow::BindEvents(IDispatch* descriptor) noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        const XmlNode element = KvDescriptorNode(descriptor);
-        BindScriptHandler(element, "OnLoad", m_onLoad);
-        BindScriptHandler(element, "OnClosed", m_onClosed);
-        BindScriptHandler(element, "OnTimer", m_onTimer);
-        BindScriptHandler(element, "OnAfterLoad", m_onAfterLoad);
-        BindScriptHandler(element, "OnApply", m_onApply);
-        BindScriptHandler(element, "OnValidate", m_onValidate);
-        BindScriptHandler(element, "OnBeforeShow", m_onBeforeShow);
-        BindScriptHandler(element, "OnOK", m_onOK);
-        BindScriptHandler(element, "OnCancel", m_onCancel);
-        BindScriptHandler(element, "OnReset", m_onReset);
-        BindScriptHandler(element, "OnVisibleChanging", m_onVisibleChanging);
-        BindScriptHandler(element, "OnVisibleChanged", m_onVisibleChanged);
+        m_events.bind(*this, KvDescriptorNode(descriptor));
         return S_OK;
     });
 }
@@ -117,8 +105,7 @@ HRESULT CDWindow::BindEvents(IDispatch* descriptor) noexcept
 HRESULT CDWindow::CleanUp() noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        for (ScriptEventHandler* slot : {std::addressof(m_onLoad), std::addressof(m_onClosed), std::addressof(m_onTimer), std::addressof(m_onBeforeShow), std::addressof(m_onAfterLoad), std::addressof(m_onApply), std::addressof(m_onValidate), std::addressof(m_onOK), std::addressof(m_onCancel), std::addressof(m_onReset), std::addressof(m_onVisibleChanging), std::addressof(m_onVisibleChanged)})
-            *slot = nullptr;
+        m_events.clear();
         m_dialog = nullptr;
         return IDControlImpl<IDForm>::CleanUp();
     });
@@ -506,47 +493,27 @@ HRESULT CDWindow::Reset() noexcept { return OnReset(); }
 
 // ---- events
 
-HRESULT CDWindow::_askEvent(const ScriptEventHandler& slot, VARIANT_BOOL* answer)
-{
-    return KvComCall([&]() -> HRESULT {
-        if (answer)
-            *answer = VARIANT_TRUE;
-        if (!slot)
-            return S_FALSE;
-        // the handler's out value is its return value: false keeps the answer false
-        CComVariant result;
-        const HRESULT hr = FireScriptEvent(slot, {}, &result);
-        if (answer && SUCCEEDED(hr) && result.vt != VT_EMPTY && result.ChangeType(VT_BOOL) == S_OK)
-            *answer = result.boolVal ? VARIANT_TRUE : VARIANT_FALSE;
-        return hr;
-    });
-}
-
-HRESULT CDWindow::OnTimer() noexcept { return FireScriptEvent(m_onTimer, {}); }
-HRESULT CDWindow::OnAfterLoad() noexcept { return FireScriptEvent(m_onAfterLoad, {}); }
-HRESULT CDWindow::OnClosed() noexcept { return FireScriptEvent(m_onClosed, {}); }
-HRESULT CDWindow::OnLoad() noexcept { return FireScriptEvent(m_onLoad, {}); }
-HRESULT CDWindow::OnApply() noexcept { return FireScriptEvent(m_onApply, {}); }
+HRESULT CDWindow::OnTimer() noexcept { return FireScriptEvent(m_events.onTimer, {}); }
+HRESULT CDWindow::OnAfterLoad() noexcept { return FireScriptEvent(m_events.onAfterLoad, {}); }
+HRESULT CDWindow::OnClosed() noexcept { return FireScriptEvent(m_events.onClosed, {}); }
+HRESULT CDWindow::OnLoad() noexcept { return FireScriptEvent(m_events.onLoad, {}); }
+HRESULT CDWindow::OnApply() noexcept { return FireScriptEvent(m_events.onApply, {}); }
 HRESULT CDWindow::OnValidate(VARIANT param, VARIANT_BOOL* bValidated) noexcept
 {
-    return KvComCall([&]() -> HRESULT {
-        if (bValidated)
-            *bValidated = VARIANT_TRUE;
-        if (!m_onValidate)
-            return S_FALSE;
-        CComVariant result;
-        const HRESULT hr = FireScriptEvent(m_onValidate, {CComVariant(param)}, &result);
-        if (bValidated && SUCCEEDED(hr) && result.vt != VT_EMPTY && result.ChangeType(VT_BOOL) == S_OK)
-            *bValidated = result.boolVal ? VARIANT_TRUE : VARIANT_FALSE;
-        return hr;
-    });
+    return KvFireAnswerEvent(*this, m_events.onValidate, {CComVariant(param)}, bValidated);
 }
-HRESULT CDWindow::OnOK(VARIANT_BOOL* bCanClose) noexcept { return _askEvent(m_onOK, bCanClose); }
-HRESULT CDWindow::OnCancel(VARIANT_BOOL* bCanClose) noexcept { return _askEvent(m_onCancel, bCanClose); }
-HRESULT CDWindow::OnReset() noexcept { return FireScriptEvent(m_onReset, {}); }
+HRESULT CDWindow::OnOK(VARIANT_BOOL* bCanClose) noexcept { return KvFireAnswerEvent(*this, m_events.onOK, {}, bCanClose); }
+HRESULT CDWindow::OnCancel(VARIANT_BOOL* bCanClose) noexcept
+{
+    return KvFireAnswerEvent(*this, m_events.onCancel, {}, bCanClose);
+}
+HRESULT CDWindow::OnReset() noexcept { return FireScriptEvent(m_events.onReset, {}); }
 HRESULT CDWindow::OnVisibleChanging(VARIANT_BOOL* bCanChange) noexcept
 {
-    return _askEvent(m_onVisibleChanging, bCanChange);
+    return KvFireAnswerEvent(*this, m_events.onVisibleChanging, {}, bCanChange);
 }
-HRESULT CDWindow::OnVisibleChanged() noexcept { return FireScriptEvent(m_onVisibleChanged, {}); }
-HRESULT CDWindow::OnBeforeShow(VARIANT_BOOL* pVal) noexcept { return _askEvent(m_onBeforeShow, pVal); }
+HRESULT CDWindow::OnVisibleChanged() noexcept { return FireScriptEvent(m_events.onVisibleChanged, {}); }
+HRESULT CDWindow::OnBeforeShow(VARIANT_BOOL* pVal) noexcept
+{
+    return KvFireAnswerEvent(*this, m_events.onBeforeShow, {}, pVal);
+}

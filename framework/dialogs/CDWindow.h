@@ -16,6 +16,7 @@
 //   waits for it before it goes.
 #pragma once
 
+#include "FormEvents.h"
 #include "IDialogWindow.h"
 #include "PaneronForms.h"
 
@@ -96,8 +97,6 @@ private:
     };
     void _measureDocked(std::size_t& index, Totals& totals);
     void _layOut(VARIANT_BOOL bResize);
-    // An event whose answer starts true (unbound: the answer stays true).
-    HRESULT _askEvent(const ScriptEventHandler& slot, VARIANT_BOOL* answer);
 
     IDialogWindow* m_dialog = nullptr; // the window this control lives on (set with m_window)
     VARIANT_BOOL m_hideSizeGrip = VARIANT_FALSE;
@@ -109,6 +108,5 @@ private:
     VARIANT_BOOL m_useAssocIcon = VARIANT_FALSE;
     VARIANT_BOOL m_customFocus = VARIANT_FALSE;
     bool m_heightUnset = false;
-    ScriptEventHandler m_onLoad, m_onClosed, m_onTimer, m_onBeforeShow, m_onAfterLoad, m_onApply, m_onValidate,
-        m_onOK, m_onCancel, m_onReset, m_onVisibleChanging, m_onVisibleChanged;
+    FormEventHandlers m_events;
 };

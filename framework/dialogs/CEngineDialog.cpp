@@ -428,29 +428,14 @@ void CEngineDialog::resizeEvent(QResizeEvent* event)
 
 bool CEngineDialog::startWindowTimer(UINT timerId, int milliseconds)
 {
-    killWindowTimer(timerId);
-    const int id = QObject::startTimer(std::max(milliseconds, 0));
-    if (id == 0)
-        return false;
-    m_timers[timerId] = id;
-    return true;
+    return m_timers.start(*this, timerId, milliseconds);
 }
 
-void CEngineDialog::killWindowTimer(UINT timerId)
-{
-    const auto it = m_timers.find(timerId);
-    if (it == m_timers.end())
-        return;
-    QObject::killTimer(it->second);
-    m_timers.erase(it);
-}
+void CEngineDialog::killWindowTimer(UINT timerId) { m_timers.kill(*this, timerId); }
 
 void CEngineDialog::timerEvent(QTimerEvent* event)
 {
-    UINT ours = 0;
-    for (const auto& [timerId, qtId] : m_timers)
-        if (qtId == event->timerId())
-            ours = timerId;
+    const UINT ours = m_timers.idOf(event->timerId());
     if (ours == 0) {
         QDialog::timerEvent(event);
         return;
@@ -532,6 +517,23 @@ void CEngineDialog::onCommand(int commandId, UINT code)
         form->put_DialogResult(tagEDialogResult(value.lVal));
 }
 
+// The control the script knows by name gets OnClick (the accept or cancel button).
+void CEngineDialog::_clickNamedControl(const CComBSTR& name)
+{
+    CComPtr<IDispatchEx> script;
+    DISPID id = DISPID_UNKNOWN;
+    if (!name || name.Length() == 0 || !m_engine || FAILED(m_engine.QueryInterface(&script.p)) || !script ||
+        FAILED(script->GetDispID(name, 0, &id)) || id <= 0)
+        return;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    CComVariant object;
+    CComPtr<IDControl> control;
+    if (SUCCEEDED(script->InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &object, nullptr, nullptr)) &&
+        object.vt == VT_DISPATCH && object.pdispVal &&
+        SUCCEEDED(object.pdispVal->QueryInterface(IID_IDControl, reinterpret_cast<void**>(&control.p))))
+        control->OnClick();
+}
+
 void CEngineDialog::onOK()
 {
     const CComPtr<IDForm> form = _rootForm();
@@ -541,20 +543,7 @@ void CEngineDialog::onOK()
     }
     CComBSTR accept;
     form->get_AcceptButtonName(&accept);
-    if (accept && accept.Length() > 0) {
-        CComPtr<IDispatchEx> script;
-        DISPID id = DISPID_UNKNOWN;
-        if (m_engine && SUCCEEDED(m_engine.QueryInterface(&script.p)) && script &&
-            SUCCEEDED(script->GetDispID(accept, 0, &id)) && id > 0) {
-            DISPPARAMS none{nullptr, nullptr, 0, 0};
-            CComVariant object;
-            CComPtr<IDControl> button;
-            if (SUCCEEDED(script->InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &object, nullptr, nullptr)) &&
-                object.vt == VT_DISPATCH && object.pdispVal &&
-                SUCCEEDED(object.pdispVal->QueryInterface(IID_IDControl, reinterpret_cast<void**>(&button.p))))
-                button->OnClick();
-        }
-    }
+    _clickNamedControl(accept);
     VARIANT_BOOL canClose = VARIANT_TRUE;
     const HRESULT answer = form->OnOK(&canClose);
     if (!canClose || m_destroyed)
@@ -574,20 +563,7 @@ void CEngineDialog::onCancel()
     }
     CComBSTR cancel;
     form->get_CancelButtonName(&cancel);
-    if (cancel && cancel.Length() > 0) {
-        CComPtr<IDispatchEx> script;
-        DISPID id = DISPID_UNKNOWN;
-        if (m_engine && SUCCEEDED(m_engine.QueryInterface(&script.p)) && script &&
-            SUCCEEDED(script->GetDispID(cancel, 0, &id)) && id > 0) {
-            DISPPARAMS none{nullptr, nullptr, 0, 0};
-            CComVariant object;
-            CComPtr<IDControl> button;
-            if (SUCCEEDED(script->InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &object, nullptr, nullptr)) &&
-                object.vt == VT_DISPATCH && object.pdispVal &&
-                SUCCEEDED(object.pdispVal->QueryInterface(IID_IDControl, reinterpret_cast<void**>(&button.p))))
-                button->OnClick();
-        }
-    }
+    _clickNamedControl(cancel);
     VARIANT_BOOL canClose = VARIANT_TRUE;
     form->OnCancel(&canClose);
     if (!canClose || m_destroyed)
@@ -778,9 +754,7 @@ void CEngineDialog::_destroyWindow()
         m_root = nullptr;
         root->CleanUp();
     }
-    for (const auto& [timerId, qtId] : m_timers)
-        QObject::killTimer(qtId);
-    m_timers.clear();
+    m_timers.killAll(*this);
     if (m_engine) {
         const CComPtr<IDEngine> engine = m_engine;
         m_engine = nullptr;

@@ -27,6 +27,7 @@
 
 #include "CNobraEventHandler.h"
 #include "IDialogWindow.h"
+#include "WindowTimers.h"
 
 #include <com/ComPtr.h>
 
@@ -146,6 +147,7 @@ private:
     void _applyBeforeShow();
     void _afterLoadTick();
     void _closeWith(int code);
+    void _clickNamedControl(const CComBSTR& name);
     void _destroyWindow();
     void _connectButton(int commandId, IDControl* control);
     CComPtr<IDForm> _rootForm() const;
@@ -179,7 +181,7 @@ private:
     bool m_destroyPending = false;
     int m_nestedRuns = 0;
     std::uint32_t m_hostToken = 0;
-    std::map<UINT, int> m_timers; // our timer id -> Qt timer id
+    WindowTimers m_timers;
     QPointer<QPushButton> m_defaultButton;
     QEventLoop* m_loop = nullptr; // the modal run's loop while it runs
     int m_modalCode = 0;
