@@ -27,7 +27,7 @@ std::uint32_t CDFormDialog::windowHandle() { return CHandleTable::instance().win
 
 CString CDFormDialog::caption() { return CString(fromQString(windowTitle()).c_str()); }
 
-HRESULT CDFormDialog::createWindowControl(IDControl** out)
+HRESULT CDFormDialog::createWindowControl(IDControl** out) noexcept
 {
     if (!out)
         return E_POINTER;

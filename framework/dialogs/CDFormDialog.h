@@ -44,7 +44,7 @@ public:
     bool startTimer(UINT timerId, int milliseconds) override { return startWindowTimer(timerId, milliseconds); }
     void killTimer(UINT timerId) override { killWindowTimer(timerId); }
     CString caption() override;
-    HRESULT createWindowControl(IDControl** out) override;
+    HRESULT createWindowControl(IDControl** out) noexcept override;
 
     // ---- IDialogWindow
     std::optional<bool> isModalDialog() const override { return std::nullopt; }

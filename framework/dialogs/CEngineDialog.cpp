@@ -111,7 +111,7 @@ std::uint32_t CEngineDialog::windowHandle() { return CHandleTable::instance().wi
 
 CString CEngineDialog::caption() { return CString(fromQString(windowTitle()).c_str()); }
 
-HRESULT CEngineDialog::createWindowControl(IDControl** out)
+HRESULT CEngineDialog::createWindowControl(IDControl** out) noexcept
 {
     if (!out)
         return E_POINTER;
