@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <thread>
 
 #include <cstring>
@@ -446,13 +447,13 @@ TEST_F(DialogWindowTest, EndpointRefusesAnotherUsersSender)
     });
     ASSERT_FALSE(endpoint.path().empty());
     endpoint.setAcceptedUid(::getuid() + 1); // our own connections stand in for another user's
-    bool taken = true;
-    std::thread sender([&] { taken = CDialogEndpoint::sendEvent(endpoint.path(), u"<event name=\"shutdown\"/>"); });
-    while (!sender.joinable() || taken) { // the sender's answer comes once the endpoint has refused it
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!taken)
-            break;
-    }
+    std::atomic<bool> taken{true}, answered{false};
+    std::thread sender([&] {
+        taken = CDialogEndpoint::sendEvent(endpoint.path(), u"<event name=\"shutdown\"/>");
+        answered = true;
+    });
+    while (!answered) // the endpoint answers from this thread's event loop
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     sender.join();
     EXPECT_FALSE(taken);
     EXPECT_EQ(inbox.queued(), 0u);
