@@ -51,7 +51,7 @@ void CMyRecord::_addNameItem(bool plainCaption, bool setFolder, bool folder)
     auto name = std::make_unique<CMyTextItem>(m_path, plainCaption, icon, false, m_iconCache);
     if (setFolder)
         name->setFolder(folder);
-    name->setUnread(m_unreadTooltip);
+    name->setUnread(m_unreadTooltip ? *m_unreadTooltip : CString());
     name->setReparse(isReparse());
     AddItem(std::move(name));
 }
@@ -65,7 +65,9 @@ bool CMyRecord::hasSameFigures(const CMyRecordBase& newer) const
                             that->m_facts.m_creationTime == m_facts.m_creationTime);
     return that && typeid(*this) == typeid(newer) && that->m_path == m_path && that->m_size == m_size &&
            that->m_percent == m_percent && that->m_isFolder == m_isFolder && that->m_index == m_index &&
-           that->isReparse() == isReparse() && sameTimes;
+           that->isReparse() == isReparse() && sameTimes &&
+           (that->m_unreadTooltip ? *that->m_unreadTooltip : CString()) ==
+               (m_unreadTooltip ? *m_unreadTooltip : CString());
 }
 
 void CMyRecord::_askForMissingFacts() const

@@ -20,6 +20,8 @@
 
 #include <QIcon>
 
+#include <memory>
+
 #include <cstdint>
 
 class CCachedIconManager;
@@ -60,7 +62,10 @@ public:
     virtual void setIndex(int index) { m_index = index; }
     virtual double getSize() const { return m_size; }
     // A folder that could not be read: the name cell is marked, with this tooltip.
-    void setUnreadTooltip(const CString& tooltip) { m_unreadTooltip = tooltip; }
+    void setUnreadTooltip(const CString& tooltip)
+    {
+        m_unreadTooltip = tooltip.IsEmpty() ? nullptr : std::make_unique<CString>(tooltip);
+    }
     double getPercent() const { return m_percent; }
     int getListIndex() const { return m_index; }
     bool hasSameFigures(const CMyRecordBase& newer) const override;
@@ -89,7 +94,7 @@ protected:
     int m_index;
     CConfiguration* m_configuration; // not owned; may be null
     CCachedIconManager* m_iconCache; // the list's; may be null
-    CString m_unreadTooltip;         // empty: read
+    std::unique_ptr<CString> m_unreadTooltip; // null: read (a long list holds few unread folders)
     CFileFactsReader* m_factsReader = nullptr; // the list's; may be null
     CAnalyzeManager::CEntryFacts m_facts;
 };
