@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 namespace {
@@ -78,7 +79,9 @@ protected:
 
 TEST_F(SizeBarContrastTest, InsidePercentagesMeetTheContrastRatioOnLightAndDarkPalettes)
 {
-    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_NE(fusion, nullptr);
+    const QPalette light = fusion->standardPalette();
     QPalette dark;
     {
         CDarkTheme theme;
