@@ -26,10 +26,12 @@
 #include <kit/CXTPToolBar.h>
 #include <shell/Trash.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QThread>
 #include <QDesktopServices>
 #include <QFile>
@@ -154,6 +156,11 @@ const char* CMainFrame::placementValue()
     return "WindowPlacement";
 }
 
+const char* CMainFrame::placementScaleValue()
+{
+    return "WindowPlacementScale";
+}
+
 bool CMainFrame::create()
 {
     m_view = new CKorvaneView_ActiveX(&m_configuration, this);
@@ -212,6 +219,62 @@ void CMainFrame::createAccelerators()
                 GetCommandBars()->Execute(command);
         });
     }
+    // The edit keys go to the window with the focus, as the class library
+    // routes the edit commands (a text field takes them before they get here);
+    // F6 and Shift+F6 move the focus to the next and the previous pane.
+    const struct {
+        QKeySequence key;
+        const char* slot;
+    } editKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_C), "copy"},         {QKeySequence(Qt::CTRL | Qt::Key_Insert), "copy"},
+                    {QKeySequence(Qt::SHIFT | Qt::Key_Delete), "cut"},    {QKeySequence(Qt::CTRL | Qt::Key_X), "cut"},
+                    {QKeySequence(Qt::CTRL | Qt::Key_V), "paste"},        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), "paste"},
+                    {QKeySequence(Qt::ALT | Qt::Key_Backspace), "undo"}, {QKeySequence(Qt::CTRL | Qt::Key_Z), "undo"}};
+    for (const auto& entry : editKeys) {
+        auto* shortcut = new QShortcut(entry.key, this);
+        const char* slot = entry.slot;
+        connect(shortcut, &QShortcut::activated, this, [slot] {
+            if (QWidget* focus = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focus, slot); // nothing for a window without the edit command
+        });
+    }
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, [this] { focusNextPane(true); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this), &QShortcut::activated, this,
+            [this] { focusNextPane(false); });
+}
+
+std::vector<QWidget*> CMainFrame::panes() const
+{
+    // the view first, then the docked panes in their order (the drives pane)
+    std::vector<QWidget*> panes;
+    if (m_view)
+        panes.push_back(m_view);
+    for (QDockWidget* dock : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dock->isVisible() && dock->widget())
+            panes.push_back(dock->widget());
+    return panes;
+}
+
+void CMainFrame::focusNextPane(bool forward)
+{
+    const std::vector<QWidget*> all = panes();
+    if (all.empty())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    std::size_t at = all.size();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (focus && (focus == all[i] || all[i]->isAncestorOf(focus)))
+            at = i;
+    const std::size_t count = all.size();
+    const std::size_t next = at == count ? 0 : (forward ? (at + 1) % count : (at + count - 1) % count);
+    all[next]->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    CXTPFrameWnd::changeEvent(event);
+    // activating the window gives the keyboard focus to the view (the class library's WM_ACTIVATE is not run)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_view)
+        m_view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CMainFrame::createStatusBar()
@@ -227,6 +290,8 @@ bool CMainFrame::createToolBars()
 {
     CXTPCommandBars* bars = GetCommandBars();
     bars->EnableCustomization(false);
+    if (CXTPImageManager* images = bars->GetImageManager())
+        images->setIcons(IDR_MAINFRAME); // the options commands' icons wherever they appear
     auto lastBar = [bars]() { return bars->GetCount() ? bars->GetAt(bars->GetCount() - 1) : nullptr; };
 
     if (addToolbar(this, IDR_VIEW_TOOLBAR, this)) {
@@ -311,10 +376,12 @@ void CMainFrame::savePlacement()
         return;
     RegSetValueExA(key, placementValue(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(geometry.constData()),
                    DWORD(geometry.size()));
+    const DWORD scale = DWORD(devicePixelRatioF() * 100.0 + 0.5);
+    RegSetValueExA(key, placementScaleValue(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&scale), sizeof scale);
     RegCloseKey(key);
 }
 
-bool CMainFrame::restorePlacement()
+bool CMainFrame::restorePlacement(int* scalePercent)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, placementKey(), 0, KEY_READ, &key) != 0)
@@ -326,17 +393,77 @@ bool CMainFrame::restorePlacement()
         if (RegQueryValueExA(key, placementValue(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) != 0)
             data.clear();
     }
+    DWORD scale = 0, scaleSize = sizeof scale;
+    if (RegQueryValueExA(key, placementScaleValue(), nullptr, &type, reinterpret_cast<LPBYTE>(&scale), &scaleSize) != 0 ||
+        type != REG_DWORD)
+        scale = 0; // saved before the scale was kept: taken as unchanged
     RegCloseKey(key);
+    *scalePercent = int(scale);
     return !data.isEmpty() && restoreGeometry(data);
+}
+
+QRect CMainFrame::firstStartPlacement(const QRect& available)
+{
+    const QSize size(available.width() / 2, available.height() / 2);
+    return QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                              (available.height() - size.height()) / 2),
+                 size);
+}
+
+QRect CMainFrame::choosePlacement(const std::optional<QRect>& stored, bool scaleChanged, const QList<QRect>& screens)
+{
+    const QRect opening = screens.isEmpty() ? QRect(0, 0, 1024, 768) : screens.front();
+    if (!stored || stored->isEmpty())
+        return firstStartPlacement(opening);
+    // the screen the stored placement meets most
+    const QRect* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QRect& screen : screens) {
+        const QRect common = screen.intersected(*stored);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = &screen;
+        }
+    }
+    if (!best)
+        return firstStartPlacement(opening); // off every screen
+    const QRect first = firstStartPlacement(*best);
+    if (scaleChanged && (stored->width() < first.width() || stored->height() < first.height()))
+        return first;
+    // wholly on that screen: no larger than it, moved in from the edges it crosses
+    QRect placed(stored->topLeft(), stored->size().boundedTo(best->size()));
+    placed.moveLeft(std::clamp(placed.left(), best->left(), best->right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), best->top(), best->bottom() + 1 - placed.height()));
+    return placed;
+}
+
+void CMainFrame::placeMainWindow(const QList<QRect>& screens, int scalePercent)
+{
+    int storedScale = 0;
+    std::optional<QRect> stored;
+    if (restorePlacement(&storedScale))
+        stored = QRect(pos(), size()); // the frame's position, the client's size
+    const bool scaleChanged = storedScale != 0 && storedScale != scalePercent;
+    const QRect placed = choosePlacement(stored, scaleChanged, screens);
+    if (isMaximized() && stored && placed == *stored)
+        return; // a maximised window keeps its normal geometry as restored
+    resize(placed.size());
+    move(placed.topLeft());
 }
 
 void CMainFrame::showMainWindow()
 {
-    if (!restorePlacement()) {
-        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                               : QRect(0, 0, 1024, 768);
-        setGeometry(QRect(screen.topLeft(), QSize(screen.width() / 2, screen.height() / 2)));
+    QList<QRect> screens;
+    int scale = 100;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.push_back(primary->availableGeometry()); // a new window opens on the primary screen
+        scale = int(primary->devicePixelRatio() * 100.0 + 0.5);
     }
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens.push_back(screen->availableGeometry());
+    placeMainWindow(screens, scale);
     show();
 }
 

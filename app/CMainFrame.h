@@ -15,9 +15,14 @@
 #include <Registry.h>
 #include <shell/TrashProbe.h>
 
+#include <QList>
+#include <QRect>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CAddressBarPane;
 class CFolderTreePane;
@@ -47,9 +52,21 @@ public:
     // Creates the view (the control navigates to the start folder), the status
     // bar and the command bars; false when the command bars cannot be made.
     bool create();
-    // Shows the window at its saved placement, else at the screen's origin
-    // with half the screen's size.
+    // Shows the window at its saved placement, else (first start, a placement
+    // off every screen, or one that came back smaller than the first-start
+    // size after the scale factor changed) at the first-start placement.
     void showMainWindow();
+    // showMainWindow on these screens' available areas (the first is the one a
+    // new window opens on) at this scale factor (percent).
+    void placeMainWindow(const QList<QRect>& screens, int scalePercent);
+    // The first-start placement on a screen's available area: half its width
+    // and height, centred, so that frame and title bar are on it.
+    static QRect firstStartPlacement(const QRect& available);
+    // Where the window goes (frame position, client size): the stored
+    // placement moved wholly onto the screen it meets most; the first-start
+    // placement when none is stored, it meets no screen, or the scale factor
+    // changed and it is smaller than the first-start size.
+    static QRect choosePlacement(const std::optional<QRect>& stored, bool scaleChanged, const QList<QRect>& screens);
     // Hands the frame's progress displays to the view.
     void connectViewProgress();
 
@@ -87,19 +104,28 @@ public:
     // The registry key of the profile and the placement's value name.
     static const char* placementKey();
     static const char* placementValue();
+    // The scale factor (percent) the placement was saved at.
+    static const char* placementScaleValue();
+
+    // F6 (forward) and Shift+F6: the keyboard focus to the next or previous pane.
+    void focusNextPane(bool forward);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class CProgressSink;
     void createStatusBar();
     void createAccelerators();
+    // The view and the shown docked panes, in focus order.
+    std::vector<QWidget*> panes() const;
     bool createToolBars();
     void serializeCommandBarsLayout(bool store);
     void serializeBarsVisibility(bool store);
     void savePlacement();
-    bool restorePlacement();
+    // Restores the saved geometry; *scalePercent: the scale it was saved at (0: not known).
+    bool restorePlacement(int* scalePercent);
     // The save steps of closing, once: placement, layouts, the view (its
     // workers stop), the cache, then "cfg.xml".
     void saveOnClose();

@@ -28,6 +28,7 @@ inline constexpr UINT ID_OPTIONS_PAGE4 = 108;
 inline constexpr UINT ID_OPTIONS_PAGE2 = 113;
 inline constexpr UINT ID_OPTIONS_PAGE5 = 142;
 inline constexpr UINT ID_OPTIONS_PAGE3 = 156;
+inline constexpr UINT kOptionsPage6 = 154; // an image of toolbar 128 without a command of its own
 inline constexpr UINT ID_WEBSITE = 110;
 inline constexpr UINT ID_CANCEL_ANALYSIS = 115;
 inline constexpr UINT ID_CANCEL_ALL_DRIVES = 160;

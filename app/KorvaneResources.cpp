@@ -80,6 +80,17 @@ void registerKorvaneResources()
     tools.buttons = {ID_DELETE_SELECTION, ID_EMPTY_TRASH, ID_DISK_CLEANUP, ID_PROGRAMS};
     resources.addToolbar(IDR_TOOLS_TOOLBAR, std::move(tools));
 
+    // toolbar 128 is no bar: its 24-pixel images are the options commands' icons in the image manager
+    CKitToolbarResource main;
+    main.buttons = {ID_OPTIONS, ID_OPTIONS_PAGE2, ID_OPTIONS_PAGE3, ID_OPTIONS_PAGE4, ID_OPTIONS_PAGE5, kOptionsPage6};
+    main.buttonSize = 24;
+    const QStyle::StandardPixmap mainIcons[] = {QStyle::SP_FileDialogDetailedView, QStyle::SP_DriveHDIcon,
+                                                QStyle::SP_DirIcon,                QStyle::SP_FileDialogListView,
+                                                QStyle::SP_FileDialogInfoView,     QStyle::SP_ComputerIcon};
+    for (std::size_t i = 0; i < main.buttons.size(); ++i)
+        main.images[main.buttons[i]] = standardIcon(mainIcons[i]);
+    resources.addToolbar(IDR_MAINFRAME, std::move(main));
+
     // the icons of the address and tools toolbars, by their icon resource ids
     resources.addIcon(168, standardIcon(QStyle::SP_ArrowBack));
     resources.addIcon(169, standardIcon(QStyle::SP_ArrowForward));

@@ -1,16 +1,39 @@
-// view_navigate_bench [ENTRIES]: the time from the analysis view's navigate to
-// its finished event for a folder of ENTRIES files and folders (default
-// 100,000; the tree of gen_tree's shape), first scanned from the disk, then
-// answered from the main scan cache. Prints "name value" lines.
-#include <CAnalyzeThread.h>
+// view_navigate_bench [ENTRIES] [SCAN_ENTRIES]: the analysis view inside its
+// frame at 1920 x 1080 with the result pages attached and the contents list in
+// front, so every navigate really fills and paints the lists. Prints "name
+// value" lines:
+// - view_navigate_first_scan_ms, view_navigate_cached_ms: navigate to the
+//   finished event and the painted lists for a tree of ENTRIES files and
+//   folders (default 100,000; gen_tree's shape), scanned, then answered from
+//   the main scan cache;
+// - view_navigate_flat_cached_ms: the same second open of one folder holding
+//   ENTRIES files;
+// - view_list_bytes_per_row: the heap a contents list holds per row for that
+//   flat folder (records, rows, the view's items; cells only of drawn rows);
+// - view_scan_longest_timer_gap_ms: the longest gap of a 1 ms timer on the
+//   user-interface thread while the view scans a tree of SCAN_ENTRIES entries
+//   (default 1,000,000);
+// - view_sort_longest_timer_gap_ms: the same while the contents list of the
+//   flat folder is sorted by each of its columns in turn (header clicks).
+#include <CAnalyzeManager.h>
 #include <CCacheUpdater.h>
 #include <CConfiguration.h>
+#include <CContentsSwitchWindows.h>
+#include <CDiskReportView.h>
 #include <CKVDiskCache.h>
 #include <CKorvaneView.h>
+#include <CMyFrame.h>
+#include <CResultsViewAdapter.h>
+#include <CViewDirInfo.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTimer>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +57,44 @@ public:
     int m_canceled = 0;
 };
 
+// The longest gap between the ticks of a 1 ms timer while it runs.
+class CTimerGapProbe {
+public:
+    CTimerGapProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void writeFile(const std::string& path, std::size_t bytes)
+{
+    std::ofstream(path) << std::string(bytes, 'k');
+}
+
 // gen_tree's shape: folders of 50 small files, nested 3 deep.
 long makeTree(const std::string& root, long entries)
 {
@@ -49,13 +110,31 @@ long makeTree(const std::string& root, long entries)
             fs::create_directory(levelB);
             ++made;
             for (long f = 0; f < 50 && made < entries; ++f, ++made)
-                std::ofstream(levelB + "/f" + std::to_string(f)) << std::string(std::size_t(f * 37 % 4096), 'k');
+                writeFile(levelB + "/f" + std::to_string(f), std::size_t(f * 37 % 4096));
         }
     }
     return made;
 }
 
-// Milliseconds from navigate to the finished event (-1 when it was cancelled).
+// One folder of files with a few kinds of names.
+void makeFlat(const std::string& root, long files)
+{
+    static const char* const kinds[] = {".txt", ".png", ".dat", ".cpp", ".log", ""};
+    std::filesystem::create_directories(root);
+    for (long i = 0; i < files; ++i)
+        writeFile(root + "/file" + std::to_string(i) + kinds[i % 6], std::size_t(i * 37 % 4096));
+}
+
+// Everything posted so far handled, the paint requests included.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
+// Milliseconds from navigate to the finished event and the painted pages (-1 when cancelled).
 double timeNavigate(CKorvaneView& view, CFinishedCounter& counter, const std::string& path)
 {
     const int finished = counter.m_finished, canceled = counter.m_canceled;
@@ -64,7 +143,50 @@ double timeNavigate(CKorvaneView& view, CFinishedCounter& counter, const std::st
     view.navigate(CString(path), true, false);
     while (counter.m_finished == finished && counter.m_canceled == canceled)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    settle();
     return counter.m_finished > finished ? double(clock.nsecsElapsed()) / 1e6 : -1.0;
+}
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// The heap one contents list holds per row of the flat folder, filled and painted.
+double listBytesPerRow(const std::string& flat, QWidget& host)
+{
+    CAnalyzeManager analysis;
+    analysis.createAnalyze(CString(flat + "/"));
+    const std::size_t rows = analysis.getAnalyze().m_files.size() + analysis.getAnalyze().m_children.size();
+    malloc_trim(0);
+    const std::size_t before = heapInUse();
+    auto list = std::make_unique<CDiskReportView>(&host);
+    list->resize(host.size());
+    list->show();
+    list->update(analysis, false);
+    settle();
+    const std::size_t after = heapInUse();
+    list.reset();
+    return rows ? double(after > before ? after - before : 0) / double(rows) : -1.0;
+}
+
+// Sorts the flat folder's contents list by each column through header clicks.
+double sortGap(CDiskReportView& list)
+{
+    CXTPReportControl* control = list.getReportControl();
+    QHeaderView* header = control->header();
+    CTimerGapProbe probe;
+    probe.start();
+    for (int round = 0; round < 2; ++round)
+        for (int section = 0; section < header->count(); ++section) {
+            QMetaObject::invokeMethod(header, [header, section] { emit header->sectionClicked(section); },
+                                      Qt::QueuedConnection);
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 400) // the dates come from the reader meanwhile
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    return probe.stop();
 }
 
 } // namespace
@@ -72,10 +194,11 @@ double timeNavigate(CKorvaneView& view, CFinishedCounter& counter, const std::st
 int main(int argc, char** argv)
 {
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
+    const long scanEntries = argc > 2 ? std::atol(argv[2]) : 1000000;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     char pattern[] = "/tmp/kvviewbench.XXXXXX";
     const char* base = ::mkdtemp(pattern);
-    if (!base || entries <= 0) {
+    if (!base || entries <= 0 || scanEntries <= 0) {
         std::perror("view_navigate_bench");
         return 1;
     }
@@ -88,20 +211,46 @@ int main(int argc, char** argv)
     char* qtArgv[] = {name, nullptr};
     QApplication app(qtArgc, qtArgv);
 
-    const std::string tree = scratch + "/tree", idle = scratch + "/idle";
+    const std::string tree = scratch + "/tree", flat = scratch + "/flat", big = scratch + "/big",
+                      idle = scratch + "/idle";
     std::filesystem::create_directories(idle);
     const long made = makeTree(tree, entries);
-    double firstMs = -1, cachedMs = -1;
+    makeFlat(flat, entries);
+    makeTree(big, scanEntries);
+
+    int flatRows = 0;
+    double firstMs = -1, cachedMs = -1, flatCachedMs = -1, scanGapMs = -1, sortGapMs = -1, bytesPerRow = -1;
     {
-        CKorvaneView view;
+        CMyFrame frame;
+        frame.resize(1920, 1080);
+        frame.show();
+        CKorvaneView& view = *frame.getView();
         CFinishedCounter counter;
         view.setEvents(&counter);
         CConfiguration& configuration = *view.getConfiguration();
+        // a full cache (the cache limit 0): the second opens list every file from memory
+        configuration.setCacheLimit(0);
         // the updater watches a folder that never changes, so the cache stays as scanned
         configuration.getCacheUpdater().startOn(&configuration.getDiskCache(), {CString(idle + "/")});
+        frame.activatePane(4); // the contents list in front
         firstMs = timeNavigate(view, counter, tree);
         timeNavigate(view, counter, idle);
         cachedMs = timeNavigate(view, counter, tree);
+
+        timeNavigate(view, counter, flat);
+        timeNavigate(view, counter, idle);
+        flatCachedMs = timeNavigate(view, counter, flat);
+        flatRows = frame.resultPages()->view().getContentsPage()->getContentsList()->getReportControl()->GetRows()->GetCount();
+        CDiskReportView* contents = frame.resultPages()->view().getContentsPage()->getContentsList();
+        if (contents && contents->getReportControl()->GetRows()->GetCount() >= entries)
+            sortGapMs = sortGap(*contents);
+
+        CTimerGapProbe probe;
+        probe.start();
+        timeNavigate(view, counter, big);
+        scanGapMs = probe.stop();
+
+        bytesPerRow = listBytesPerRow(flat, frame);
         view.setEvents(nullptr);
         view.shutdown();
         configuration.getCacheUpdater().stop();
@@ -109,6 +258,12 @@ int main(int argc, char** argv)
     std::printf("view_navigate_entries %ld\n", made);
     std::printf("view_navigate_first_scan_ms %.1f\n", firstMs);
     std::printf("view_navigate_cached_ms %.1f\n", cachedMs);
+    std::printf("view_navigate_flat_rows %d\n", flatRows);
+    std::printf("view_navigate_flat_cached_ms %.1f\n", flatCachedMs);
+    std::printf("view_list_bytes_per_row %.0f\n", bytesPerRow);
+    std::printf("view_scan_entries %ld\n", scanEntries);
+    std::printf("view_scan_longest_timer_gap_ms %.1f\n", scanGapMs);
+    std::printf("view_sort_longest_timer_gap_ms %.1f\n", sortGapMs);
     std::filesystem::remove_all(scratch);
-    return firstMs < 0 || cachedMs < 0 ? 1 : 0;
+    return firstMs < 0 || cachedMs < 0 || flatCachedMs < 0 ? 1 : 0;
 }

@@ -139,7 +139,7 @@ void CAnalyzeManager::_CImp_::createCalcAnalyze(CTreeNode& root, const CCacheCal
     for (const CInfoNode* child : *folder->m_children) {
         if (child->isDirectory() || !passes(*m_filter, *child))
             continue;
-        root.m_files.push_back(CFileItem{child->getPath(), child->m_sizeOnDisk, child->m_size});
+        root.m_files.push_back(CFileItem{child->getPath(), child->m_sizeOnDisk, child->m_size, factsOf(*child)});
     }
 }
 
@@ -170,6 +170,7 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
             auto owned = std::make_unique<CTreeNode>();
             CTreeNode& childNode = *owned;
             childNode.m_name = fullPath;
+            childNode.m_facts = factsOf(*child);
             root.addChild(std::move(owned));
             std::uint64_t folderSize = 0, folderOnDisk = 0;
             std::uint32_t folderFiles = 0;
@@ -194,7 +195,7 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
             root.m_folderCount += std::uint32_t(childNode.m_folderCount) + 1;
         } else if (cachedSums || passes(*m_filter, *child)) {
             if (!cachedSums) {
-                root.m_files.push_back(CFileItem{fullPath, child->m_sizeOnDisk, child->m_size});
+                root.m_files.push_back(CFileItem{fullPath, child->m_sizeOnDisk, child->m_size, factsOf(*child)});
                 size += child->m_size;
                 sizeOnDisk += child->m_sizeOnDisk;
                 ++root.m_fileCount;
@@ -290,7 +291,7 @@ void CAnalyzeManager::_CImp_::addFolderFiles(CTreeNode& node, const CString& pat
         if (entry.isDirectory())
             continue;
         node.m_files.push_back(CFileItem{CString(folder + entry.name), sizeOnDisk(entry, m_clusterSize),
-                                         entry.sizeBytes});
+                                         entry.sizeBytes, factsOf(entry)});
     }
 }
 

@@ -35,6 +35,7 @@ void CAnalyzeManager::CTreeNode::empty()
 {
     zero();
     m_name.Empty();
+    m_facts = CEntryFacts{};
     m_files.clear();
     if (m_ownsChildren) {
         for (CTreeNode* child : m_children)
@@ -56,6 +57,7 @@ void CAnalyzeManager::CTreeNode::makeTemporary(const CTreeNode& other)
     static_cast<CAnalyzeItem&>(*this) = other;
     m_children.insert(m_children.end(), other.m_children.begin(), other.m_children.end());
     m_files = other.m_files;
+    m_facts = other.m_facts;
     m_ownsChildren = false;
 }
 

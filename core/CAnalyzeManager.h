@@ -46,12 +46,21 @@ public:
         CString m_name;                             // full path; empty for a walked root
     };
 
+    // What the walk or the cache knows of an entry besides its sizes, so that
+    // the lists never ask the file system while they draw. 0: not known.
+    struct CEntryFacts {
+        std::uint32_t m_attributes = 0;   // kFileAttribute* bits (DirIterator.h)
+        std::uint64_t m_writeTime = 0;    // FILETIME ticks (a walk knows them, a cache tree does not)
+        std::uint64_t m_creationTime = 0; // FILETIME ticks
+    };
+
     // A file directly in the analysed folder.
     class CFileItem {
     public:
         CString m_name; // full path
         std::uint64_t m_sizeOnDisk = 0;
         std::uint64_t m_size = 0;
+        CEntryFacts m_facts;
     };
 
     // A node of the result: the root, or one of its direct sub-folders.
@@ -77,6 +86,7 @@ public:
 
         std::vector<CTreeNode*> m_children; // in walk order; owned when m_ownsChildren
         std::vector<CFileItem> m_files;     // in walk order
+        CEntryFacts m_facts;                // of the folder itself
         bool m_ownsChildren = true;
 
     private:

@@ -7,6 +7,7 @@
 
 #include "CCacheCalc.h"
 #include "CLinkedFiles.h"
+#include "CInfoNode.h"
 
 #include <DirIterator.h>
 #include <PathRules.h>
@@ -41,6 +42,25 @@ inline CString extensionOf(const std::string& name)
 {
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? CString() : CString(name.substr(dot));
+}
+
+// What a walk knows of an entry besides its sizes.
+inline CAnalyzeManager::CEntryFacts factsOf(const CDirEntry& entry)
+{
+    return CAnalyzeManager::CEntryFacts{entry.attributes, entry.writeTime, entry.creationTime};
+}
+
+// What a cache tree knows of one: its folder and reparse bits (it keeps no times).
+inline CAnalyzeManager::CEntryFacts factsOf(const CInfoNode& node)
+{
+    std::uint32_t attributes = 0;
+    if (node.m_attributes & CInfoNode::kPackedDirectory)
+        attributes |= kFileAttributeDirectory;
+    if (node.m_attributes & CInfoNode::kPackedReparsePoint)
+        attributes |= kFileAttributeReparsePoint;
+    if (node.m_attributes & CInfoNode::kPackedHidden)
+        attributes |= kFileAttributeHidden;
+    return CAnalyzeManager::CEntryFacts{attributes ? attributes : kFileAttributeNormal, 0, 0};
 }
 
 inline std::string withSeparator(std::string path)

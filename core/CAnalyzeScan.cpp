@@ -335,6 +335,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
         if (entry.isDirectory()) {
             auto node = std::make_unique<CTreeNode>();
             node->m_name = CString(fullPath);
+            node->m_facts = factsOf(entry);
             child = node.get();
             root.addChild(std::move(node));
             children.push_back({child, entry.isReparsePoint(), nullptr, entry.name});
@@ -372,7 +373,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             root.m_sizeOnDisk += onDisk;
         }
         ++root.m_fileCount;
-        root.m_files.push_back(CFileItem{CString(fullPath), onDisk, entry.sizeBytes});
+        root.m_files.push_back(CFileItem{CString(fullPath), onDisk, entry.sizeBytes, factsOf(entry)});
         if (entry.sizeBytes > context.minimalFileSize && context.largestFiles->admits(entry.sizeBytes))
             context.largestFiles->add(CString(fullPath), entry.sizeBytes);
     }

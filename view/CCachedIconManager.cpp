@@ -1,6 +1,8 @@
 #include "CCachedIconManager.h"
 
+#include <PathRules.h>
 #include <shell/FileInfo.h>
+
 
 #include <QApplication>
 #include <QStyle>
@@ -15,22 +17,52 @@ CCachedIconManager::~CCachedIconManager()
     clear();
 }
 
-QIcon CCachedIconManager::getIcon(const CString& path)
+std::string CCachedIconManager::kindOf(std::string_view path, bool folder, bool reparse)
 {
-    SHFILEINFOA info{};
-    if (!SHGetFileInfoA(path.GetString(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+    if (folder)
+        return reparse ? "/junction" : "/folder"; // no name holds a "/"
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    std::string kind = dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+    for (char& c : kind)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return kind;
+}
+
+std::string CCachedIconManager::nameOfKind(const std::string& kind)
+{
+    return kind.empty() || kind.front() != '/' ? "file" + kind : "folder";
+}
+
+QIcon CCachedIconManager::getIcon(const CString& path, bool folder)
+{
+    const std::string kind = kindOf(path.view(), folder, false);
+    const std::string name = nameOfKind(kind);
+    const DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    const UINT byName = SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON;
+    auto index = m_indexOfKind.find(kind);
+    if (index == m_indexOfKind.end()) {
+        SHFILEINFOA info{};
+        const bool placed = SHGetFileInfoA(name.c_str(), attributes, &info, sizeof(info), byName | SHGFI_SYSICONINDEX);
+        index = m_indexOfKind.emplace(kind, placed ? info.iIcon : -1).first;
+    }
+    if (index->second < 0)
         return getUnresolvedIcon();
-    const auto found = m_icons.find(info.iIcon);
+    const auto found = m_icons.find(index->second);
     if (found != m_icons.end())
         return found->second;
     SHFILEINFOA iconInfo{};
     ++m_iconQueries;
     QIcon icon;
-    if (SHGetFileInfoA(path.GetString(), 0, &iconInfo, sizeof(iconInfo), SHGFI_ICON | SHGFI_SMALLICON) && iconInfo.hIcon) {
+    if (SHGetFileInfoA(name.c_str(), attributes, &iconInfo, sizeof(iconInfo), byName | SHGFI_ICON) && iconInfo.hIcon) {
         icon = KvIconOf(iconInfo.hIcon);
         DestroyIcon(iconInfo.hIcon);
     }
-    m_icons[info.iIcon] = icon; // also a null one: not asked again
+    m_icons[index->second] = icon; // also a null one: not asked again
     return icon;
 }
 
@@ -59,6 +91,7 @@ void CCachedIconManager::loadSpecialIcons()
 void CCachedIconManager::clear()
 {
     m_icons.clear();
+    m_indexOfKind.clear();
 }
 
 void CCachedIconManager::reload()

@@ -1,7 +1,9 @@
 // CCachedIconManager: the small shell icons of one results list, kept by
 // system image list index so that files of one type share one icon, plus the
-// junction (link or mount root) icon and the unresolved icon. Lives with its
-// list; the contents and largest-folders fills reload it. User-interface thread.
+// junction (link or mount root) icon and the unresolved icon. The index comes
+// from the name's kind and the folder bit alone (never from the file system),
+// once per kind. Lives with its list; the
+// contents and largest-folders fills reload it. User-interface thread.
 //
 // Icons are QIcons held by value here (the cache owns each one it holds).
 #pragma once
@@ -11,6 +13,8 @@
 #include <QIcon>
 
 #include <map>
+#include <string>
+#include <string_view>
 
 class CCachedIconManager {
 public:
@@ -22,18 +26,26 @@ public:
     CCachedIconManager(const CCachedIconManager&) = delete;
     CCachedIconManager& operator=(const CCachedIconManager&) = delete;
 
-    // The icon of the path's system image index (the unresolved icon without one).
-    virtual QIcon getIcon(const CString& path);
+    // The icon of the system image index of the path's name (the unresolved icon without one).
+    virtual QIcon getIcon(const CString& path, bool folder = false);
     virtual QIcon getJunctionIcon();
     virtual QIcon getUnresolvedIcon();
     virtual void reload();
     virtual void loadSpecialIcons();
     virtual void clear();
 
+    // The kind a path's (or a name's) icon and type are shared by, as the shell of the
+    // program's first home typed files: a folder, a reparse folder, else the
+    // extension from the last "." (lower case; empty without one).
+    static std::string kindOf(std::string_view path, bool folder, bool reparse);
+    // A name of that kind to ask the shell about ("file.txt", "file", "folder").
+    static std::string nameOfKind(const std::string& kind);
+
     // How often the shell was asked for an icon (not for an index) since construction.
     int getIconQueryCount() const { return m_iconQueries; }
 
 private:
     std::map<int, QIcon> m_icons;
+    std::map<std::string, int> m_indexOfKind;
     int m_iconQueries = 0;
 };

@@ -14,6 +14,7 @@ public:
     {
     }
     bool isSortAscending() const { return !m_owner || m_owner->IsSortAscending(); }
+    bool IsSortAscending() const override { return isSortAscending(); }
 
 private:
     const CXTPReportColumns* m_owner; // the control's columns, which own this column

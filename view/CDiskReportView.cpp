@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QStyle>
 
+#include <typeinfo>
+
 namespace {
 
 CString columnKey(const char* id)
@@ -67,7 +69,9 @@ void CMyReportControl::keyPressEvent(QKeyEvent* event)
 
 CDiskReportView::CDiskReportView(QWidget* parent)
     : CXTPReportView(parent), m_control(new CMyReportControl(this)), // a child of this view
-      m_iconCache(std::make_unique<CCachedIconManager>())
+      m_iconCache(std::make_unique<CCachedIconManager>()),
+      m_factsReader(std::make_unique<CFileFactsReader>(
+          [this](const std::vector<CFileFactsReader::CAnswer>& answers, bool idle) { _onFacts(answers, idle); }))
 {
     SetReportCtrl(m_control);
     m_control->AllowColumnRemove(false);
@@ -221,11 +225,8 @@ void CDiskReportView::restoreSelection(CMyRecordBase* match, const CString& anal
 void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeManager& analysis,
                                  const std::function<void(CMyRecordBase&)>& beforeBuild)
 {
-    m_control->BeginUpdate();
-    m_control->GetRecords()->RemoveAll();
     const std::uint64_t rootSize = analysis.getAnalyze().m_size;
     const double scale = 1.0 / double(rootSize ? rootSize : 1);
-    CMyRecordBase* match = nullptr;
     int index = 0;
     for (CFillRecord& fill : records) {
         CMyRecordBase& record = *fill.record;
@@ -238,11 +239,43 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
         } else if (auto* drive = dynamic_cast<CMyRecordDrives*>(&record)) {
             drive->setIndex(index);
         }
-        record.buildItems();
-        if (!match && m_rememberedIndex >= 0 && record.getPath() == m_rememberedPath && record.isItem())
+        ++index;
+    }
+    CXTPReportRecords* shown = m_control->GetRecords();
+    const auto sameRow = [&](int i) {
+        const auto* old = static_cast<const CMyRecordBase*>(shown->GetAt(i));
+        const CMyRecordBase& fresh = *records[std::size_t(i)].record;
+        return typeid(*old) == typeid(fresh) && old->getPath() == fresh.getPath();
+    };
+    bool sameRows = m_hasShown && analysis.getAnalyzePath() == m_shownPath && shown->GetCount() == int(records.size());
+    for (int i = 0; sameRows && i < shown->GetCount(); ++i)
+        sameRows = sameRow(i);
+    if (sameRows) {
+        // the rows stay, with their selection; only records with new figures are replaced
+        for (int i = 0; i < shown->GetCount(); ++i) {
+            auto* old = static_cast<CMyRecordBase*>(shown->GetAt(i));
+            std::unique_ptr<CMyRecordBase>& fresh = records[std::size_t(i)].record;
+            if (old->hasSameFigures(*fresh))
+                continue;
+            auto* oldItem = dynamic_cast<CMyRecord*>(old);
+            auto* freshItem = dynamic_cast<CMyRecord*>(fresh.get());
+            if (oldItem && freshItem && !freshItem->getFacts().m_writeTime)
+                freshItem->setFacts(oldItem->getFacts()); // what the reader found meanwhile
+            shown->SetAt(i, std::move(fresh));
+        }
+        records.clear();
+        m_control->Populate();
+        return;
+    }
+    m_control->BeginUpdate();
+    m_factsReader->forget();
+    shown->RemoveAll();
+    CMyRecordBase* match = nullptr;
+    for (CFillRecord& fill : records) {
+        CMyRecordBase& record = *fill.record;
+        if (!match && m_rememberedIndex >= 0 && record.isItem() && record.getPath() == m_rememberedPath)
             match = &record;
         m_control->AddRecord(std::move(fill.record));
-        ++index;
     }
     records.clear();
     m_control->EndUpdate();
@@ -277,6 +310,29 @@ void CDiskReportView::_showNotice(const CString& text)
     m_notice->show();
 }
 
+void CDiskReportView::_onFacts(const std::vector<CFileFactsReader::CAnswer>& answers, bool idle)
+{
+    CXTPReportRecords* records = m_control->GetRecords();
+    for (const CFileFactsReader::CAnswer& answer : answers) {
+        auto* record = dynamic_cast<CMyRecord*>(records->GetAt(answer.ticket));
+        if (!record)
+            continue;
+        CAnalyzeManager::CEntryFacts facts = record->getFacts();
+        facts.m_writeTime = answer.facts.m_writeTime;
+        facts.m_creationTime = answer.facts.m_creationTime;
+        if (!facts.m_attributes)
+            facts.m_attributes = answer.facts.m_attributes;
+        record->setFacts(facts);
+        if (record->HasItems()) {
+            record->ResetItems(); // made again, dated, when next drawn
+            m_control->UpdateRecord(record);
+        }
+    }
+    CXTPReportColumn* sort = m_control->GetColumns()->GetSortColumn();
+    if (idle && sort && sort == findColumn(8)) // sorted by date: the times have come
+        m_control->Populate();
+}
+
 void CDiskReportView::fillContents(CAnalyzeManager& analysis)
 {
     m_helpContext = 4;
@@ -294,6 +350,8 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
         record->setBarColor(bar);
         if (const std::uint32_t error = unread.count() ? unread.errorOf(child->m_name) : 0)
             record->setUnreadTooltip(CUnreadFolders::tooltipText(*this, error));
+        record->setFacts(child->m_facts);
+        record->setFactsReader(m_factsReader.get());
         records.push_back({std::move(record), size});
     }
     for (const CAnalyzeManager::CFileItem& file : root.m_files) {
@@ -301,6 +359,8 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
         auto record = std::make_unique<CMyRecordDir>(file.m_name, size, 0.0, QIcon(), 0, m_configuration, false,
                                                      m_iconCache.get());
         record->setBarColor(bar);
+        record->setFacts(file.m_facts);
+        record->setFactsReader(m_factsReader.get());
         records.push_back({std::move(record), size});
     }
     _fillFrame(records, analysis);

@@ -14,6 +14,7 @@
 // - Drive rows carry their root path; their display names are never parsed.
 #pragma once
 
+#include "CFileFactsReader.h"
 #include "CViewDirInfo.h"
 
 #include <CSharedTranslationClient.h>
@@ -104,13 +105,17 @@ protected:
         std::unique_ptr<CMyRecordBase> record;
         double size = 0.0; // for the percentage; < 0: none
     };
-    // Removes all records, adds these in order (indexes, percentages, cells),
-    // populates and restores the selection.
+    // Removes all records, adds these in order (indexes, percentages; the cells
+    // are made when drawn), populates and restores the selection. A refill
+    // with the same rows keeps the records whose figures did not change and
+    // the selection, and redraws only the rows that changed.
     void _fillFrame(std::vector<CFillRecord>& records, CAnalyzeManager& analysis,
                     const std::function<void(CMyRecordBase&)>& beforeBuild = {});
     void _addColumn(std::uint64_t key, const char* captionId, int width);
     // Shows the text over the list's rows (hidden when empty).
     void _showNotice(const CString& text);
+    // The reader's answers: the records learn their times, drawn rows are drawn again.
+    void _onFacts(const std::vector<CFileFactsReader::CAnswer>& answers, bool idle);
 
     CConfiguration* m_configuration = nullptr;            // not owned
     CViewDirInfo::CViewEvents* m_events = nullptr;        // not owned
@@ -123,6 +128,7 @@ protected:
     std::uint64_t m_nameColumnKey = 0;
     std::unique_ptr<CCachedIconManager> m_iconCache;
     QLabel* m_notice = nullptr; // over the rows, a child of the control's viewport; made when first needed
+    std::unique_ptr<CFileFactsReader> m_factsReader; // goes before the records it answers
     CPageHandler m_onNextPage;
     CPageHandler m_onPreviousPage;
     bool m_hasActedOnKey = false;

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +164,42 @@ CExtItemSize::CGeometry CExtItemSize::computeGeometry(const CRect& cell, double 
     return g;
 }
 
+double CExtItemSize::contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+CExtItemSize::CPercentColors CExtItemSize::insidePercentColors(const QColor& preferred, const std::vector<QColor>& under)
+{
+    const auto worst = [&under](const QColor& text) {
+        double ratio = 21.0;
+        for (const QColor& colour : under)
+            ratio = std::min(ratio, contrastRatio(text, colour));
+        return ratio;
+    };
+    if (worst(preferred) >= 4.5)
+        return {preferred, QColor()};
+    const QColor black(Qt::black), white(Qt::white);
+    const bool dark = worst(black) >= worst(white);
+    const QColor text = dark ? black : white;
+    return {text, worst(text) >= 4.5 ? QColor() : (dark ? white : black)};
+}
+
+std::vector<QColor> CExtItemSize::colorsUnderPercent(const CGeometry& geometry, int textWidth, const QColor& light,
+                                                     const QColor& bar)
+{
+    std::vector<QColor> under{light}; // the bar's empty part and the top of its gradient
+    const LONG textLeft = geometry.inner.right - textWidth;
+    if (geometry.filled.Width() > 0 && textLeft < geometry.filled.right)
+        under.push_back(bar);
+    return under;
+}
+
 bool CExtItemSize::Draw(CXTPReportDrawArgs& args)
 {
     if (!args.painter)
@@ -215,8 +252,23 @@ bool CExtItemSize::Draw(CXTPReportDrawArgs& args)
             // inside only when it fits the bar well enough to be read
             if (0.66 * m_percentExtent.width() < g.inner.Width()) {
                 p.setFont(fonts.insidePercent);
-                p.setPen(textColor);
-                p.drawText(percentRect, textFlags, percent);
+                // against the bar under it, not the cell: the palette's text colour may be light
+                const CPercentColors colors = insidePercentColors(
+                    textColor, colorsUnderPercent(g, m_percentExtent.width(), colorRefToQColor(m_lightColor), bar));
+                if (colors.halo.isValid()) {
+                    const QFontMetrics metrics(fonts.insidePercent);
+                    const QRect box = metrics.boundingRect(percentRect, textFlags, percent);
+                    QPainterPath glyphs;
+                    glyphs.addText(QPointF(box.left(), box.top() + metrics.ascent()), fonts.insidePercent, percent);
+                    p.save();
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.strokePath(glyphs, QPen(colors.halo, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    p.fillPath(glyphs, colors.text);
+                    p.restore();
+                } else {
+                    p.setPen(colors.text);
+                    p.drawText(percentRect, textFlags, percent);
+                }
             }
         } else if (percentRect.width() > 0) {
             p.setFont(fonts.outsidePercent);
@@ -228,10 +280,7 @@ bool CExtItemSize::Draw(CXTPReportDrawArgs& args)
     return true;
 }
 
-int CExtItemSize::Compare(CXTPReportColumn* /*column*/, CXTPReportRecordItem* other)
+void CExtItemSize::GetSortKey(CXTPReportColumn* /*column*/, CXTPReportSortKey& key) const
 {
-    const auto* that = dynamic_cast<const CExtItemSize*>(other);
-    if (!that)
-        return 1;
-    return m_value < that->m_value ? -1 : (m_value == that->m_value ? 0 : 1);
+    sortKeyOf(m_value, key);
 }

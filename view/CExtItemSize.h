@@ -11,9 +11,11 @@
 #include <ColorHLS.h>
 #include <WinGeometry.h>
 
+#include <QColor>
 #include <QSize>
 
 #include <cstdint>
+#include <vector>
 
 class QFont;
 
@@ -37,7 +39,8 @@ public:
     virtual void setStyle(bool separate, bool count, bool showPercent);
 
     bool Draw(CXTPReportDrawArgs& args) override;
-    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+    void GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const override;
+    static void sortKeyOf(std::uint64_t value, CXTPReportSortKey& key) { key.number = value; }
     CString GetCaption(CXTPReportColumn* column) const override;
 
     std::uint64_t getValue() const { return m_value; }
@@ -58,6 +61,23 @@ public:
     static CString formatValue(std::uint64_t value, bool count);
     // The fraction as a percentage with one decimal and "%".
     static CString formatPercent(double fraction);
+    // The colours of the percentage inside the bar: the preferred (text) colour
+    // when it stands out from every colour under the text by a contrast ratio
+    // of at least 4.5, else black or white, whichever stands out more; when
+    // even that falls short (a gradient from near white to a mid-dark bar), a
+    // halo of the other of the two rings the glyphs (invalid: no halo).
+    struct CPercentColors {
+        QColor text;
+        QColor halo;
+    };
+    static CPercentColors insidePercentColors(const QColor& preferred, const std::vector<QColor>& under);
+    // The contrast ratio of two colours ((L1 + 0.05) / (L2 + 0.05) of their relative luminances).
+    static double contrastRatio(const QColor& a, const QColor& b);
+    // The colours under an inside percentage of that width, right-aligned in
+    // the inner rectangle: the light colour, and the bar colour where the
+    // text reaches the filled part (its gradient runs from light to bar).
+    static std::vector<QColor> colorsUnderPercent(const CGeometry& geometry, int textWidth, const QColor& light,
+                                                  const QColor& bar);
 
 private:
     void _makeTexts();

@@ -327,7 +327,10 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind)
         const float progress = m_analyzeThread.getProgress();
         const std::uint32_t now = GetTickCount();
         const float sinceRefresh = float(std::uint32_t(now - s_lastRefreshTick())) / 1000.0f;
-        if (sinceRefresh > 20.0f || int(100.0f * m_lastShownPercentage) != int(100.0f * progress)) {
+        // a few refreshes a second at most, each one only what changed (the lists keep their rows)
+        constexpr float kMinRefreshSeconds = 0.25f;
+        if (sinceRefresh >= kMinRefreshSeconds &&
+            (sinceRefresh > 20.0f || int(100.0f * m_lastShownPercentage) != int(100.0f * progress))) {
             m_lastShownPercentage = progress;
             m_showsPartialData = true;
             s_lastRefreshTick() = now;

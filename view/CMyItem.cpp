@@ -105,13 +105,8 @@ bool CMyItem::Draw(CXTPReportDrawArgs& args)
     return true;
 }
 
-int CMyItem::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)
+void CMyItem::GetSortKey(CXTPReportColumn* /*column*/, CXTPReportSortKey& key) const
 {
-    const auto* that = dynamic_cast<const CMyItem*>(other);
-    if (!that)
-        return 1;
-    int pinned = 0;
-    if (comparePinned(m_isPinned, that->m_isPinned, column, &pinned))
-        return pinned;
-    return m_fraction < that->m_fraction ? -1 : (m_fraction == that->m_fraction ? 0 : 1);
+    key.isPinned = m_isPinned;
+    key.number = CXTPReportSortKey::orderOf(m_fraction);
 }

@@ -17,7 +17,7 @@ public:
     virtual void setGradientColors(bool set, COLORREF k0, COLORREF k3, COLORREF k2);
 
     bool Draw(CXTPReportDrawArgs& args) override;
-    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) override;
+    void GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const override;
 
     double getFraction() const { return m_fraction; }
     bool isPinned() const { return m_isPinned; }

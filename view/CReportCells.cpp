@@ -16,10 +16,11 @@
 #include <QPainter>
 #include <QPalette>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <FileTime.h>
+#include <shell/FileInfo.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -39,17 +40,6 @@ ISystemToolRunner*& toolRunner()
 {
     static ISystemToolRunner* runner = nullptr; // not owned; null: the platform's spawn
     return runner;
-}
-
-// The last component of a path ("a" of "/x/a" and "/x/a/"); the whole path when that is empty.
-CString lastComponent(const CString& path)
-{
-    std::string text = path.str();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    const std::size_t slash = text.rfind('/');
-    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
-    return name.empty() ? path : CString(name);
 }
 
 QString shown(const CString& text)
@@ -90,15 +80,26 @@ void drawUnreadMark(QPainter& p, const QRect& icon)
 
 CMyTextItem::CMyTextItem(const CString& path, bool plainCaption, const QIcon& icon, bool pinned,
                          CCachedIconManager* iconCache)
-    : CXTPReportRecordItemText(plainCaption ? path : lastComponent(path)), m_icon(icon), m_hasIcon(!icon.isNull()),
+    : CXTPReportRecordItemText(plainCaption ? path : CString(std::string(captionOf(path.view())))), m_icon(icon), m_hasIcon(!icon.isNull()),
       m_isPinned(pinned), m_path(path), m_iconCache(iconCache)
 {
+}
+
+std::string_view CMyTextItem::captionOf(std::string_view path)
+{
+    std::string_view name = path;
+    if (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1); // "/x/a/" names "a"; the root stays "/"
+    const std::size_t slash = name.size() > 1 ? name.rfind('/') : std::string_view::npos;
+    if (slash != std::string_view::npos)
+        name = name.substr(slash + 1);
+    return name.empty() ? path : name;
 }
 
 QIcon CMyTextItem::resolveIcon()
 {
     if (!m_hasIcon && m_iconCache) {
-        m_icon = m_isFolder && isReparseFolder(m_path) ? m_iconCache->getJunctionIcon() : m_iconCache->getIcon(m_path);
+        m_icon = m_isFolder && m_isReparse ? m_iconCache->getJunctionIcon() : m_iconCache->getIcon(m_path, m_isFolder);
         m_hasIcon = true;
     }
     return m_icon;
@@ -134,17 +135,17 @@ CString CMyTextItem::GetTooltip(CXTPReportColumn* column) const
     return isUnread() ? m_unreadTooltip : GetCaption(column);
 }
 
-int CMyTextItem::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)
+void CMyTextItem::sortKeyOf(std::string_view caption, bool folder, bool pinned, bool caseSensitive,
+                            CXTPReportSortKey& key)
 {
-    const auto* that = dynamic_cast<const CMyTextItem*>(other);
-    if (!that)
-        return CXTPReportRecordItem::Compare(column, other);
-    int pinned = 0;
-    if (comparePinned(m_isPinned, that->m_isPinned, column, &pinned))
-        return pinned;
-    if (m_isFolder != that->m_isFolder)
-        return m_isFolder ? -1 : 1;
-    return CXTPReportRecordItem::Compare(column, other);
+    key.isPinned = pinned;
+    key.rank = folder ? 0 : 1;
+    key.text = CXTPReportSortKey::foldText(std::string(caption), caseSensitive);
+}
+
+void CMyTextItem::GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const
+{
+    sortKeyOf(GetCaption(column).view(), m_isFolder, m_isPinned, IsCaseSensitive(), key);
 }
 
 // ---- CReportItemSize
@@ -154,20 +155,43 @@ CReportItemSize::CReportItemSize(std::uint64_t value, bool pinned)
 {
 }
 
-int CReportItemSize::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)
+void CReportItemSize::GetSortKey(CXTPReportColumn* /*column*/, CXTPReportSortKey& key) const
 {
-    const auto* that = dynamic_cast<const CReportItemSize*>(other);
-    if (!that)
-        return 1;
-    int pinned = 0;
-    if (comparePinned(m_isPinned, that->m_isPinned, column, &pinned))
-        return pinned;
-    return m_value < that->m_value ? -1 : (m_value == that->m_value ? 0 : 1);
+    key.isPinned = m_isPinned;
+    key.number = m_value;
 }
 
 // ---- CColumnItemType
 
-CColumnItemType::CColumnItemType(const CString& path) : m_path(path) {}
+CColumnItemType::CColumnItemType(const CString& path, bool folder, bool reparse)
+    : m_path(path), m_isFolder(folder), m_isReparse(reparse)
+{
+}
+
+const CString& CColumnItemType::typeTextOf(const CString& path, bool folder, bool reparse)
+{
+    if (folder && reparse)
+        return typeTexts().junction;
+    // one shell question per kind; the texts are the module's, so is the cache
+    static std::unordered_map<std::string, CString> byKind; // written on the UI thread only
+    const std::string kind = CCachedIconManager::kindOf(path.view(), folder, reparse);
+    auto found = byKind.find(kind);
+    if (found == byKind.end()) {
+        SHFILEINFOA info{};
+        CString text;
+        if (SHGetFileInfoA(CCachedIconManager::nameOfKind(kind).c_str(),
+                           folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                           SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
+            text = CString(info.szTypeName);
+        found = byKind.emplace(kind, text).first;
+    }
+    return found->second.IsEmpty() ? typeTexts().unrecognised : found->second;
+}
+
+void CColumnItemType::sortKeyOf(const CString& typeText, bool caseSensitive, CXTPReportSortKey& key)
+{
+    key.text = CXTPReportSortKey::foldText(typeText.str(), caseSensitive);
+}
 
 void CColumnItemType::setTypeTexts(const CString& junction, const CString& unrecognised)
 {
@@ -179,15 +203,7 @@ void CColumnItemType::resolve() const
     if (m_isResolved)
         return;
     m_isResolved = true;
-    CString text;
-    if (isReparseFolder(m_path)) {
-        text = typeTexts().junction;
-    } else {
-        text = getShellTypeName(m_path);
-        if (text.IsEmpty())
-            text = typeTexts().unrecognised;
-    }
-    const_cast<CColumnItemType*>(this)->SetValue(text);
+    const_cast<CColumnItemType*>(this)->SetValue(typeTextOf(m_path, m_isFolder, m_isReparse));
 }
 
 CString CColumnItemType::GetCaption(CXTPReportColumn* column) const
@@ -196,17 +212,32 @@ CString CColumnItemType::GetCaption(CXTPReportColumn* column) const
     return CXTPReportRecordItemText::GetCaption(column);
 }
 
-int CColumnItemType::Compare(CXTPReportColumn* column, CXTPReportRecordItem* other)
+void CColumnItemType::GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const
 {
-    resolve();
-    if (const auto* that = dynamic_cast<const CColumnItemType*>(other))
-        that->resolve();
-    return CXTPReportRecordItem::Compare(column, other);
+    sortKeyOf(GetCaption(column), IsCaseSensitive(), key);
 }
 
 // ---- CColumnLastModification
 
 CColumnLastModification::CColumnLastModification(const CString& path) : m_path(path) {}
+
+void CColumnLastModification::setFileTimes(std::uint64_t writeTime, std::uint64_t creationTime)
+{
+    m_writeTime = writeTime;
+    m_creationTime = creationTime;
+}
+
+bool CColumnLastModification::shownTimeOf(std::uint64_t writeTime, std::uint64_t creationTime,
+                                          std::int64_t* seconds)
+{
+    // the creation time: the birth time where the file system keeps one (the scan
+    // and the reader give the last write in its place where it does not)
+    const std::uint64_t shown = creationTime ? creationTime : writeTime;
+    if (shown == 0)
+        return false;
+    *seconds = std::int64_t(fileTimeToTimeT(fileTimeFromU64(shown)));
+    return true;
+}
 
 void CColumnLastModification::resolve() const
 {
@@ -214,16 +245,7 @@ void CColumnLastModification::resolve() const
         return;
     m_isTried = true;
     m_isFailed = true;
-    // the creation time: the birth time where the file system keeps one, else the last write
-    struct statx info{};
-    if (::statx(AT_FDCWD, m_path.GetString(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_BTIME | STATX_MTIME,
-                &info) != 0)
-        return;
-    if (info.stx_mask & STATX_BTIME)
-        m_time = std::int64_t(info.stx_btime.tv_sec);
-    else if (info.stx_mask & STATX_MTIME)
-        m_time = std::int64_t(info.stx_mtime.tv_sec);
-    else
+    if (!shownTimeOf(m_writeTime, m_creationTime, &m_time))
         return;
     const QDateTime when = QDateTime::fromSecsSinceEpoch(m_time);
     const_cast<CColumnLastModification*>(this)->SetValue(
@@ -238,20 +260,16 @@ CString CColumnLastModification::GetCaption(CXTPReportColumn* column) const
     return CXTPReportRecordItemText::GetCaption(column);
 }
 
-int CColumnLastModification::Compare(CXTPReportColumn* /*column*/, CXTPReportRecordItem* other)
+void CColumnLastModification::sortKeyOf(bool dated, std::int64_t time, CXTPReportSortKey& key)
 {
-    const auto* that = dynamic_cast<const CColumnLastModification*>(other);
-    if (!that)
-        return 1;
+    key.rank = dated ? 0 : 1;
+    key.number = dated ? CXTPReportSortKey::orderOf(time) : 0;
+}
+
+void CColumnLastModification::GetSortKey(CXTPReportColumn* /*column*/, CXTPReportSortKey& key) const
+{
     resolve();
-    that->resolve();
-    if (m_isFailed && that->m_isFailed)
-        return 0;
-    if (m_isFailed)
-        return 1;
-    if (that->m_isFailed)
-        return -1;
-    return m_time < that->m_time ? -1 : (m_time == that->m_time ? 0 : 1);
+    sortKeyOf(m_isDated, m_time, key);
 }
 
 // ---- CActionItem

@@ -2,6 +2,7 @@
 
 #include "CCachedIconManager.h"
 #include "CExtItemSize.h"
+#include "CFileFactsReader.h"
 #include "CMyItem.h"
 #include "CReportCells.h"
 
@@ -9,6 +10,8 @@
 #include <CFilePathManipulator.h>
 #include <CKVUtils.h>
 #include <shell/FileInfo.h>
+
+#include <typeinfo>
 
 namespace {
 
@@ -48,8 +51,31 @@ void CMyRecord::_addNameItem(bool plainCaption, bool setFolder, bool folder)
     auto name = std::make_unique<CMyTextItem>(m_path, plainCaption, icon, false, m_iconCache);
     if (setFolder)
         name->setFolder(folder);
-    name->setUnread(m_unreadTooltip);
+    name->setUnread(m_unreadTooltip ? *m_unreadTooltip : CString());
+    name->setReparse(isReparse());
     AddItem(std::move(name));
+}
+
+bool CMyRecord::hasSameFigures(const CMyRecordBase& newer) const
+{
+    const auto* that = dynamic_cast<const CMyRecord*>(&newer);
+    // times the newer scan does not know (a cache tree) are not news
+    const bool sameTimes = !that || !that->m_facts.m_writeTime ||
+                           (that->m_facts.m_writeTime == m_facts.m_writeTime &&
+                            that->m_facts.m_creationTime == m_facts.m_creationTime);
+    return that && typeid(*this) == typeid(newer) && that->m_path == m_path && that->m_size == m_size &&
+           that->m_percent == m_percent && that->m_isFolder == m_isFolder && that->m_index == m_index &&
+           that->isReparse() == isReparse() && sameTimes &&
+           (that->m_unreadTooltip ? *that->m_unreadTooltip : CString()) ==
+               (m_unreadTooltip ? *m_unreadTooltip : CString());
+}
+
+void CMyRecord::_askForMissingFacts() const
+{
+    if (m_facts.m_writeTime || !m_factsReader || m_isFactsAsked || GetIndex() < 0)
+        return;
+    m_isFactsAsked = true;
+    m_factsReader->ask(GetIndex(), m_path);
 }
 
 COLORREF CMyRecord::_summaryColor(int index) const
@@ -63,8 +89,38 @@ void CMyRecordDir::buildItems()
 {
     _addNameItem(m_isPlainCaption, true, m_isFolder);
     AddItem(std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, m_barColor));
-    AddItem(std::make_unique<CColumnItemType>(m_path));
-    AddItem(std::make_unique<CColumnLastModification>(m_path));
+    AddItem(std::make_unique<CColumnItemType>(m_path, m_isFolder, isReparse()));
+    auto date = std::make_unique<CColumnLastModification>(m_path);
+    date->setFileTimes(m_facts.m_writeTime, m_facts.m_creationTime);
+    AddItem(std::move(date));
+    _askForMissingFacts();
+}
+
+void CMyRecordDir::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const
+{
+    const bool caseSensitive = GetRecords() && GetRecords()->IsCaseSensitive();
+    switch (itemIndex) {
+    case 0:
+        CMyTextItem::sortKeyOf(m_isPlainCaption ? m_path.view() : CMyTextItem::captionOf(m_path.view()), m_isFolder,
+                               false, caseSensitive, key);
+        return;
+    case 1:
+        CExtItemSize::sortKeyOf(std::uint64_t(m_size), key);
+        return;
+    case 2:
+        CColumnItemType::sortKeyOf(CColumnItemType::typeTextOf(m_path, m_isFolder, isReparse()), caseSensitive, key);
+        return;
+    case 3: {
+        std::int64_t seconds = 0;
+        const bool dated = CColumnLastModification::shownTimeOf(m_facts.m_writeTime, m_facts.m_creationTime, &seconds);
+        if (!dated)
+            _askForMissingFacts(); // sorted again when the times come
+        CColumnLastModification::sortKeyOf(dated, seconds, key);
+        return;
+    }
+    default:
+        CMyRecord::GetSortKey(itemIndex, column, key);
+    }
 }
 
 void CRecordLargestFiles::buildItems()
@@ -95,6 +151,13 @@ std::uint64_t CRecordLargestDirs::average(double size, std::uint64_t fileCount)
     return fileCount ? std::uint64_t(size / double(fileCount)) : 0;
 }
 
+bool CRecordLargestDirs::hasSameFigures(const CMyRecordBase& newer) const
+{
+    const auto* that = dynamic_cast<const CRecordLargestDirs*>(&newer);
+    return that && CMyRecord::hasSameFigures(newer) && that->m_fileCount == m_fileCount &&
+           that->m_largestFileCount == m_largestFileCount && that->m_largestAverage == m_largestAverage;
+}
+
 void CRecordLargestDirs::buildItems()
 {
     _addNameItem(false, true, true);
@@ -121,6 +184,14 @@ CMyRecordDrives::CMyRecordDrives(const CString& name, const CString& root, std::
     : m_name(name), m_root(root), m_capacity(capacity), m_free(free), m_configuration(configuration),
       m_isSummary(summary), m_isWriteProtected(writeProtected)
 {
+}
+
+bool CMyRecordDrives::hasSameFigures(const CMyRecordBase& newer) const
+{
+    const auto* that = dynamic_cast<const CMyRecordDrives*>(&newer);
+    return that && that->m_name == m_name && that->m_root == m_root && that->m_capacity == m_capacity &&
+           that->m_free == m_free && that->m_isSummary == m_isSummary && that->m_index == m_index &&
+           that->m_isWriteProtected == m_isWriteProtected;
 }
 
 void CMyRecordDrives::buildItems()

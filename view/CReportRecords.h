@@ -2,7 +2,9 @@
 // folders of the contents list (CMyRecordDir), of the largest-files and
 // largest-folders lists (CRecordLargestFiles, CRecordLargestDirs), and the
 // drives with their summary row (CMyRecordDrives). Each builds its cells in
-// column order. User-interface thread.
+// column order when the control first needs them (a row drawn), so rows never
+// shown cost no cells; the contents records also give their sort keys from
+// their own data. User-interface thread.
 //
 // A drive row is identified by its root path (the drive list's name -> root
 // map), never by parsing its display name; drive and summary rows are never
@@ -11,15 +13,20 @@
 
 #include <kit/CXTPReportRecord.h>
 
+#include <CAnalyzeManager.h>
 #include <CString.h>
 #include <ColorHLS.h>
+#include <DirIterator.h>
 
 #include <QIcon>
+
+#include <memory>
 
 #include <cstdint>
 
 class CCachedIconManager;
 class CConfiguration;
+class CFileFactsReader;
 
 inline constexpr COLORREF kDefaultBarColor = 0x668946; // RGB(70, 137, 102)
 
@@ -33,6 +40,12 @@ public:
     // The row may be deleted: files and folders only.
     virtual bool isDeletable() const { return false; }
     virtual void buildItems() = 0;
+    // The same row as newer (same kind and path) showing the same figures: a
+    // refill keeps this record instead.
+    virtual bool hasSameFigures(const CMyRecordBase& newer) const = 0;
+
+protected:
+    void CreateItems() override { buildItems(); }
 };
 
 class CMyRecord : public CMyRecordBase {
@@ -49,11 +62,24 @@ public:
     virtual void setIndex(int index) { m_index = index; }
     virtual double getSize() const { return m_size; }
     // A folder that could not be read: the name cell is marked, with this tooltip.
-    void setUnreadTooltip(const CString& tooltip) { m_unreadTooltip = tooltip; }
+    void setUnreadTooltip(const CString& tooltip)
+    {
+        m_unreadTooltip = tooltip.IsEmpty() ? nullptr : std::make_unique<CString>(tooltip);
+    }
     double getPercent() const { return m_percent; }
     int getListIndex() const { return m_index; }
+    bool hasSameFigures(const CMyRecordBase& newer) const override;
+
+    // What the scan knows of the entry besides its size.
+    void setFacts(const CAnalyzeManager::CEntryFacts& facts) { m_facts = facts; }
+    const CAnalyzeManager::CEntryFacts& getFacts() const { return m_facts; }
+    bool isReparse() const { return (m_facts.m_attributes & kFileAttributeReparsePoint) != 0; }
+    // The list's reader of what the scan left open (times); may be null.
+    void setFactsReader(CFileFactsReader* reader) { m_factsReader = reader; }
 
 protected:
+    // Asks the list's reader for the entry's times once, when nobody knows them.
+    void _askForMissingFacts() const;
     // The name cell (icon from the cache, or the path's own small icon without one).
     void _addNameItem(bool plainCaption, bool setFolder, bool folder);
     COLORREF _summaryColor(int index) const;
@@ -64,10 +90,13 @@ protected:
     double m_percent;
     bool m_isPlainCaption = false;
     bool m_isFolder;
+    mutable bool m_isFactsAsked = false;
     int m_index;
     CConfiguration* m_configuration; // not owned; may be null
     CCachedIconManager* m_iconCache; // the list's; may be null
-    CString m_unreadTooltip;         // empty: read
+    std::unique_ptr<CString> m_unreadTooltip; // null: read (a long list holds few unread folders)
+    CFileFactsReader* m_factsReader = nullptr; // the list's; may be null
+    CAnalyzeManager::CEntryFacts m_facts;
 };
 
 class CMyRecordDir : public CMyRecord {
@@ -75,6 +104,8 @@ public:
     using CMyRecord::CMyRecord;
     void setBarColor(COLORREF color) { m_barColor = color; }
     void buildItems() override;
+    // Name, size, type and date keys without making cells.
+    void GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const override;
 
 private:
     COLORREF m_barColor = kDefaultBarColor;
@@ -92,6 +123,7 @@ public:
                        CCachedIconManager* iconCache);
     void setMaxima(std::uint64_t largestFileCount, std::uint64_t largestAverage);
     void buildItems() override;
+    bool hasSameFigures(const CMyRecordBase& newer) const override;
 
     // size / count as an unsigned 64-bit integer (the quotient truncated), 0 without files.
     static std::uint64_t average(double size, std::uint64_t fileCount);
@@ -112,6 +144,7 @@ public:
     bool isItem() const override { return !m_isSummary && !m_root.IsEmpty(); }
     CString getPath() const override { return m_isSummary ? CString() : m_root; }
     void buildItems() override;
+    bool hasSameFigures(const CMyRecordBase& newer) const override;
     void setIcon(const QIcon& icon) { m_icon = icon; }
     void setIndex(int index) { m_index = index; }
 

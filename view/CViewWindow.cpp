@@ -18,7 +18,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int kPollMs = 100;
+// the elements' changes are collected this often, and only while the window shows
+constexpr int kPollMs = 250;
 constexpr int kMaxBarPasses = 3; // a bar can flip at most once per pass, two bars: settled by the third
 } // namespace
 
@@ -198,8 +199,22 @@ void CViewWindow::_ensureCreated() {
     m_imp->m_isCreated = true;
     registerAllElements();
     m_imp->onCreated();
-    m_timer.start(kPollMs, this);
+    if (isVisible())
+        m_timer.start(kPollMs, this);
     m_imp->onSize();
+}
+
+void CViewWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_imp->m_isCreated && !m_timer.isActive()) {
+        pollChanges(); // what changed while hidden shows at once
+        m_timer.start(kPollMs, this);
+    }
+}
+
+void CViewWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_timer.stop(); // a hidden window has nothing to show
 }
 
 bool CViewWindow::isCreated() const { return m_imp->m_isCreated; }

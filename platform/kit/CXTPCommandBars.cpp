@@ -5,6 +5,7 @@
 #include <TextConv.h>
 
 #include <QMainWindow>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 namespace {
 
 // How often visible commands are asked for their state (the idle update).
-constexpr int kUpdateIntervalMs = 200;
+// command states are polled at most this often, and only while the program is active
+constexpr int kUpdateIntervalMs = 500;
 
 Qt::ToolBarArea s_area(XTPBarPosition position)
 {
@@ -35,7 +37,20 @@ CXTPCommandBars::CXTPCommandBars()
 {
     m_updateTimer->setInterval(kUpdateIntervalMs);
     QObject::connect(m_updateTimer.get(), &QTimer::timeout, m_updateTimer.get(), [this] { UpdateCommands(); });
-    m_updateTimer->start();
+    // an inactive program wakes for no command state: they are brought up to date when it comes back
+    const auto follow = [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            UpdateCommands();
+            m_updateTimer->start();
+        } else {
+            m_updateTimer->stop();
+        }
+    };
+    if (qGuiApp) {
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_updateTimer.get(), follow);
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            m_updateTimer->start();
+    }
 }
 
 CXTPCommandBars::~CXTPCommandBars()

@@ -7,10 +7,16 @@ CXTPReportColumn::CXTPReportColumn(int itemIndex, const CString& caption, int wi
 {
 }
 
+bool CXTPReportColumn::IsSortAscending() const
+{
+    return !m_columns || m_columns->IsSortAscending();
+}
+
 CXTPReportColumn* CXTPReportColumns::Add(std::unique_ptr<CXTPReportColumn> column)
 {
     if (!column)
         return nullptr;
+    column->m_columns = this;
     m_columns.push_back(std::move(column));
     return m_columns.back().get();
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class CXTPReportColumns;
+
 class KV_EXPORT CXTPReportColumn {
 public:
     CXTPReportColumn(int itemIndex, const CString& caption, int width, bool autoSize = true, int iconId = -1,
@@ -32,8 +34,12 @@ public:
     // Qt alignment flags of the captions (left and vertically centred by default).
     int GetAlignment() const { return m_alignment; }
     void SetAlignment(int alignment) { m_alignment = alignment; }
+    // The direction of the columns this one belongs to (ascending outside any).
+    virtual bool IsSortAscending() const;
 
 private:
+    friend class CXTPReportColumns;
+    const CXTPReportColumns* m_columns = nullptr; // the owner, once added
     int m_itemIndex;
     CString m_caption;
     int m_width;

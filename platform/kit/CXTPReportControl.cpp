@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 // The one delegate: a cell that draws itself is left to do so; others get the
 // standard look (icon and caption).
@@ -50,15 +51,15 @@ bool CXTPReportRow::IsSelected() const
 
 CXTPReportRow* CXTPReportRows::GetAt(int index) const
 {
-    return index >= 0 && index < GetCount() ? m_rows[std::size_t(index)].get() : nullptr;
+    return index >= 0 && index < GetCount() ? &m_rows[std::size_t(index)] : nullptr;
 }
 
 CXTPReportRow* CXTPReportRows::Find(const CXTPReportRecord* record) const
 {
-    for (const auto& row : m_rows)
-        if (row->GetRecord() == record)
-            return row.get();
-    return nullptr;
+    if (!record || record->GetIndex() < 0 || record->GetIndex() >= int(m_rowOfRecord.size()))
+        return nullptr;
+    CXTPReportRow* row = GetAt(m_rowOfRecord[std::size_t(record->GetIndex())]);
+    return row && row->GetRecord() == record ? row : nullptr;
 }
 
 std::vector<CXTPReportRow*> CXTPReportSelectedRows::_rows() const
@@ -144,39 +145,145 @@ CXTPReportRecord* CXTPReportControl::AddRecord(std::unique_ptr<CXTPReportRecord>
     return m_records.Add(std::move(record)); // shown at the next Populate
 }
 
+std::vector<int> CXTPReportControl::_sortedOrder() const
+{
+    const std::size_t count = std::size_t(m_records.GetCount());
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    CXTPReportColumn* sort = m_columns.GetSortColumn();
+    if (!sort)
+        return order;
+    // Each key is taken once, into a small entry that sorts in place (the
+    // text's first 8 bytes beside it): no comparison asks a cell or a record
+    // anything. The record index breaks ties, so equal keys keep their record
+    // order; pinned records go last in either direction, in record order.
+    struct CEntry {
+        std::uint64_t rank;
+        std::uint64_t number;
+        std::uint64_t prefix;
+        std::uint32_t text; // index into texts
+        int record;
+    };
+    const auto prefixOf = [](const std::string& text) {
+        std::uint64_t prefix = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < text.size() ? std::uint64_t(static_cast<unsigned char>(text[i])) : 0);
+        return prefix;
+    };
+    const int itemIndex = sort->GetItemIndex();
+    std::vector<CEntry> entries;
+    entries.reserve(count);
+    std::vector<std::string> texts(1); // texts[0]: the empty text of the keys without one
+    std::vector<int> pinned;
+    CXTPReportSortKey key;
+    for (std::size_t i = 0; i < count; ++i) {
+        key = CXTPReportSortKey{};
+        m_records.GetAt(int(i))->GetSortKey(itemIndex, sort, key);
+        if (key.isPinned) {
+            pinned.push_back(int(i));
+            continue;
+        }
+        std::uint32_t text = 0;
+        if (!key.text.empty()) {
+            text = std::uint32_t(texts.size());
+            texts.push_back(std::move(key.text));
+        }
+        entries.push_back({CXTPReportSortKey::orderOf(std::int64_t(key.rank)), key.number, prefixOf(texts[text]), text,
+                           int(i)});
+    }
+    const auto compare = [&texts](const CEntry& a, const CEntry& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank ? -1 : 1;
+        if (a.number != b.number)
+            return a.number < b.number ? -1 : 1;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        if (a.text == b.text)
+            return 0;
+        return texts[a.text].compare(texts[b.text]);
+    };
+    if (m_columns.IsSortAscending())
+        std::sort(entries.begin(), entries.end(), [&](const CEntry& a, const CEntry& b) {
+            const int order = compare(a, b);
+            return order < 0 || (order == 0 && a.record < b.record);
+        });
+    else
+        std::sort(entries.begin(), entries.end(), [&](const CEntry& a, const CEntry& b) {
+            const int order = compare(b, a);
+            return order < 0 || (order == 0 && a.record < b.record);
+        });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = entries[i].record;
+    std::copy(pinned.begin(), pinned.end(), order.begin() + std::ptrdiff_t(entries.size()));
+    return order;
+}
+
+void CXTPReportControl::_setRows(const std::vector<int>& order)
+{
+    m_rows.m_rows.clear();
+    m_rows.m_rows.reserve(order.size());
+    m_rows.m_rowOfRecord.assign(order.size(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        m_rows.m_rows.emplace_back(this, m_records.GetAt(order[i]), int(i));
+        m_rows.m_rowOfRecord[std::size_t(order[i])] = int(i);
+    }
+}
+
 void CXTPReportControl::Populate()
 {
     if (m_updateDepth > 0) {
         m_isPopulatePending = true;
         return;
     }
-    m_model->beginReset();
-    m_shownColumns = m_columns.GetVisibleColumns();
-    std::vector<CXTPReportRecord*> order;
-    for (int i = 0; i < m_records.GetCount(); ++i)
-        order.push_back(m_records.GetAt(i));
-    if (CXTPReportColumn* sort = m_columns.GetSortColumn()) {
-        const bool ascending = m_columns.IsSortAscending();
-        const int itemIndex = sort->GetItemIndex();
-        std::stable_sort(order.begin(), order.end(), [&](CXTPReportRecord* a, CXTPReportRecord* b) {
-            CXTPReportRecordItem* x = a->GetItem(itemIndex);
-            CXTPReportRecordItem* y = b->GetItem(itemIndex);
-            if (!x || !y)
-                return ascending ? (!x && y) : (x && !y);
-            return ascending ? x->Compare(sort, y) < 0 : y->Compare(sort, x) < 0;
-        });
+    const std::vector<CXTPReportColumn*> shown = m_columns.GetVisibleColumns();
+    const std::vector<int> order = _sortedOrder();
+    const std::vector<int> replaced = m_records.TakeReplaced();
+    const bool sameRecords = m_hasPopulated && shown == m_shownColumns &&
+                             m_populatedVersion == m_records.GetStructureVersion() &&
+                             int(order.size()) == m_rows.GetCount();
+    m_populatedVersion = m_records.GetStructureVersion();
+    m_hasPopulated = true;
+    if (sameRecords) {
+        const std::vector<int> formerRowOfRecord = m_rows.m_rowOfRecord;
+        const bool moved = [&] {
+            for (std::size_t i = 0; i < order.size(); ++i)
+                if (formerRowOfRecord[std::size_t(order[i])] != int(i))
+                    return true;
+            return false;
+        }();
+        if (moved) {
+            m_model->beginLayout();
+            _setRows(order);
+            std::vector<int> rowMoves(order.size(), -1);
+            for (std::size_t record = 0; record < formerRowOfRecord.size(); ++record)
+                rowMoves[std::size_t(formerRowOfRecord[record])] = m_rows.m_rowOfRecord[record];
+            m_model->endLayout(rowMoves);
+        } else {
+            _setRows(order); // the replaced records' rows point at the new records
+        }
+        if (!moved) // a new order lays out and draws every shown row anyway
+            for (const int record : replaced)
+                if (CXTPReportRow* row = m_rows.Find(m_records.GetAt(record)))
+                    m_model->rowsChanged(row->GetIndex(), row->GetIndex());
+    } else {
+        m_model->beginReset();
+        m_shownColumns = shown;
+        _setRows(order);
+        m_model->endReset();
+        _applyColumnWidths();
     }
-    m_rows.m_rows.clear();
-    for (std::size_t i = 0; i < order.size(); ++i)
-        m_rows.m_rows.push_back(std::make_unique<CXTPReportRow>(this, order[i], int(i)));
-    m_model->endReset();
-    _applyColumnWidths();
     const auto sortAt = std::find(m_shownColumns.begin(), m_shownColumns.end(), m_columns.GetSortColumn());
     if (sortAt != m_shownColumns.end())
         header()->setSortIndicator(int(sortAt - m_shownColumns.begin()),
                                    m_columns.IsSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     else
         header()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void CXTPReportControl::UpdateRecord(CXTPReportRecord* record)
+{
+    if (CXTPReportRow* row = m_rows.Find(record))
+        m_model->rowsChanged(row->GetIndex(), row->GetIndex());
 }
 
 void CXTPReportControl::_applyColumnWidths()

@@ -34,9 +34,15 @@ public:
     const std::vector<CXTPReportColumn*>& GetShownColumns() const { return m_shownColumns; }
     CXTPReportModel* GetModel() const { return m_model.get(); }
 
-    // Rebuilds the rows from the records in the sort order and shows them;
-    // the selection and focus are lost (callers restore them).
+    // Rebuilds the rows from the records in the sort order (each record's sort
+    // key taken once) and shows them. With other records or columns than the
+    // last populate the selection and focus are lost (callers restore them);
+    // with the same records (some perhaps replaced by SetAt) the rows move
+    // with their records, the selection and focus stay, and only replaced
+    // rows are drawn again.
     void Populate();
+    // The record's row is drawn again (its cells changed).
+    void UpdateRecord(CXTPReportRecord* record);
     // Changes between Begin and End are shown once, at the end.
     void BeginUpdate();
     void EndUpdate();
@@ -81,6 +87,9 @@ protected:
 private:
     void _onHeaderClicked(int section);
     void _applyColumnWidths();
+    // Record indexes in the sort order.
+    std::vector<int> _sortedOrder() const;
+    void _setRows(const std::vector<int>& order);
 
     class CDelegate;
     CXTPReportColumns m_columns;
@@ -91,6 +100,8 @@ private:
     std::unique_ptr<CXTPReportModel> m_model;
     std::unique_ptr<CDelegate> m_delegate;
     int m_updateDepth = 0;
+    unsigned m_populatedVersion = 0; // the records' structure version of the last populate
+    bool m_hasPopulated = false;
     bool m_isPopulatePending = false;
     bool m_isColumnRemoveAllowed = true;
     XTPReportGridStyle m_verticalGrid = xtpReportGridNoLines;

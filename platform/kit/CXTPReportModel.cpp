@@ -58,3 +58,24 @@ QVariant CXTPReportModel::headerData(int section, Qt::Orientation orientation, i
         return column->GetAlignment();
     return QVariant();
 }
+
+void CXTPReportModel::endLayout(const std::vector<int>& rowMoves)
+{
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int row = index.row();
+        const int moved = row >= 0 && row < int(rowMoves.size()) ? rowMoves[std::size_t(row)] : -1;
+        to.push_back(moved >= 0 ? createIndex(moved, index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+}
+
+void CXTPReportModel::rowsChanged(int first, int last)
+{
+    if (first > last || columnCount() == 0)
+        return;
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}

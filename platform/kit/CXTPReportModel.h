@@ -1,11 +1,15 @@
 // CXTPReportModel: the item model behind a report control: one row per shown
 // row, one column per visible column; captions, icons and alignments come from
-// the cells. Only the control changes it (around its Populate). UI thread.
+// the cells, asked for only for what the view draws. Only the control changes
+// it (around its Populate: a reset for other records or columns, a layout
+// change that moves the rows with their records otherwise). UI thread.
 #pragma once
 
 #include <KvExport.h>
 
 #include <QAbstractTableModel>
+
+#include <vector>
 
 class CXTPReportControl;
 class CXTPReportRecordItem;
@@ -26,6 +30,12 @@ public:
     // Around a change of rows or columns (the control's Populate).
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
+    // Around a new order of the same rows: rowMoves[old row] is the new row;
+    // the persistent indexes (selection, focus) follow their rows.
+    void beginLayout() { emit layoutAboutToBeChanged(); }
+    void endLayout(const std::vector<int>& rowMoves);
+    // The rows' figures changed (drawn again when shown).
+    void rowsChanged(int first, int last);
 
 private:
     CXTPReportControl* m_control; // owns this model

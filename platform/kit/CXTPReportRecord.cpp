@@ -1,17 +1,54 @@
 #include "CXTPReportRecord.h"
 
+#include <algorithm>
+#include <limits>
+
 CXTPReportRecordItem* CXTPReportRecord::AddItem(std::unique_ptr<CXTPReportRecordItem> item)
 {
     if (!item)
         return nullptr;
     item->m_record = this;
-    m_items.push_back(std::move(item));
-    return m_items.back().get();
+    if (!m_items)
+        m_items = std::make_unique<std::vector<std::unique_ptr<CXTPReportRecordItem>>>();
+    m_items->push_back(std::move(item));
+    return m_items->back().get();
+}
+
+void CXTPReportRecord::_ensureItems() const
+{
+    if (m_isCreated || m_isCreating)
+        return;
+    m_isCreating = true; // CreateItems adds through AddItem, which asks nothing of this
+    if (!HasItems())
+        const_cast<CXTPReportRecord*>(this)->CreateItems();
+    m_isCreating = false;
+    m_isCreated = true;
+}
+
+void CXTPReportRecord::ResetItems()
+{
+    m_items.reset();
+    m_isCreated = false;
+}
+
+int CXTPReportRecord::GetItemCount() const
+{
+    _ensureItems();
+    return m_items ? int(m_items->size()) : 0;
 }
 
 CXTPReportRecordItem* CXTPReportRecord::GetItem(int index) const
 {
-    return index >= 0 && index < GetItemCount() ? m_items[std::size_t(index)].get() : nullptr;
+    _ensureItems();
+    return index >= 0 && index < GetItemCount() ? (*m_items)[std::size_t(index)].get() : nullptr;
+}
+
+void CXTPReportRecord::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const
+{
+    if (const CXTPReportRecordItem* item = GetItem(itemIndex))
+        item->GetSortKey(column, key);
+    else
+        key.rank = std::numeric_limits<int>::min(); // a missing cell sorts first ascending, last descending
 }
 
 CXTPReportRecord* CXTPReportRecords::Add(std::unique_ptr<CXTPReportRecord> record)
@@ -21,7 +58,28 @@ CXTPReportRecord* CXTPReportRecords::Add(std::unique_ptr<CXTPReportRecord> recor
     record->m_records = this;
     record->m_index = GetCount();
     m_records.push_back(std::move(record));
+    ++m_structureVersion;
     return m_records.back().get();
+}
+
+CXTPReportRecord* CXTPReportRecords::SetAt(int index, std::unique_ptr<CXTPReportRecord> record)
+{
+    if (!record || index < 0 || index >= GetCount())
+        return nullptr;
+    record->m_records = this;
+    record->m_index = index;
+    m_records[std::size_t(index)] = std::move(record);
+    m_replaced.push_back(index);
+    return m_records[std::size_t(index)].get();
+}
+
+std::vector<int> CXTPReportRecords::TakeReplaced()
+{
+    std::vector<int> replaced = std::move(m_replaced);
+    m_replaced.clear();
+    std::sort(replaced.begin(), replaced.end());
+    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
+    return replaced;
 }
 
 CXTPReportRecord* CXTPReportRecords::GetAt(int index) const
@@ -34,12 +92,16 @@ void CXTPReportRecords::RemoveAt(int index)
     if (index < 0 || index >= GetCount())
         return;
     m_records.erase(m_records.begin() + index);
+    m_replaced.clear();
+    ++m_structureVersion;
     _renumber();
 }
 
 void CXTPReportRecords::RemoveAll()
 {
     m_records.clear();
+    m_replaced.clear();
+    ++m_structureVersion;
 }
 
 void CXTPReportRecords::_renumber()

@@ -1,6 +1,10 @@
 // CXTPReportRecord: one row's data: its cells in column order (cell i shows in
-// the column of item index i). CXTPReportRecords: the control's records.
-// User-interface thread.
+// the column of item index i). A record may make its cells only when they are
+// first needed (CreateItems: drawn, asked for, sorted by a record that gives no
+// key of its own), so rows never shown cost no cells. CXTPReportRecords: the
+// control's records; it tells the control whether a populate finds the same
+// records (then rows move with their records and the selection stays) and
+// which records were replaced by newer figures. User-interface thread.
 #pragma once
 
 #include "CXTPReportRecordItem.h"
@@ -18,17 +22,35 @@ public:
     virtual ~CXTPReportRecord() = default;
 
     CXTPReportRecordItem* AddItem(std::unique_ptr<CXTPReportRecordItem> item);
-    int GetItemCount() const { return int(m_items.size()); }
+    int GetItemCount() const;
+    // The cell of that item index (made first when the record makes its cells late).
     CXTPReportRecordItem* GetItem(int index) const;
+    // The key the record sorts by in the column of that item index: its cell's
+    // by default; a record may answer from its own data without making cells.
+    virtual void GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const;
+    // True once the cells exist.
+    bool HasItems() const { return m_items && !m_items->empty(); }
+    // Drops the cells of a record that makes them late (CreateItems): they are
+    // made anew, from the record's newer data, when next needed.
+    void ResetItems();
     // Position in the records, -1 outside them.
     int GetIndex() const { return m_index; }
     CXTPReportRecords* GetRecords() const { return m_records; }
 
+protected:
+    // Makes the cells (AddItem) the first time they are needed; a record that
+    // added its cells itself never gets this call.
+    virtual void CreateItems() {}
+
 private:
     friend class CXTPReportRecords;
-    std::vector<std::unique_ptr<CXTPReportRecordItem>> m_items;
+    void _ensureItems() const;
+    // made with the first cell: a record never shown holds no list
+    std::unique_ptr<std::vector<std::unique_ptr<CXTPReportRecordItem>>> m_items;
     CXTPReportRecords* m_records = nullptr;
     int m_index = -1;
+    mutable bool m_isCreating = false;
+    mutable bool m_isCreated = false;
 };
 
 class KV_EXPORT CXTPReportRecords {
@@ -40,13 +62,22 @@ public:
     CXTPReportRecord* Add(std::unique_ptr<CXTPReportRecord> record);
     int GetCount() const { return int(m_records.size()); }
     CXTPReportRecord* GetAt(int index) const;
+    // Puts record in the place of the one at index (same row, newer figures):
+    // the next populate keeps the rows and redraws only the replaced ones.
+    CXTPReportRecord* SetAt(int index, std::unique_ptr<CXTPReportRecord> record);
     void RemoveAt(int index);
     void RemoveAll();
+    // Counts additions and removals (not replacements).
+    unsigned GetStructureVersion() const { return m_structureVersion; }
+    // The record indexes replaced since the last call, each once.
+    std::vector<int> TakeReplaced();
     void SetCaseSensitive(bool caseSensitive) { m_isCaseSensitive = caseSensitive; }
     bool IsCaseSensitive() const { return m_isCaseSensitive; }
 
 private:
     void _renumber();
     std::vector<std::unique_ptr<CXTPReportRecord>> m_records;
+    std::vector<int> m_replaced;
+    unsigned m_structureVersion = 0;
     bool m_isCaseSensitive = false;
 };

@@ -1,7 +1,8 @@
 // CXTPReportRecordItem: one cell of a report record: its caption, icon and
-// hyperlinks; it may draw itself (Draw) and decides the sort order against a
-// cell of the same column (Compare). CXTPReportRecordItemText is a plain text
-// cell. Owned by its record. User-interface thread.
+// hyperlinks; it may draw itself (Draw) and gives the key it sorts by
+// (GetSortKey, taken once per sort; Compare compares two cells by their keys).
+// CXTPReportRecordItemText is a plain text cell. Owned by its record.
+// User-interface thread.
 #pragma once
 
 #include <CString.h>
@@ -9,6 +10,9 @@
 
 #include <QIcon>
 #include <QRect>
+
+#include <cstdint>
+#include <string>
 
 class CXTPReportColumn;
 class CXTPReportRecord;
@@ -21,6 +25,26 @@ struct KV_EXPORT CXTPReportDrawArgs {
     bool isSelected = false;
     bool isFocused = false;
     CXTPReportColumn* column = nullptr;
+};
+
+// What a cell sorts by. A pinned key stays last in either direction; others
+// sort by rank, then number, then text (bytes), the direction reversing all three.
+struct KV_EXPORT CXTPReportSortKey {
+    bool isPinned = false;
+    int rank = 0;
+    std::uint64_t number = 0;
+    std::string text;
+
+    // < 0, 0, > 0 as a sorts before, with or after b in an ascending sort; in a
+    // descending sort (ascending false) the caller compares (b, a), and a pinned
+    // key still answers "last".
+    static int compare(const CXTPReportSortKey& a, const CXTPReportSortKey& b, bool ascending);
+    // text as the records compare it: bytes, ASCII letters folded unless case-sensitive.
+    static std::string foldText(std::string text, bool caseSensitive);
+    // A signed number (a time) as an unsigned one of the same order.
+    static std::uint64_t orderOf(std::int64_t value) { return std::uint64_t(value) ^ (std::uint64_t(1) << 63); }
+    // A non-negative double (a fraction) as an unsigned number of the same order.
+    static std::uint64_t orderOf(double value);
 };
 
 class KV_EXPORT CXTPReportRecordItem {
@@ -41,9 +65,14 @@ public:
 
     // Draws the cell; false leaves the drawing of icon and caption to the control.
     virtual bool Draw(CXTPReportDrawArgs& args);
-    // < 0, 0, > 0 as this cell sorts before, with or after the other (the
-    // captions, case-insensitively unless the records are case-sensitive).
-    virtual int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other);
+    // The key this cell sorts by: the caption, case-insensitively unless the
+    // records are case-sensitive.
+    virtual void GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const;
+    // < 0, 0, > 0 as this cell sorts before, with or after the other in the
+    // column's direction (their sort keys; a pinned cell is last either way).
+    int Compare(CXTPReportColumn* column, CXTPReportRecordItem* other) const;
+    // The records' case rule (false outside records).
+    bool IsCaseSensitive() const;
     // The hyperlink under the point (cell coordinates within rect), or -1.
     virtual int HitTestHyperlink(const QRect& rect, const QPoint& point) const;
 

@@ -1,7 +1,8 @@
 // CXTPReportRow: a shown row of a report control (a record at a position, in
-// sort order); CXTPReportRows: the rows of the last Populate;
-// CXTPReportSelectedRows: the selection as rows. Rows are made anew by every
-// Populate. User-interface thread.
+// sort order); CXTPReportRows: the rows of the last Populate, held by value
+// with the row of each record; CXTPReportSelectedRows: the selection as rows.
+// Rows are made anew by every Populate (pointers to them last until the next
+// one). User-interface thread.
 #pragma once
 
 #include <KvExport.h>
@@ -39,7 +40,8 @@ public:
 
 private:
     friend class CXTPReportControl;
-    std::vector<std::unique_ptr<CXTPReportRow>> m_rows;
+    mutable std::vector<CXTPReportRow> m_rows; // handed out as pointers, changed only by Populate
+    std::vector<int> m_rowOfRecord;            // by record index
 };
 
 class KV_EXPORT CXTPReportSelectedRows {

@@ -1,6 +1,6 @@
 // The kit's report control: columns and records shown through its model
 // (checked by QAbstractItemModelTester), sorting by header clicks with the
-// cells' own comparison, icons, selection, focus, a self-drawn cell, and the
+// cells' own sort keys, icons, selection, focus, a self-drawn cell, and the
 // notifications driven by real mouse and key events.
 #include <kit/CXTPReportControl.h>
 
@@ -18,11 +18,7 @@ namespace {
 class CSizeItem : public CXTPReportRecordItem {
 public:
     explicit CSizeItem(long long bytes) : CXTPReportRecordItem(CString(std::to_string(bytes))), m_bytes(bytes) {}
-    int Compare(CXTPReportColumn*, CXTPReportRecordItem* other) override
-    {
-        const long long theirs = static_cast<CSizeItem*>(other)->m_bytes;
-        return m_bytes < theirs ? -1 : m_bytes > theirs ? 1 : 0;
-    }
+    void GetSortKey(CXTPReportColumn*, CXTPReportSortKey& key) const override { key.number = std::uint64_t(m_bytes); }
 
 private:
     long long m_bytes;

@@ -1,12 +1,14 @@
 // The cells of the results lists: the pinned rule and folder order of the
-// name cells, dates and type names resolved once with their sort rules, the
-// icon cache shared by system image index, and a drive's tool links.
+// name cells, dates and type names resolved once with their sort rules (from
+// the scan's data, never from the disk), the icon cache shared by kind and
+// system image index, and a drive's tool links.
 #include "CCachedIconManager.h"
 #include "CColumn.h"
 #include "CReportCells.h"
 #include "ViewTestSupport.h"
 
 #include <CSharedObjectPtr.h>
+#include <FileTime.h>
 #include <ITranslateInterface.h>
 #include <Registry.h>
 #include <SystemTools.h>
@@ -97,66 +99,65 @@ TEST_F(ReportCellsTest, PinnedRowsStayLastAndFoldersComeFirst)
 
 TEST_F(ReportCellsTest, DatesAreCreationTimesInFullAndUndatedSortLast)
 {
-    const fs::path file = m_root / "dated.txt";
-    touch(file);
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(1650000000);
-    {
-        QFile handle(QString::fromStdString(file.string()));
-        ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(handle.setFileTime(when, QFileDevice::FileModificationTime));
-    }
-    CColumnLastModification dated(file.string());
+    // the times the scan (or the list's reader) found: the cell itself never asks the disk
+    const std::int64_t expected = 1650000000;
+    CColumnLastModification dated((m_root / "dated.txt").string());
+    dated.setFileTimes(fileTimeToU64(fileTimeFromTimeT(std::time_t(expected))), 0);
     CColumnLastModification missing((m_root / "gone.txt").string());
     CColumnLastModification missingToo((m_root / "gone2.txt").string());
     EXPECT_EQ(missing.GetCaption(nullptr), "");
     EXPECT_FALSE(missing.isDated());
     ASSERT_EQ(dated.GetCaption(nullptr).IsEmpty(), false);
-    // the birth time where the file system keeps one (the file was made now), else the last write
-    struct statx info{};
-    ASSERT_EQ(::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info), 0);
-    const bool hasBirth = info.stx_mask & STATX_BTIME;
-    const std::int64_t expected = hasBirth ? std::int64_t(info.stx_btime.tv_sec) : 1650000000;
-    if (hasBirth) {
-        EXPECT_GT(expected, 1650000000);
-    }
     EXPECT_EQ(dated.getTime(), expected);
     EXPECT_EQ(dated.GetCaption(nullptr).str(),
               QLocale().toString(QDateTime::fromSecsSinceEpoch(expected), QLocale::LongFormat).toStdString());
     EXPECT_EQ(missing.Compare(nullptr, &dated), 1);
     EXPECT_EQ(dated.Compare(nullptr, &missing), -1);
     EXPECT_EQ(missing.Compare(nullptr, &missingToo), 0);
-    // resolved once: the file changing later does not change the cell
-    fs::remove(file);
+    // the creation time where there is one, the last write in its place where not
+    CColumnLastModification created((m_root / "created.txt").string());
+    created.setFileTimes(fileTimeToU64(fileTimeFromTimeT(std::time_t(expected))),
+                         fileTimeToU64(fileTimeFromTimeT(std::time_t(1600000000))));
+    EXPECT_EQ(created.getTime(), 0); // not resolved before it is shown
+    EXPECT_FALSE(created.GetCaption(nullptr).IsEmpty());
+    EXPECT_EQ(created.getTime(), 1600000000);
+    // resolved once: times set later do not change the cell
+    dated.setFileTimes(0, 0);
     EXPECT_TRUE(dated.isDated());
+    EXPECT_EQ(dated.getTime(), expected);
 }
 
-TEST_F(ReportCellsTest, TypeNamesOfLinksFoldersAndMissingPaths)
+TEST_F(ReportCellsTest, TypeNamesOfLinksFoldersAndUnknownKindsComeFromTheScanBits)
 {
-    fs::create_directory(m_root / "folder");
-    fs::create_directory_symlink(m_root / "folder", m_root / "link");
-    EXPECT_EQ(CColumnItemType((m_root / "link").string()).GetCaption(nullptr), "Link");
-    EXPECT_EQ(CColumnItemType((m_root / "missing.zzz").string()).GetCaption(nullptr), "Unknown");
-    const CString folderType = CColumnItemType((m_root / "folder").string()).GetCaption(nullptr);
+    // nothing of these exists: the type comes from the name and the scan's folder and reparse bits
+    EXPECT_EQ(CColumnItemType((m_root / "link").string(), true, true).GetCaption(nullptr), "Link");
+    EXPECT_EQ(CColumnItemType((m_root / "missing.zzz").string(), false, false).GetCaption(nullptr), "Unknown");
+    const CString folderType = CColumnItemType((m_root / "folder").string(), true, false).GetCaption(nullptr);
     EXPECT_FALSE(folderType.IsEmpty());
     EXPECT_NE(folderType, "Unknown");
+    EXPECT_NE(folderType, "Link");
+    const CString text = CColumnItemType((m_root / "a.txt").string(), false, false).GetCaption(nullptr);
+    EXPECT_NE(text, "Unknown");
+    // one kind, one text, whatever the case of the extension
+    EXPECT_EQ(CColumnItemType((m_root / "B.TXT").string(), false, false).GetCaption(nullptr), text);
 }
 
-TEST_F(ReportCellsTest, IconsAreSharedBySystemIndex)
+TEST_F(ReportCellsTest, IconsAreSharedByKindAndSystemIndex)
 {
-    touch(m_root / "one.txt");
-    touch(m_root / "two.txt");
     CCachedIconManager cache;
     const QIcon first = cache.getIcon((m_root / "one.txt").string());
-    const QIcon second = cache.getIcon((m_root / "two.txt").string());
+    const QIcon second = cache.getIcon((m_root / "nowhere" / "TWO.TXT").string());
     EXPECT_EQ(cache.getIconQueryCount(), 1);
     EXPECT_EQ(first.cacheKey(), second.cacheKey());
-    // a path the shell cannot place gets the unresolved icon, without asking for one
-    const QIcon unresolved = cache.getIcon((m_root / "nowhere" / "x").string());
-    EXPECT_EQ(unresolved.cacheKey(), cache.getUnresolvedIcon().cacheKey());
-    EXPECT_EQ(cache.getIconQueryCount(), 1);
+    EXPECT_FALSE(first.isNull());
+    const QIcon folder = cache.getIcon((m_root / "sub").string(), true);
+    EXPECT_NE(folder.cacheKey(), first.cacheKey());
+    EXPECT_EQ(cache.getIconQueryCount(), 2);
+    cache.getIcon((m_root / "sub2").string(), true);
+    EXPECT_EQ(cache.getIconQueryCount(), 2);
     cache.reload();
     cache.getIcon((m_root / "one.txt").string());
-    EXPECT_EQ(cache.getIconQueryCount(), 2);
+    EXPECT_EQ(cache.getIconQueryCount(), 3);
 }
 
 TEST_F(ReportCellsTest, ToolLinksOfADrive)
