@@ -124,7 +124,9 @@ HRESULT CDButton::get_width(int* out) noexcept
     return KvComCall([&]() -> HRESULT {
         QWidget* window = m_button ? m_button->widget() : nullptr;
         if (window && (m_autoWidth || m_width < 1)) {
-            const int extent = QFontMetrics(window->font()).horizontalAdvance(toQString(_windowText()));
+            int extent = QFontMetrics(window->font()).horizontalAdvance(toQString(_windowText()));
+            if (m_shield == VARIANT_TRUE) // the shield stands before the caption
+                extent += static_cast<QPushButton*>(window)->iconSize().width() + 4;
             m_width = std::max(extent + 10, 75);
         }
         return IDControlImpl::get_width(out);

@@ -8,7 +8,8 @@
 //   registered control's QAbstractButton clicks as command 0; Click clicks
 //   the button, so it takes the same path. Focus changes the button reports
 //   itself (codes 6 and 7) from its widget's focus events.
-// - The shield is the bundled shield image shown as the button's icon.
+// - The shield is the bundled shield image shown as the button's icon; an
+//   auto-sized button makes room for it beside its caption.
 #pragma once
 
 #include "CSimpleWindow.h"

@@ -6,6 +6,14 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
+namespace {
+
+constexpr long long kLargestFontPixels = 1000; // larger sizes are clamped to this
+
+} // namespace
+
 CDLabel::CDLabel() { m_type = CComBSTR(u"Label"); }
 
 CDLabel::~CDLabel() { m_label.reset(); }
@@ -66,7 +74,9 @@ void CDLabel::_readFont(const XmlNode& element, QWidget* window)
     CComBSTR face;
     GetStringAttribute(element, "Font.FaceName", face, "", false);
     QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, size * window->logicalDpiY() / 72)); // points to pixels of this screen
+    // points to pixels of this screen, computed wide: a descriptor may name any size
+    const long long pixels = (long long)size * window->logicalDpiY() / 72;
+    font.setPixelSize(int(std::clamp(pixels, 1LL, kLargestFontPixels)));
     font.setItalic(italic);
     font.setUnderline(underline);
     font.setStrikeOut(strikeOut);

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -43,13 +44,15 @@ TEST_F(SimpleControlTest, LabelSizesAndDockRules)
 TEST_F(SimpleControlTest, LabelOwnFont)
 {
     ASSERT_EQ(build("<Label Name=\"big\" Text=\"Big\" Font.Size=\"12\" Font.Bold=\"true\" Font.Italic=\"true\"/>"
-                    "<Label Name=\"plain\" Text=\"Plain\" Font.Size=\"0\" Font.Bold=\"true\"/>"),
+                    "<Label Name=\"plain\" Text=\"Plain\" Font.Size=\"0\" Font.Bold=\"true\"/>"
+                    "<Label Name=\"huge\" Text=\"Huge\" Font.Size=\"2147483647\"/>"),
               S_OK);
     const QFont big = widget(u"big")->font();
     EXPECT_EQ(big.pixelSize(), 12 * widget(u"big")->logicalDpiY() / 72);
     EXPECT_TRUE(big.bold());
     EXPECT_TRUE(big.italic());
     EXPECT_EQ(widget(u"plain")->font(), QApplication::font()); // size 0: the message font, bold ignored
+    EXPECT_EQ(widget(u"huge")->font().pixelSize(), 1000);      // no overflow: the largest size
 }
 
 TEST_F(SimpleControlTest, FileNameLabelKeepsItsFullTextAndShortensOnResize)
@@ -247,36 +250,50 @@ TEST_F(SimpleControlTest, ControlsAfterCleanUpDoNothing)
 
 TEST_F(SimpleControlTest, ScreenshotOfEverySimpleControl)
 {
-    ASSERT_EQ(build("<Label Name=\"title\" Text=\"Simple controls\" Font.Size=\"11\" Font.Bold=\"true\""
-                    " Left=\"10\" Top=\"8\"/>"
-                    "<Line Name=\"rule\" Left=\"10\" Top=\"32\" Width=\"380\"/>"
-                    "<Label Name=\"path\" Filename=\"true\" Left=\"10\" Top=\"42\" Width=\"250\" Height=\"18\""
-                    " Text=\"/home/someone/Documents/projects/korvane/reports/2026/december/space-report.txt\"/>"
-                    "<CheckBox Name=\"check\" Text=\"Include hidden files\" Checked=\"true\" Left=\"10\" Top=\"68\"/>"
-                    "<CheckBox Name=\"tri\" Text=\"Partly chosen\" AdvancedState=\"true\" Left=\"10\" Top=\"92\"/>"
-                    "<RadioButton Name=\"r1\" Text=\"Sort by size\" GroupName=\"sort\" Checked=\"true\""
-                    " Left=\"200\" Top=\"68\"/>"
-                    "<RadioButton Name=\"r2\" Text=\"Sort by name\" GroupName=\"sort\" Left=\"200\" Top=\"92\"/>"
-                    "<Line Name=\"divider\" Direction=\"vertical\" Left=\"185\" Top=\"66\" Height=\"46\"/>"
-                    "<Label Name=\"progressCaption\" Text=\"Scanning:\" Left=\"10\" Top=\"126\"/>"
-                    "<ProgressBar Name=\"progress\" Left=\"90\" Top=\"124\" Width=\"300\" Height=\"18\""
-                    " Position=\"60\"/>"
-                    "<Label Name=\"trackCaption\" Text=\"Depth:\" Left=\"10\" Top=\"160\"/>"
-                    "<TrackBar Name=\"track\" Left=\"90\" Top=\"152\" Width=\"300\" Height=\"34\" Position=\"2\"/>"
-                    "<Button Name=\"ok\" Text=\"OK\" Default=\"true\" Left=\"150\" Top=\"250\"/>"
-                    "<Button Name=\"cancel\" Text=\"Cancel\" Left=\"235\" Top=\"250\"/>"
-                    "<Button Name=\"elevate\" Text=\"Apply for all users\" Shield=\"true\" Left=\"10\" Top=\"210\"/>"),
+    ASSERT_EQ(run("<dialog><Form Name=\"main\" Width=\"420\" Height=\"300\" ControlFlow=\"vertical\">"
+                  "<Label Name=\"title\" Text=\"Simple controls\" Font.Size=\"11\" Font.Bold=\"true\"/>"
+                  "<Line Name=\"rule\" Width=\"390\"/>"
+                  "<Label Name=\"path\" Filename=\"true\" Width=\"260\" Height=\"18\""
+                  " Text=\"/home/someone/Documents/projects/korvane/reports/2026/december/space-report.txt\"/>"
+                  "<panelcontrol Name=\"options\">"
+                  "<panelcontrol Name=\"checks\" ControlFlow=\"vertical\">"
+                  "<CheckBox Name=\"check\" Text=\"Include hidden files\" Checked=\"true\"/>"
+                  "<CheckBox Name=\"tri\" Text=\"Partly chosen\" AdvancedState=\"true\"/></panelcontrol>"
+                  "<Line Name=\"divider\" Direction=\"vertical\" Height=\"44\"/>"
+                  "<panelcontrol Name=\"radios\" ControlFlow=\"vertical\">"
+                  "<RadioButton Name=\"r1\" Text=\"Sort by size\" GroupName=\"sort\" Checked=\"true\"/>"
+                  "<RadioButton Name=\"r2\" Text=\"Sort by name\" GroupName=\"sort\"/></panelcontrol></panelcontrol>"
+                  "<panelcontrol Name=\"progressRow\"><Label Name=\"progressCaption\" Text=\"Scanning:\" Width=\"60\"/>"
+                  "<ProgressBar Name=\"progress\" Width=\"300\" Height=\"18\" Position=\"60\"/></panelcontrol>"
+                  "<panelcontrol Name=\"trackRow\"><Label Name=\"trackCaption\" Text=\"Depth:\" Width=\"60\"/>"
+                  "<TrackBar Name=\"track\" Width=\"300\" Height=\"34\" Position=\"2\"/></panelcontrol>"
+                  "<panelcontrol Name=\"buttons\">"
+                  "<Button Name=\"elevate\" Text=\"Apply for all users\" Shield=\"true\"/>"
+                  "<Button Name=\"ok\" Text=\"OK\" Default=\"true\"/><Button Name=\"cancel\" Text=\"Cancel\"/>"
+                  "</panelcontrol></Form></dialog>"),
               S_OK);
     as<IDCheckBox>(u"tri")->put_Indeterminate(VARIANT_TRUE);
-    for (const char16_t* name : {u"title", u"path", u"check", u"tri", u"r1", u"r2", u"progressCaption",
-                                 u"trackCaption", u"ok", u"cancel", u"elevate", u"track", u"rule", u"divider",
-                                 u"progress"})
-        control(name)->Pack(VARIANT_TRUE);
-    // the auto-sized ones took their text's size
-    EXPECT_GE(widget(u"check")->width(), QFontMetrics(widget(u"check")->font()).horizontalAdvance("Include hidden files"));
+    control(u"main")->Pack(VARIANT_TRUE);
+    // the auto-sized ones took their text's size; the shield button has room for its icon
+    const QFontMetrics metrics(widget(u"check")->font());
+    EXPECT_GE(widget(u"check")->width(), metrics.horizontalAdvance("Include hidden files") + 17);
+    auto* elevate = static_cast<QPushButton*>(widget(u"elevate"));
+    EXPECT_GE(elevate->width(), metrics.horizontalAdvance("Apply for all users") + elevate->iconSize().width() + 10);
+    EXPECT_EQ(widget(u"rule")->size(), QSize(390, 2));
+    EXPECT_EQ(widget(u"divider")->size(), QSize(2, 44));
     QWidget* window = widget(u"main");
     window->show();
     const QImage shot = window->grab().toImage();
+    // both lines draw something other than the background
+    for (const char16_t* name : {u"rule", u"divider"}) {
+        const QRect place = widget(name)->geometry();
+        const QPoint middle = widget(name)->mapTo(window, QPoint(place.width() / 2, place.height() / 2));
+        bool drawn = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                drawn = drawn || shot.pixelColor(middle + QPoint(dx, dy)) != window->palette().color(QPalette::Window);
+        EXPECT_TRUE(drawn) << utf16ToUtf8(name);
+    }
     EXPECT_EQ(shot.size(), window->size() * window->devicePixelRatio());
     EXPECT_TRUE(shot.save(QString::fromStdString((screenshotFolder() / "dialog_simple_controls_sample.png").string())));
 }
