@@ -146,13 +146,7 @@ HRESULT CDButton::get_height(int* out) noexcept
 HRESULT CDButton::put_text(BSTR value) noexcept
 {
     const HRESULT hr = IDControlImpl::put_text(value);
-    int ignored = 0;
-    if (m_autoHeight)
-        get_height(&ignored);
-    if (m_autoWidth)
-        get_width(&ignored);
-    if (m_autoHeight || m_autoWidth)
-        Pack(VARIANT_TRUE);
+    KvSimple::refitToText(this, m_autoWidth, m_autoHeight, this);
     return hr;
 }
 

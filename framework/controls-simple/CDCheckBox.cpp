@@ -79,16 +79,7 @@ HRESULT CDCheckBox::get_height(int* out) noexcept
 HRESULT CDCheckBox::put_text(BSTR value) noexcept
 {
     const HRESULT hr = IDControlImpl::put_text(value);
-    int ignored = 0;
-    if (m_autoHeight)
-        get_height(&ignored);
-    if (m_autoWidth)
-        get_width(&ignored);
-    if ((m_autoHeight || m_autoWidth) && m_parent) {
-        m_parent->Pack(VARIANT_TRUE);
-        if (QWidget* parentWindow = KvSimple::parentWindowOf(m_parent))
-            parentWindow->update();
-    }
+    KvSimple::refitToText(this, m_autoWidth, m_autoHeight, m_parent);
     if (m_window)
         m_window->update();
     return hr;

@@ -76,6 +76,20 @@ bool measureWindowText(TextSize& size, const QFont& font, QString text, bool per
     return false;
 }
 
+void refitToText(IDControl* control, bool autoWidth, bool autoHeight, IDControl* packed)
+{
+    int ignored = 0;
+    if (autoHeight)
+        control->get_height(&ignored);
+    if (autoWidth)
+        control->get_width(&ignored);
+    if ((autoHeight || autoWidth) && packed) {
+        packed->Pack(VARIANT_TRUE);
+        if (QWidget* window = parentWindowOf(packed))
+            window->update();
+    }
+}
+
 constexpr int kOptionBox = 17; // the box or circle and its gap, in pixels
 
 void sizeOptionWidth(const QWidget* window, const QString& text, bool autoWidth, int& width)

@@ -43,6 +43,11 @@ TextSize measureText(const QFont& font, const QString& text);
 // wrapWidth (true).
 bool measureWindowText(TextSize& size, const QFont& font, QString text, bool perLine, int wrapWidth);
 
+// After a new text: the control's height and width computed again along its
+// auto axes; when either is set, `packed` (the control itself or its parent)
+// is packed and its window redrawn.
+void refitToText(IDControl* control, bool autoWidth, bool autoHeight, IDControl* packed);
+
 // The stored width or height of a check box or radio button after a size
 // request: with the window and the auto flag (or a stored value below 1) the
 // text measured beside the 17-pixel box; otherwise unchanged.
