@@ -1,6 +1,6 @@
 // FennickSimpleLib: the interfaces of the simple dialog controls of
 // FennickSimple (Paneron/FennickSimple.so): button, check box, radio button,
-// label, line, progress bar and track bar. Each derives from IDControl and
+// label, line, progress bar, track bar, text box and tool tip. Each derives from IDControl and
 // numbers its own members from 51, its events from 101 and its handler
 // setters from 200/201. User-interface thread.
 #pragma once
@@ -15,6 +15,8 @@ inline constexpr CLSID CLSID_DLabel = KvGuid("{CC29A7FE-5354-4A1E-922D-D0D88C141
 inline constexpr CLSID CLSID_DLine = KvGuid("{58938308-4F69-4527-969F-877DAB06DEC2}");
 inline constexpr CLSID CLSID_DProgressBar = KvGuid("{C73E630D-5271-4FD2-943A-7FDECA6082DE}");
 inline constexpr CLSID CLSID_DRadioButton = KvGuid("{3F383B37-73DF-4D72-96EF-3EFD405D8B46}");
+inline constexpr CLSID CLSID_DTextBox = KvGuid("{7735D9F8-CE8A-426D-BCCF-62A25CBF205F}");
+inline constexpr CLSID CLSID_DToolTip = KvGuid("{CCB3F426-ED43-43F8-B908-2BED49EE09B0}");
 inline constexpr CLSID CLSID_DTrackBar = KvGuid("{B3741346-4006-4DDF-B5F3-218615F2E8BE}");
 
 // A button's dialog result (0 unknown, 1 OK, 2 Cancel ... 15 Custom5), as a number.
@@ -202,4 +204,57 @@ KV_BEGIN_DISPATCH_TABLE(IDTrackBar)
     KV_DISP_PROPGET(54, "noTicks", get_noTicks)
     KV_DISP_PROPPUT(54, "noTicks", put_noTicks)
     KV_DISP_METHOD(201, "SetOnPositionChanged", SetOnPositionChanged)
+KV_END_DISPATCH_TABLE()
+
+// ---- text box and tool tip
+
+KV_DEFINE_IID(IDTextBox, "607F0FF7-6D51-442A-A65D-854F006E422A")
+struct IDTextBox : IDControl {
+    virtual HRESULT OnTextChanged() = 0;
+    virtual HRESULT get_MaxLength(LONG* out) = 0;
+    virtual HRESULT put_MaxLength(LONG value) = 0;
+    virtual HRESULT get_MultiLine(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_MultiLine(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_PasswordChar(BSTR* out) = 0;
+    virtual HRESULT put_PasswordChar(BSTR value) = 0;
+    virtual HRESULT get_ReadOnly(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_ReadOnly(VARIANT_BOOL value) = 0;
+    virtual HRESULT SetOnTextChanged(IDispatch* handler) = 0;
+
+protected:
+    ~IDTextBox() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDTextBox)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_METHOD(101, "OnTextChanged", OnTextChanged)
+    KV_DISP_PROPGET(51, "MaxLength", get_MaxLength)
+    KV_DISP_PROPPUT(51, "MaxLength", put_MaxLength)
+    KV_DISP_PROPGET(52, "MultiLine", get_MultiLine)
+    KV_DISP_PROPPUT(52, "MultiLine", put_MultiLine)
+    KV_DISP_PROPGET(53, "PasswordChar", get_PasswordChar)
+    KV_DISP_PROPPUT(53, "PasswordChar", put_PasswordChar)
+    KV_DISP_PROPGET(54, "ReadOnly", get_ReadOnly)
+    KV_DISP_PROPPUT(54, "ReadOnly", put_ReadOnly)
+    KV_DISP_METHOD(201, "SetOnTextChanged", SetOnTextChanged)
+KV_END_DISPATCH_TABLE()
+
+// Declared for scripts; every own member answers E_NOTIMPL.
+KV_DEFINE_IID(IDToolTip, "884F7774-87DB-4015-BA54-3529ED35BAC7")
+struct IDToolTip : IDControl {
+    virtual HRESULT get_Image(IDispatch** out) = 0;
+    virtual HRESULT put_Image(IDispatch* value) = 0;
+    virtual HRESULT get_Title(BSTR* out) = 0;
+    virtual HRESULT put_Title(BSTR value) = 0;
+
+protected:
+    ~IDToolTip() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDToolTip)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_PROPGET(51, "Image", get_Image)
+    KV_DISP_PROPPUT(51, "Image", put_Image)
+    KV_DISP_PROPGET(52, "Title", get_Title)
+    KV_DISP_PROPPUT(52, "Title", put_Title)
 KV_END_DISPATCH_TABLE()

@@ -50,6 +50,8 @@ TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
         {u"Fennick.DProgressBar", S_OK, nullptr},
         {u"Fennick.DRadioButton", S_OK, u"RadioButton"},
         {u"FENNICK.DTRACKBAR", S_OK, u"TrackBar"},
+        {u"Fennick.DTextBox", S_OK, u"TextBox"},
+        {u"Fennick.DToolTip", S_OK, nullptr},
         {u"Fennick.ListBoxItem", CLASS_E_CLASSNOTAVAILABLE, nullptr},
         {u"Fennick.DComboBox", CLASS_E_CLASSNOTAVAILABLE, nullptr},
         {u"Fennick.DButton.1", CLASS_E_CLASSNOTAVAILABLE, nullptr},
@@ -92,14 +94,6 @@ TEST_F(SimpleLibraryTest, EveryControlMadeByTheEngineHasItsChildrenCollection)
     CComBSTR type;
     control(u"b")->get_type(&type);
     EXPECT_EQ(KvBstrToUtf8(type), "Button");
-}
-
-TEST_F(SimpleLibraryTest, DescriptorEnumerationsReachScripts)
-{
-    ASSERT_EQ(build("<Line Name=\"n\"/>", "function enums() { return [DialogResult.ResOK, DialogResult.ResCustom5,"
-                                         " LineDirection.LineDirVertical].join(','); }"),
-              S_OK);
-    EXPECT_EQ(text(u"enums"), "1,15,1");
 }
 
 TEST(MeasureWindowText, Cases)

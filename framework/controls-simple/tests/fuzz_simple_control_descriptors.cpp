@@ -8,6 +8,8 @@
 #include <framework/controls-simple/CDLine.h>
 #include <framework/controls-simple/CDProgressBar.h>
 #include <framework/controls-simple/CDRadioButton.h>
+#include <framework/controls-simple/CDTextBox.h>
+#include <framework/controls-simple/CDToolTip.h>
 #include <framework/controls-simple/CDTrackBar.h>
 #include <framework/dialogs/CDPanel.h>
 #include <framework/dialogs/CDialogElement.h>
@@ -54,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Maker kMakers[] = {&CDButton::_createInstance,      &CDCheckBox::_createInstance,
                              &CDLabel::_createInstance,       &CDLine::_createInstance,
                              &CDProgressBar::_createInstance, &CDRadioButton::_createInstance,
-                             &CDTrackBar::_createInstance};
+                             &CDTrackBar::_createInstance,    &CDTextBox::_createInstance,
+                             &CDToolTip::_createInstance};
     int id = 101;
     for (Maker make : kMakers) {
         CComPtr<IDControl> control;
