@@ -22,6 +22,7 @@
 #include <shared/OmnivellDiagnostics.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -80,7 +81,9 @@ void CDMFCEngine::_loadControlDescriptor(const std::string& path)
     if (!root || !root.hasAttribute("name"))
         return;
     CString enums;
-    if (EnumScriptOf(descriptor.asNode(), enums))
+    // a descriptor without enumerations adds no line: script error lines stay where the dialog has them
+    if (EnumScriptOf(descriptor.asNode(), enums) &&
+        std::string_view(enums.GetString()).find_first_not_of(" \t\r\n") != std::string_view::npos)
         m_enumScript = m_enumScript + enums + "\n";
     if (root.hasAttribute("type") && root.getAttribute("type").CompareNoCase("COM") != 0)
         return;

@@ -1,0 +1,141 @@
+// The simple control library: the names OmnivellGetObject serves and the
+// type each control reports before Create, and measureWindowText's cases.
+#include "SimpleControlTestSupport.h"
+
+#include <framework/controls-simple/SimpleControlSupport.h>
+
+#include <QFontMetrics>
+
+#include <dlfcn.h>
+
+namespace {
+
+using GetObjectFn = HRESULT (*)(LPCOLESTR, IDispatch**);
+
+} // namespace
+
+class SimpleLibraryTest : public SimpleControlTest {
+protected:
+    void SetUp() override
+    {
+        SimpleControlTest::SetUp();
+        m_module = ::dlopen(KV_FENNICK_SIMPLE_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_TRUE(m_module) << ::dlerror();
+        m_getObject = reinterpret_cast<GetObjectFn>(::dlsym(m_module, "OmnivellGetObject"));
+        ASSERT_TRUE(m_getObject);
+    }
+    void TearDown() override
+    {
+        if (m_module)
+            ::dlclose(m_module);
+        SimpleControlTest::TearDown();
+    }
+    void* m_module = nullptr;
+    GetObjectFn m_getObject = nullptr;
+};
+
+TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
+{
+    struct Case {
+        const char16_t* name;
+        HRESULT expected;
+        const char16_t* type; // null: no type text
+    };
+    const Case kCases[] = {
+        {u"Fennick.DButton", S_OK, nullptr},
+        {u"fennick.dbutton", S_OK, nullptr}, // any case
+        {u"Fennick.DCheckBox", S_OK, u"CheckBox"},
+        {u"Fennick.DLabel", S_OK, u"Label"},
+        {u"Fennick.DLine", S_OK, nullptr},
+        {u"Fennick.DProgressBar", S_OK, nullptr},
+        {u"Fennick.DRadioButton", S_OK, u"RadioButton"},
+        {u"FENNICK.DTRACKBAR", S_OK, u"TrackBar"},
+        {u"Fennick.DTextBox", S_OK, u"TextBox"},
+        {u"Fennick.DToolTip", S_OK, nullptr},
+        {u"Fennick.ListBoxItem", CLASS_E_CLASSNOTAVAILABLE, nullptr},
+        {u"Fennick.DComboBox", CLASS_E_CLASSNOTAVAILABLE, nullptr},
+        {u"Fennick.DButton.1", CLASS_E_CLASSNOTAVAILABLE, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(utf16ToUtf8(c.name));
+        CComPtr<IDispatch> made;
+        ASSERT_EQ(m_getObject(c.name, &made), c.expected);
+        if (c.expected != S_OK) {
+            EXPECT_FALSE(made);
+            continue;
+        }
+        CComPtr<IDControl> control;
+        ASSERT_EQ(made.QueryInterface(&control.p), S_OK);
+        CComBSTR type;
+        control->get_type(&type);
+        if (c.type)
+            EXPECT_EQ(KvBstrToUtf8(type), utf16ToUtf8(c.type));
+        else
+            EXPECT_FALSE(type);
+    }
+    CComPtr<IDispatch> none;
+    EXPECT_EQ(m_getObject(nullptr, &none), E_INVALIDARG);
+}
+
+TEST_F(SimpleLibraryTest, EveryControlMadeByTheEngineHasItsChildrenCollection)
+{
+    ASSERT_EQ(build("<Button Name=\"b\"/><CheckBox Name=\"c\"/><RadioButton Name=\"r\"/><Label Name=\"l\"/>"
+                    "<Line Name=\"n\"/><ProgressBar Name=\"p\"/><TrackBar Name=\"t\"/>"),
+              S_OK);
+    for (const char16_t* name : {u"b", u"c", u"r", u"l", u"n", u"p", u"t"}) {
+        SCOPED_TRACE(utf16ToUtf8(name));
+        CComPtr<IDControl> c = control(name);
+        ASSERT_TRUE(c);
+        CComPtr<IDispatch> children;
+        EXPECT_EQ(c->get_children(&children), S_OK);
+        EXPECT_TRUE(widget(name));
+    }
+    // the descriptors' element names replace the type texts
+    CComBSTR type;
+    control(u"b")->get_type(&type);
+    EXPECT_EQ(KvBstrToUtf8(type), "Button");
+}
+
+TEST(MeasureWindowText, Cases)
+{
+    PaneronTestApplication();
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    const int average = metrics.averageCharWidth();
+    using KvSimple::measureWindowText;
+    KvSimple::TextSize size, expected;
+
+    // ampersands go, all of them; an empty text measures one "|"
+    EXPECT_TRUE(measureWindowText(size, font, "&Save", false, 500));
+    EXPECT_TRUE(measureWindowText(expected, font, "Save", false, 500));
+    EXPECT_EQ(size.width, expected.width);
+    measureWindowText(size, font, "a&&b", true, 0);
+    EXPECT_EQ(size.width, metrics.horizontalAdvance("ab") + average);
+    measureWindowText(size, font, "", true, 0);
+    EXPECT_EQ(size.width, metrics.horizontalAdvance("|") + average);
+    EXPECT_EQ(size.height, line);
+
+    // line by line: the widest line plus an average character, lines times the height
+    EXPECT_TRUE(measureWindowText(size, font, "ab\ncdef", true, 0));
+    EXPECT_EQ(size.width, metrics.horizontalAdvance("cdef") + average);
+    EXPECT_EQ(size.height, 2 * line);
+    EXPECT_FALSE(measureWindowText(size, font, "abc", true, 0));
+    EXPECT_EQ(size.width, metrics.horizontalAdvance("abc") + average);
+    EXPECT_EQ(size.height, line);
+
+    // wrapped at 50 pixels: several lines, none wider than 50
+    const QString sentence = "a bb cc dd ee ff gg hh ii jj kk ll";
+    EXPECT_TRUE(measureWindowText(size, font, sentence, false, 50));
+    EXPECT_LE(size.width, 50);
+    EXPECT_GE(size.height, 3 * line);
+    // a single word wider than the wrap width makes it wider
+    measureWindowText(size, font, "Wonderfullylongword", false, 20);
+    EXPECT_GT(size.width, 20);
+    // a wrap width below 1 measures unwrapped: one line as wide as the sentence
+    EXPECT_TRUE(measureWindowText(size, font, sentence, false, 0));
+    EXPECT_EQ(size.height, line);
+    EXPECT_GE(size.width, metrics.horizontalAdvance(sentence));
+    measureWindowText(size, font, sentence, false, -17);
+    EXPECT_EQ(size.height, line);
+}
