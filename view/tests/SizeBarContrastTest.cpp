@@ -58,7 +58,7 @@ public:
     {
         for (const auto& [id, text] : {std::pair{"ID_REPORTVIEW_NAME_COLUMN", "Name"}, std::pair{"ID_REPORTVIEW_SIZE_COLUMN", "Size"},
                                        std::pair{"ID_REPORTVIEW_TYPE_COLUMN", "Type"},
-                                       std::pair{"ID_REPORTVIEW_DATEMODIFIED_COLUMN", "Date Modified"}})
+                                       std::pair{"ID_REPORTVIEW_DATEMODIFIED_COLUMN", "Date Created"}})
             if (key.Find(id) >= 0)
                 return text;
         return key;
