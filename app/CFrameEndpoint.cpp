@@ -2,7 +2,7 @@
 // turns SIGTERM and SIGINT into a queued close on the user-interface thread.
 #include "CFrameEndpoint.h"
 
-#include <KnownFolders.h>
+#include <EndpointListener.h>
 #include <WindowEndpoint.h>
 
 #include <QMetaObject>
@@ -11,12 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -30,32 +25,6 @@ void onTerminationSignal(int)
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
     errno = saved;
-}
-
-// Reads exactly size bytes, waiting at most a second for each part.
-bool readAll(int fd, unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, 1000) <= 0)
-            return false;
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool fillAddress(const std::string& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
 }
 
 } // namespace
@@ -76,22 +45,10 @@ CFrameEndpoint::CFrameEndpoint(const std::string& windowClass, std::function<voi
         connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] { onSignal(); });
     }
 
-    const std::string path = windowEndpointPath(windowClass, ::getpid());
-    sockaddr_un address{};
-    if (!fillAddress(path, address))
+    m_listener = std::make_unique<CEndpointListener>(windowEndpointPath(windowClass, ::getpid()));
+    if (!m_listener->isValid())
         return;
-    m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_socket < 0)
-        return;
-    ::unlink(path.c_str()); // a stale socket of an earlier process with our pid
-    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(m_socket, 4) != 0) {
-        ::close(m_socket);
-        m_socket = -1;
-        return;
-    }
-    ::chmod(path.c_str(), 0600);
-    m_path = path;
-    m_socketNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
+    m_socketNotifier = new QSocketNotifier(m_listener->descriptor(), QSocketNotifier::Read, this);
     connect(m_socketNotifier, &QSocketNotifier::activated, this, [this] { onConnection(); });
 }
 
@@ -99,10 +56,6 @@ CFrameEndpoint::~CFrameEndpoint()
 {
     delete m_socketNotifier;
     delete m_signalNotifier;
-    if (m_socket >= 0) {
-        ::close(m_socket);
-        ::unlink(m_path.c_str());
-    }
 }
 
 void CFrameEndpoint::onSignal()
@@ -116,23 +69,18 @@ void CFrameEndpoint::onSignal()
 
 void CFrameEndpoint::onConnection()
 {
-    const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0)
+    const CEndpointListener::Connection client = m_listener->accept(::getuid());
+    if (!client.fd)
         return;
-    ucred peer{};
-    socklen_t length = sizeof(peer);
     bool accepted = false;
-    if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid()) {
+    if (client.isSameUser) {
         unsigned char frame[kWindowMessageBytes];
-        if (readAll(client, frame, sizeof(frame))) {
+        if (readEndpointBytes(client.fd.get(), frame, sizeof(frame))) {
             const KvWindowMessage message = decodeWindowMessage(frame);
             accepted = message.message == kWindowMessageCommand && message.wParam == kCloseCommand;
         }
     }
-    unsigned char reply[4];
-    encodeReplyWord(accepted ? 1 : 0, reply);
-    [[maybe_unused]] const ssize_t written = ::send(client, reply, sizeof(reply), MSG_NOSIGNAL);
-    ::close(client);
+    sendEndpointWord(client.fd.get(), accepted ? 1 : 0);
     if (accepted && m_onClose)
         QMetaObject::invokeMethod(this, [this] { m_onClose(); }, Qt::QueuedConnection);
 }
@@ -142,3 +90,5 @@ bool CFrameEndpoint::sendCommand(const std::string& path, unsigned command)
     const KvWindowMessage message{kWindowMessageCommand, command, 0};
     return sendWindowMessage(path, message, 5000).status == KvSendStatus::Taken;
 }
+
+const std::string& CFrameEndpoint::path() const { return m_listener->path(); }

@@ -13,8 +13,10 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class CEndpointListener;
 class QSocketNotifier;
 
 class CFrameEndpoint : public QObject {
@@ -25,7 +27,7 @@ public:
     ~CFrameEndpoint() override;
 
     // The socket path, empty when the endpoint could not be made.
-    const std::string& path() const { return m_path; }
+    const std::string& path() const;
 
     // Sends a WM_COMMAND with the command to the endpoint at path; true when it
     // was taken. For other processes (and tests).
@@ -36,8 +38,7 @@ private:
     void onSignal();
 
     std::function<void()> m_onClose;
-    std::string m_path;
-    int m_socket = -1;
+    std::unique_ptr<CEndpointListener> m_listener; // the socket, unlinked with it
     QSocketNotifier* m_socketNotifier = nullptr; // child
     QSocketNotifier* m_signalNotifier = nullptr; // child
 };

@@ -1,6 +1,7 @@
 // WindowEndpoint: framing, listing and the sending side of window endpoints.
 #include "WindowEndpoint.h"
 
+#include "EndpointListener.h"
 #include "FileRead.h"
 #include "KnownFolders.h"
 
@@ -37,16 +38,6 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
         if (n == 0 || errno != EINTR)
             return false;
     }
-}
-
-bool fillAddress(const std::string& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
 }
 
 void putWord(unsigned char* out, std::uint32_t value)
@@ -118,7 +109,7 @@ KvSendOutcome sendWindowMessage(const std::string& path, const KvWindowMessage& 
     KvSendOutcome outcome;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     sockaddr_un address{};
-    if (!fillAddress(path, address))
+    if (!fillEndpointAddress(path, address))
         return outcome;
     const CUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd)

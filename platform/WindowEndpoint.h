@@ -2,8 +2,8 @@
 // main frame's close command): the wire format of their messages, the list of
 // the endpoints of a window class (FindWindow) and sending one message with a
 // time-out (SendMessage). The receiving side belongs to the window's owner
-// (the main frame's CFrameEndpoint). Any thread; calls block at most their
-// time-out.
+// (the main frame's CFrameEndpoint), over CEndpointListener (EndpointListener.h).
+// Any thread; calls block at most their time-out.
 //
 // An endpoint is a Unix stream socket "<class>.<pid>" in the per-user runtime
 // folder (mode 0700). A message is 12 bytes: the message number, its wParam

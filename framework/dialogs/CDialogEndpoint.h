@@ -12,14 +12,18 @@
 // connection that sends nothing within a second is dropped.
 #pragma once
 
+#include <FileRead.h>
+
 #include <QObject>
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
+class CEndpointListener;
 class QSocketNotifier;
 
 class CDialogEndpoint : public QObject {
@@ -39,7 +43,7 @@ public:
     CDialogEndpoint& operator=(const CDialogEndpoint&) = delete;
 
     // The socket path, empty when the endpoint could not be made.
-    const std::string& path() const { return m_path; }
+    const std::string& path() const;
     // The user whose peers are accepted (the process's own; tests stand in another).
     void setAcceptedUid(uid_t uid) { m_acceptedUid = uid; }
 
@@ -53,14 +57,13 @@ private:
     void onConnection();
 
     Receiver m_receive;
-    std::string m_path;
-    int m_socket = -1;
+    std::unique_ptr<CEndpointListener> m_listener; // the socket, unlinked with it; null without a runtime folder
     uid_t m_acceptedUid;
     QSocketNotifier* m_notifier = nullptr; // child
     void _finish(int ackId, bool ran);
 
     struct Pending {
-        int fd = -1;
+        CUniqueFd fd;           // the connection, once the first word was sent
         bool replied = false;   // the first word was sent
         bool finished = false;  // acknowledged before the reply went
         bool ran = false;
