@@ -45,11 +45,13 @@ void CDForm::FinalRelease()
 
 CDFormDialog* CDForm::childDialog() const { return m_child; }
 
+IDControl* CDForm::_innerControl() const { return m_child ? m_child->innerRoot() : nullptr; }
+
 CComPtr<IDForm> CDForm::_innerForm() const
 {
     CComPtr<IDForm> form;
-    if (m_child && m_child->innerRoot())
-        m_child->innerRoot()->QueryInterface(IID_IDForm, reinterpret_cast<void**>(&form.p));
+    if (IDControl* inner = _innerControl())
+        inner->QueryInterface(IID_IDForm, reinterpret_cast<void**>(&form.p));
     return form;
 }
 
@@ -160,7 +162,7 @@ HRESULT CDForm::CleanUp() noexcept
 HRESULT CDForm::Pack(VARIANT_BOOL bResize) noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        IDControl* inner = m_child ? m_child->innerRoot() : nullptr;
+        IDControl* inner = _innerControl();
         if (!inner)
             return S_OK;
         if (bResize) {
@@ -176,39 +178,39 @@ HRESULT CDForm::Pack(VARIANT_BOOL bResize) noexcept
 
 HRESULT CDForm::get_width(int* out) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->get_width(out);
     return CDFormStateImpl::get_width(out);
 }
 HRESULT CDForm::put_width(int value) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->put_width(value);
     return CDFormStateImpl::put_width(value);
 }
 HRESULT CDForm::get_height(int* out) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->get_height(out);
     return CDFormStateImpl::get_height(out);
 }
 HRESULT CDForm::put_height(int value) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->put_height(value);
     return CDFormStateImpl::put_height(value);
 }
 HRESULT CDForm::SetRect(int left, int top, int right, int bottom) noexcept
 {
     CDFormStateImpl::SetRect(left, top, right, bottom);
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->SetSize(right - left, bottom - top);
     return S_OK;
 }
 HRESULT CDForm::SetSize(int width, int height) noexcept
 {
     CDFormStateImpl::SetSize(width, height);
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->SetSize(width, height);
     return S_OK;
 }

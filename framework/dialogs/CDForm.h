@@ -80,6 +80,7 @@ public:
     CDFormDialog* childDialog() const;
 
 private:
+    IDControl* _innerControl() const; // the embedded window control, null before Load
     CComPtr<IDForm> _innerForm() const;
 
     CComPtr<IDEngine> m_formEngine;
