@@ -45,11 +45,13 @@ void CDForm::FinalRelease()
 
 CDFormDialog* CDForm::childDialog() const { return m_child; }
 
+IDControl* CDForm::_innerControl() const { return m_child ? m_child->innerRoot() : nullptr; }
+
 CComPtr<IDForm> CDForm::_innerForm() const
 {
     CComPtr<IDForm> form;
-    if (m_child && m_child->innerRoot())
-        m_child->innerRoot()->QueryInterface(IID_IDForm, reinterpret_cast<void**>(&form.p));
+    if (IDControl* inner = _innerControl())
+        inner->QueryInterface(IID_IDForm, reinterpret_cast<void**>(&form.p));
     return form;
 }
 
@@ -151,7 +153,7 @@ HRESULT CDForm::CleanUp() noexcept
         m_events.clear();
         if (m_child)
             m_child->tearDown();
-        return IDControlImpl<IDForm>::CleanUp();
+        return CDFormStateImpl::CleanUp();
     });
 }
 
@@ -160,7 +162,7 @@ HRESULT CDForm::CleanUp() noexcept
 HRESULT CDForm::Pack(VARIANT_BOOL bResize) noexcept
 {
     return KvComCall([&]() -> HRESULT {
-        IDControl* inner = m_child ? m_child->innerRoot() : nullptr;
+        IDControl* inner = _innerControl();
         if (!inner)
             return S_OK;
         if (bResize) {
@@ -176,76 +178,45 @@ HRESULT CDForm::Pack(VARIANT_BOOL bResize) noexcept
 
 HRESULT CDForm::get_width(int* out) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->get_width(out);
-    return IDControlImpl<IDForm>::get_width(out);
+    return CDFormStateImpl::get_width(out);
 }
 HRESULT CDForm::put_width(int value) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->put_width(value);
-    return IDControlImpl<IDForm>::put_width(value);
+    return CDFormStateImpl::put_width(value);
 }
 HRESULT CDForm::get_height(int* out) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->get_height(out);
-    return IDControlImpl<IDForm>::get_height(out);
+    return CDFormStateImpl::get_height(out);
 }
 HRESULT CDForm::put_height(int value) noexcept
 {
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    if (IDControl* inner = _innerControl())
         return inner->put_height(value);
-    return IDControlImpl<IDForm>::put_height(value);
+    return CDFormStateImpl::put_height(value);
 }
 HRESULT CDForm::SetRect(int left, int top, int right, int bottom) noexcept
 {
-    IDControlImpl<IDForm>::SetRect(left, top, right, bottom);
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    CDFormStateImpl::SetRect(left, top, right, bottom);
+    if (IDControl* inner = _innerControl())
         return inner->SetSize(right - left, bottom - top);
     return S_OK;
 }
 HRESULT CDForm::SetSize(int width, int height) noexcept
 {
-    IDControlImpl<IDForm>::SetSize(width, height);
-    if (IDControl* inner = m_child ? m_child->innerRoot() : nullptr)
+    CDFormStateImpl::SetSize(width, height);
+    if (IDControl* inner = _innerControl())
         return inner->SetSize(width, height);
     return S_OK;
 }
 
 // ---- IDForm
 
-HRESULT CDForm::get_AcceptButtonName(BSTR* out) noexcept { return s_copy(m_acceptButtonName, out); }
-HRESULT CDForm::put_AcceptButtonName(BSTR value) noexcept
-{
-    m_acceptButtonName = value;
-    return S_OK;
-}
-HRESULT CDForm::get_CancelButtonName(BSTR* out) noexcept { return s_copy(m_cancelButtonName, out); }
-HRESULT CDForm::put_CancelButtonName(BSTR value) noexcept
-{
-    m_cancelButtonName = value;
-    return S_OK;
-}
-HRESULT CDForm::get_DialogResult(tagEDialogResult* out) noexcept { return s_value(out, m_dialogResult); }
-HRESULT CDForm::put_DialogResult(tagEDialogResult value) noexcept
-{
-    m_dialogResult = value;
-    return S_OK;
-}
-HRESULT CDForm::get_StartPosition(tagEStartPosition* out) noexcept { return s_value(out, m_startPosition); }
-HRESULT CDForm::put_StartPosition(tagEStartPosition value) noexcept
-{
-    m_startPosition = value;
-    return S_OK;
-}
-HRESULT CDForm::get_UseAssocIcon(VARIANT_BOOL* out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = m_useAssocIcon;
-    return S_OK;
-}
 HRESULT CDForm::Close() noexcept
 {
     if (m_child)

@@ -11,15 +11,14 @@
 //   it is created, so its Create already sees that window.
 #pragma once
 
+#include "CDFormStateImpl.h"
 #include "FormEvents.h"
-#include "PaneronForms.h"
 
 #include <com/ComObject.h>
-#include <shared/IDControlImpl.h>
 
 class CDFormDialog;
 
-class CDForm : public CComObjectRoot, public CComCoClass<CDForm, &CLSID_DForm>, public IDControlImpl<IDForm> {
+class CDForm : public CComObjectRoot, public CComCoClass<CDForm, &CLSID_DForm>, public CDFormStateImpl {
 public:
     KV_DECLARE_REGISTRY("Paneron.DForm.1", "Paneron.DForm", "DForm Class")
 
@@ -46,17 +45,9 @@ public:
     HRESULT SetSize(int width, int height) noexcept override;
     HRESULT CleanUp() noexcept override;
 
-    // ---- IDForm
-    HRESULT get_AcceptButtonName(BSTR* out) noexcept override;
-    HRESULT put_AcceptButtonName(BSTR value) noexcept override;
-    HRESULT get_CancelButtonName(BSTR* out) noexcept override;
-    HRESULT put_CancelButtonName(BSTR value) noexcept override;
-    HRESULT get_DialogResult(tagEDialogResult* out) noexcept override;
-    HRESULT put_DialogResult(tagEDialogResult value) noexcept override;
+    // ---- IDForm (the stored state is CDFormStateImpl's)
     HRESULT get_Icon(BSTR*) noexcept override { return S_OK; }
     HRESULT put_Icon(BSTR) noexcept override { return S_OK; }
-    HRESULT get_StartPosition(tagEStartPosition* out) noexcept override;
-    HRESULT put_StartPosition(tagEStartPosition value) noexcept override;
     HRESULT Close() noexcept override;
     HRESULT ShowDialog(BSTR, tagEDialogResult*) noexcept override { return S_OK; }
     HRESULT StartTimer(int msc) noexcept override;
@@ -83,44 +74,20 @@ public:
     HRESULT OnVisibleChanged() noexcept override { return FireScriptEvent(m_events.onVisibleChanged, {}); }
     HRESULT get_AlwaysOnTop(VARIANT_BOOL*) noexcept override { return S_OK; }
     HRESULT put_AlwaysOnTop(VARIANT_BOOL) noexcept override { return S_OK; }
-    HRESULT get_HideSizeGrip(VARIANT_BOOL* out) noexcept override { return s_value(out, m_hideSizeGrip); }
-    HRESULT put_HideSizeGrip(VARIANT_BOOL value) noexcept override
-    {
-        m_hideSizeGrip = value;
-        return S_OK;
-    }
     HRESULT OnBeforeShow(VARIANT_BOOL* pVal) noexcept override { return KvFireAnswerEvent(*this, m_events.onBeforeShow, {}, pVal); }
-    HRESULT get_UseAssocIcon(VARIANT_BOOL* out) noexcept override;
-    HRESULT put_UseAssocIcon(VARIANT_BOOL value) noexcept override
-    {
-        m_useAssocIcon = value;
-        return S_OK;
-    }
-    HRESULT get_customFocus(VARIANT_BOOL* out) noexcept override { return s_value(out, m_customFocus); }
-    HRESULT put_customFocus(VARIANT_BOOL value) noexcept override
-    {
-        m_customFocus = value;
-        return S_OK;
-    }
 
     // The child window (tests).
     CDFormDialog* childDialog() const;
 
 private:
+    IDControl* _innerControl() const; // the embedded window control, null before Load
     CComPtr<IDForm> _innerForm() const;
 
-    VARIANT_BOOL m_hideSizeGrip = VARIANT_FALSE;
-    tagEDialogResult m_dialogResult = ResUnknown;
-    CComBSTR m_acceptButtonName;
-    CComBSTR m_cancelButtonName;
-    tagEStartPosition m_startPosition = WindowsDefaultLocation;
     CComPtr<IDEngine> m_formEngine;
     bool m_created = false;        // Create made the child window's object ready
     QPointer<CDFormDialog> m_child; // owned (deleted with the form)
     QPointer<QWidget> m_parentWindow;
     CComBSTR m_rootPath;
-    VARIANT_BOOL m_useAssocIcon = VARIANT_FALSE;
-    VARIANT_BOOL m_customFocus = VARIANT_FALSE;
     XmlNode m_descriptor;
     FormEventHandlers m_events;
 };

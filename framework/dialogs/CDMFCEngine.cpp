@@ -18,6 +18,7 @@
 #include <framework/loader/IObjectLoader.h>
 #include <framework/vocabra/IVocabra.h>
 #include <shared/OmnivellDiagnostics.h>
+#include <shared/OmnivellObjectFactory.h>
 #include <shared/OmnivellPaths.h>
 
 #include <climits>
@@ -45,22 +46,6 @@ std::string s_slashes(std::string text)
         if (c == '\\')
             c = '/';
     return text;
-}
-
-bool s_sameNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -344,7 +329,7 @@ HRESULT CDMFCEngine::GetControl(BSTR name, IDControl** out) noexcept
     if (SysStringLen(name) == 0)
         return S_FALSE;
     for (const ControlEntry& entry : m_controls)
-        if (s_sameNoCase(KvBstrView(entry.name), KvBstrView(name)))
+        if (KvOmnivellNameEquals(KvBstrView(entry.name), KvBstrView(name)))
             return entry.control->QueryInterface(IID_IDControl, reinterpret_cast<void**>(out));
     return S_FALSE;
 }
@@ -516,7 +501,7 @@ HRESULT CDMFCEngine::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, IT
         const std::u16string_view wanted(name);
         if (!(mask & SCRIPTINFO_IUNKNOWN) || !item)
             return (mask & SCRIPTINFO_ITYPEINFO) ? TYPE_E_ELEMENTNOTFOUND : S_OK;
-        if (s_sameNoCase(wanted, u"engine")) {
+        if (KvOmnivellNameEquals(wanted, u"engine")) {
             *item = static_cast<IDispatchEx*>(this);
             (*item)->AddRef();
             return S_OK;

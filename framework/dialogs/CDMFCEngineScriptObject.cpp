@@ -8,6 +8,7 @@
 #include <com/DispatchTable.h>
 #include <framework/loader/IObjectLoader.h>
 #include <framework/vocabra/IVocabra.h>
+#include <shared/OmnivellObjectFactory.h>
 
 namespace {
 
@@ -44,22 +45,6 @@ constexpr DispMember kMembers[] = {
     {"applyThemeWithColor", kApplyThemeWithColor, DISPATCH_METHOD, nullptr, 0, -1, VT_EMPTY, {}, nullptr},
 };
 constexpr DispInterface kEngineTable{&IID_IDispatchEx, "engine", kMembers, unsigned(std::size(kMembers))};
-
-bool s_sameNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Argument i of the script call (0: the first) from the reversed list.
 VARIANT& s_arg(DISPPARAMS* params, UINT i) { return params->rgvarg[params->cArgs - 1 - i]; }
@@ -110,12 +95,12 @@ HRESULT CDMFCEngine::GetDispID(BSTR name, DWORD, DISPID* id) noexcept
     *id = DISPID_UNKNOWN;
     const std::u16string_view wanted = KvBstrView(name);
     for (const ControlEntry& entry : m_controls)
-        if (SysStringLen(entry.name) > 0 && s_sameNoCase(KvBstrView(entry.name), wanted)) {
+        if (SysStringLen(entry.name) > 0 && KvOmnivellNameEquals(KvBstrView(entry.name), wanted)) {
             *id = entry.id;
             return S_OK;
         }
     for (const DispMember& member : kMembers)
-        if (s_sameNoCase(utf8ToUtf16(member.name), wanted)) {
+        if (KvOmnivellNameEquals(utf8ToUtf16(member.name), wanted)) {
             *id = member.id;
             return S_OK;
         }
@@ -205,7 +190,7 @@ HRESULT CDMFCEngine::_invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT*
             // of names that differ only in case, the first completed control answers
             const ControlEntry* first = &named;
             for (const ControlEntry& entry : m_controls)
-                if (s_sameNoCase(KvBstrView(entry.name), KvBstrView(named.name))) {
+                if (KvOmnivellNameEquals(KvBstrView(entry.name), KvBstrView(named.name))) {
                     first = &entry;
                     break;
                 }

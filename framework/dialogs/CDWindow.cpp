@@ -23,17 +23,6 @@ bool s_isFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-HRESULT s_copyOut(const CComBSTR& value, BSTR* out)
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!value)
-        return S_OK;
-    *out = value.Copy();
-    return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 } // namespace
 
 CDWindow::CDWindow() = default;
@@ -107,7 +96,7 @@ HRESULT CDWindow::CleanUp() noexcept
     return KvComCall([&]() -> HRESULT {
         m_events.clear();
         m_dialog = nullptr;
-        return IDControlImpl<IDForm>::CleanUp();
+        return CDFormStateImpl::CleanUp();
     });
 }
 
@@ -324,36 +313,12 @@ void CDWindow::_layOut(VARIANT_BOOL bResize)
 
 // ---- IDForm state
 
-HRESULT CDWindow::get_AcceptButtonName(BSTR* out) noexcept { return s_copyOut(m_acceptButtonName, out); }
-HRESULT CDWindow::put_AcceptButtonName(BSTR value) noexcept
-{
-    m_acceptButtonName = value;
-    return S_OK;
-}
-HRESULT CDWindow::get_CancelButtonName(BSTR* out) noexcept { return s_copyOut(m_cancelButtonName, out); }
-HRESULT CDWindow::put_CancelButtonName(BSTR value) noexcept
-{
-    m_cancelButtonName = value;
-    return S_OK;
-}
-HRESULT CDWindow::get_DialogResult(tagEDialogResult* out) noexcept { return s_value(out, m_dialogResult); }
-HRESULT CDWindow::put_DialogResult(tagEDialogResult value) noexcept
-{
-    m_dialogResult = value;
-    return S_OK;
-}
-HRESULT CDWindow::get_Icon(BSTR* out) noexcept { return s_copyOut(m_icon, out); }
+HRESULT CDWindow::get_Icon(BSTR* out) noexcept { return s_copy(m_icon, out); }
 HRESULT CDWindow::put_Icon(BSTR value) noexcept
 {
     m_icon = value;
     if (m_window)
         m_window->update();
-    return S_OK;
-}
-HRESULT CDWindow::get_StartPosition(tagEStartPosition* out) noexcept { return s_value(out, m_startPosition); }
-HRESULT CDWindow::put_StartPosition(tagEStartPosition value) noexcept
-{
-    m_startPosition = value;
     return S_OK;
 }
 HRESULT CDWindow::get_AlwaysOnTop(VARIANT_BOOL* out) noexcept
@@ -372,32 +337,18 @@ HRESULT CDWindow::put_AlwaysOnTop(VARIANT_BOOL value) noexcept
         m_window->show(); // a changed flag hides a top-level window
     return S_OK;
 }
-HRESULT CDWindow::get_HideSizeGrip(VARIANT_BOOL* out) noexcept { return s_value(out, m_hideSizeGrip); }
 HRESULT CDWindow::put_HideSizeGrip(VARIANT_BOOL value) noexcept
 {
-    m_hideSizeGrip = value;
+    CDFormStateImpl::put_HideSizeGrip(value);
     if (m_dialog)
         m_dialog->showSizeGrips(value != VARIANT_TRUE);
     return S_OK;
 }
-HRESULT CDWindow::get_UseAssocIcon(VARIANT_BOOL* out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = m_useAssocIcon;
-    return S_OK;
-}
 HRESULT CDWindow::put_UseAssocIcon(VARIANT_BOOL value) noexcept
 {
-    m_useAssocIcon = value;
+    CDFormStateImpl::put_UseAssocIcon(value);
     if (m_window)
         m_window->update();
-    return S_OK;
-}
-HRESULT CDWindow::get_customFocus(VARIANT_BOOL* out) noexcept { return s_value(out, m_customFocus); }
-HRESULT CDWindow::put_customFocus(VARIANT_BOOL value) noexcept
-{
-    m_customFocus = value;
     return S_OK;
 }
 

@@ -16,16 +16,15 @@
 //   waits for it before it goes.
 #pragma once
 
+#include "CDFormStateImpl.h"
 #include "FormEvents.h"
 #include "IDialogWindow.h"
-#include "PaneronForms.h"
 
 #include <com/ComObject.h>
-#include <shared/IDControlImpl.h>
 
 class CDWindow : public CComObjectRoot,
                  public CComCoClass<CDWindow, &CLSID_DWindow>,
-                 public IDControlImpl<IDForm>,
+                 public CDFormStateImpl,
                  public IDRootControl {
 public:
     BEGIN_COM_MAP(CDWindow)
@@ -49,17 +48,9 @@ public:
     HRESULT SetRect(int left, int top, int right, int bottom) noexcept override;
     HRESULT CleanUp() noexcept override;
 
-    // ---- IDForm
-    HRESULT get_AcceptButtonName(BSTR* out) noexcept override;
-    HRESULT put_AcceptButtonName(BSTR value) noexcept override;
-    HRESULT get_CancelButtonName(BSTR* out) noexcept override;
-    HRESULT put_CancelButtonName(BSTR value) noexcept override;
-    HRESULT get_DialogResult(tagEDialogResult* out) noexcept override;
-    HRESULT put_DialogResult(tagEDialogResult value) noexcept override;
+    // ---- IDForm (the stored state is CDFormStateImpl's; these setters also update the window)
     HRESULT get_Icon(BSTR* out) noexcept override;
     HRESULT put_Icon(BSTR value) noexcept override;
-    HRESULT get_StartPosition(tagEStartPosition* out) noexcept override;
-    HRESULT put_StartPosition(tagEStartPosition value) noexcept override;
     HRESULT Close() noexcept override;
     HRESULT ShowDialog(BSTR path, tagEDialogResult* result) noexcept override;
     HRESULT StartTimer(int msc) noexcept override;
@@ -83,13 +74,9 @@ public:
     HRESULT OnVisibleChanged() noexcept override;
     HRESULT get_AlwaysOnTop(VARIANT_BOOL* out) noexcept override;
     HRESULT put_AlwaysOnTop(VARIANT_BOOL value) noexcept override;
-    HRESULT get_HideSizeGrip(VARIANT_BOOL* out) noexcept override;
     HRESULT put_HideSizeGrip(VARIANT_BOOL value) noexcept override;
     HRESULT OnBeforeShow(VARIANT_BOOL* pVal) noexcept override;
-    HRESULT get_UseAssocIcon(VARIANT_BOOL* out) noexcept override;
     HRESULT put_UseAssocIcon(VARIANT_BOOL value) noexcept override;
-    HRESULT get_customFocus(VARIANT_BOOL* out) noexcept override;
-    HRESULT put_customFocus(VARIANT_BOOL value) noexcept override;
 
 private:
     struct Totals {
@@ -99,14 +86,7 @@ private:
     void _layOut(VARIANT_BOOL bResize);
 
     IDialogWindow* m_dialog = nullptr; // the window this control lives on (set with m_window)
-    VARIANT_BOOL m_hideSizeGrip = VARIANT_FALSE;
-    tagEDialogResult m_dialogResult = ResUnknown;
-    tagEStartPosition m_startPosition = WindowsDefaultLocation;
-    CComBSTR m_acceptButtonName;
-    CComBSTR m_cancelButtonName;
     CComBSTR m_icon;
-    VARIANT_BOOL m_useAssocIcon = VARIANT_FALSE;
-    VARIANT_BOOL m_customFocus = VARIANT_FALSE;
     bool m_heightUnset = false;
     FormEventHandlers m_events;
 };

@@ -4,6 +4,7 @@
 #include <shared/IDControlImpl.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -41,50 +42,45 @@ void s_refresh(Child& c)
     c = s_read(control);
 }
 
-CString s_lower(CString word)
+template <class E>
+struct WordValue {
+    const char* word;
+    E value;
+};
+
+// Sets value to the entry whose word matches (ignoring case); an unknown word
+// leaves it as it was.
+template <class E>
+void s_parseWord(CString word, E& value, std::initializer_list<WordValue<E>> words)
 {
     word.MakeLower();
-    return word;
+    for (const WordValue<E>& entry : words)
+        if (word == entry.word) {
+            value = entry.value;
+            return;
+        }
 }
 
 } // namespace
 
 void KvParseHorizontalAlign(CString word, tagEHorizontalAlign& value)
 {
-    word = s_lower(word);
-    if (word == "right")
-        value = HorzAlignRight;
-    else if (word == "left")
-        value = HorzAlignLeft;
-    else if (word == "center" || word == "centre")
-        value = HorzAlignCenter;
+    s_parseWord(word, value,
+        {{"right", HorzAlignRight}, {"left", HorzAlignLeft}, {"center", HorzAlignCenter}, {"centre", HorzAlignCenter}});
 }
 
 void KvParseVerticalAlign(CString word, tagEVerticalAlign& value)
 {
-    word = s_lower(word);
-    if (word == "top")
-        value = VertAlignTop;
-    else if (word == "bottom")
-        value = VertAlignBottom;
-    else if (word == "center" || word == "centre")
-        value = VertAlignCenter;
+    s_parseWord(word, value,
+        {{"top", VertAlignTop}, {"bottom", VertAlignBottom}, {"center", VertAlignCenter}, {"centre", VertAlignCenter}});
 }
 
 void KvParseControlFlow(CString word, tagEControlFlow& value)
 {
-    word = s_lower(word);
-    if (word == "vertical")
-        value = ControlFlowVertical;
-    else if (word == "horizontal")
-        value = ControlFlowHorizontal;
+    s_parseWord(word, value, {{"vertical", ControlFlowVertical}, {"horizontal", ControlFlowHorizontal}});
 }
 
-void KvParsePanelStyle(CString word, tagEPanelStyle& value)
-{
-    if (s_lower(word) == "group")
-        value = PanelGroup;
-}
+void KvParsePanelStyle(CString word, tagEPanelStyle& value) { s_parseWord(word, value, {{"group", PanelGroup}}); }
 
 void KvParsePadding(CString text, std::uint16_t& value)
 {
