@@ -80,12 +80,15 @@ void CCachedIconManager::loadSpecialIcons()
 {
     // the product's two icons come from the icon theme, with the style's as fallback
     QStyle* style = QApplication::style();
+    if (style != m_fallbackStyle) {
+        m_fallbackStyle = style;
+        m_junctionFallback = style ? style->standardIcon(QStyle::SP_DirLinkIcon) : QIcon();
+        m_unresolvedFallback = style ? style->standardIcon(QStyle::SP_FileIcon) : QIcon();
+    }
     if (!m_icons.count(kJunctionKey))
-        m_icons[kJunctionKey] = QIcon::fromTheme(QStringLiteral("folder-remote"),
-                                                 style ? style->standardIcon(QStyle::SP_DirLinkIcon) : QIcon());
+        m_icons[kJunctionKey] = QIcon::fromTheme(QStringLiteral("folder-remote"), m_junctionFallback);
     if (!m_icons.count(kUnresolvedKey))
-        m_icons[kUnresolvedKey] = QIcon::fromTheme(QStringLiteral("unknown"),
-                                                   style ? style->standardIcon(QStyle::SP_FileIcon) : QIcon());
+        m_icons[kUnresolvedKey] = QIcon::fromTheme(QStringLiteral("unknown"), m_unresolvedFallback);
 }
 
 void CCachedIconManager::clear()

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+class QStyle;
+
 class CCachedIconManager {
 public:
     static constexpr int kJunctionKey = 0x7FFFFFFF;
@@ -48,4 +50,9 @@ private:
     std::map<int, QIcon> m_icons;
     std::map<std::string, int> m_indexOfKind;
     int m_iconQueries = 0;
+    // The style's fallbacks of the two special icons, kept across reloads (the
+    // style draws them from its own images, which only a new style changes).
+    const QStyle* m_fallbackStyle = nullptr; // not owned; compared only
+    QIcon m_junctionFallback;
+    QIcon m_unresolvedFallback;
 };

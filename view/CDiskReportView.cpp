@@ -333,6 +333,12 @@ void CDiskReportView::_onFacts(const std::vector<CFileFactsReader::CAnswer>& ans
         m_control->Populate();
 }
 
+const CMyRecord::CListContext* CDiskReportView::_recordContext()
+{
+    m_recordContext = {m_configuration, m_iconCache.get(), m_factsReader.get()};
+    return &m_recordContext;
+}
+
 void CDiskReportView::fillContents(CAnalyzeManager& analysis)
 {
     m_helpContext = 4;
@@ -342,25 +348,22 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
                                          : kDefaultBarColor;
     const CAnalyzeManager::CTreeNode& root = analysis.getAnalyze();
     const CUnreadFolders unread(analysis);
+    const CMyRecord::CListContext* context = _recordContext();
     std::vector<CFillRecord> records;
     for (const CAnalyzeManager::CTreeNode* child : root.m_children) {
         const double size = double(std::uint64_t(child->m_size));
-        auto record = std::make_unique<CMyRecordDir>(child->m_name, size, 0.0, QIcon(), 0, m_configuration, true,
-                                                     m_iconCache.get());
+        auto record = std::make_unique<CMyRecordDir>(child->m_name, size, 0.0, 0, true, context);
         record->setBarColor(bar);
         if (const std::uint32_t error = unread.count() ? unread.errorOf(child->m_name) : 0)
             record->setUnreadTooltip(CUnreadFolders::tooltipText(*this, error));
         record->setFacts(child->m_facts);
-        record->setFactsReader(m_factsReader.get());
         records.push_back({std::move(record), size});
     }
     for (const CAnalyzeManager::CFileItem& file : root.m_files) {
         const double size = double(file.m_size);
-        auto record = std::make_unique<CMyRecordDir>(file.m_name, size, 0.0, QIcon(), 0, m_configuration, false,
-                                                     m_iconCache.get());
+        auto record = std::make_unique<CMyRecordDir>(file.m_name, size, 0.0, 0, false, context);
         record->setBarColor(bar);
         record->setFacts(file.m_facts);
-        record->setFactsReader(m_factsReader.get());
         records.push_back({std::move(record), size});
     }
     _fillFrame(records, analysis);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CFileFactsReader.h"
+#include "CReportRecords.h"
 #include "CViewDirInfo.h"
 
 #include <CSharedTranslationClient.h>
@@ -112,6 +113,8 @@ protected:
     void _fillFrame(std::vector<CFillRecord>& records, CAnalyzeManager& analysis,
                     const std::function<void(CMyRecordBase&)>& beforeBuild = {});
     void _addColumn(std::uint64_t key, const char* captionId, int width);
+    // What the list's records share (its configuration, icon cache, reader), brought up to date.
+    const CMyRecord::CListContext* _recordContext();
     // Shows the text over the list's rows (hidden when empty).
     void _showNotice(const CString& text);
     // The reader's answers: the records learn their times, drawn rows are drawn again.
@@ -129,6 +132,7 @@ protected:
     std::unique_ptr<CCachedIconManager> m_iconCache;
     QLabel* m_notice = nullptr; // over the rows, a child of the control's viewport; made when first needed
     std::unique_ptr<CFileFactsReader> m_factsReader; // goes before the records it answers
+    CMyRecord::CListContext m_recordContext;         // the records point at it
     CPageHandler m_onNextPage;
     CPageHandler m_onPreviousPage;
     bool m_hasActedOnKey = false;

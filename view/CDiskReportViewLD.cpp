@@ -56,11 +56,10 @@ void CDiskReportViewLD::fillLargestFiles(CAnalyzeManager& analysis)
     std::list<CAnalyzeManager::CLargestFile> files;
     analysis.getLargestFiles(files);
     std::vector<CFillRecord> records;
+    const CMyRecord::CListContext* context = _recordContext();
     for (const CAnalyzeManager::CLargestFile& file : files) {
         const double size = double(file.m_size);
-        records.push_back({std::make_unique<CRecordLargestFiles>(file.m_path, size, 0.0, QIcon(), 0, m_configuration,
-                                                                 false, m_iconCache.get()),
-                           size});
+        records.push_back({std::make_unique<CRecordLargestFiles>(file.m_path, size, 0.0, 0, false, context), size});
     }
     _fillFrame(records, analysis);
 }
@@ -85,6 +84,7 @@ void CDiskReportViewLD::fillLargestDirs(CAnalyzeManager& analysis)
     };
     std::uint64_t largestCount = 0, largestAverage = 0;
     std::vector<CFillRecord> records;
+    const CMyRecord::CListContext* context = _recordContext();
     for (const CAnalyzeManager::CTreeNode* node : dirs) {
         if (!node || isRoot(node->m_name))
             continue;
@@ -93,7 +93,7 @@ void CDiskReportViewLD::fillLargestDirs(CAnalyzeManager& analysis)
         largestCount = std::max(largestCount, count);
         largestAverage = std::max(largestAverage, CRecordLargestDirs::average(size, count));
         records.push_back(
-            {std::make_unique<CRecordLargestDirs>(node->m_name, size, count, m_configuration, m_iconCache.get()), size});
+            {std::make_unique<CRecordLargestDirs>(node->m_name, size, count, context), size});
     }
     _fillFrame(records, analysis, [&](CMyRecordBase& record) {
         if (auto* dir = dynamic_cast<CRecordLargestDirs*>(&record))

@@ -36,19 +36,17 @@ CString withoutTrailingSlash(const CString& folder)
 
 } // namespace
 
-CMyRecord::CMyRecord(const CString& path, double size, double percent, const QIcon& icon, int index,
-                     CConfiguration* configuration, bool folder, CCachedIconManager* iconCache)
-    : m_icon(icon), m_path(path), m_size(size), m_percent(percent), m_isFolder(folder), m_index(index),
-      m_configuration(configuration), m_iconCache(iconCache)
+CMyRecord::CMyRecord(const CString& path, double size, double percent, int index, bool folder,
+                     const CListContext* context)
+    : m_isFolder(folder), m_index(index), m_path(path), m_size(size), m_percent(percent), m_context(context)
 {
 }
 
 void CMyRecord::_addNameItem(bool plainCaption, bool setFolder, bool folder)
 {
-    QIcon icon = m_icon;
-    if (!m_iconCache && icon.isNull())
-        icon = smallShellIcon(m_path);
-    auto name = std::make_unique<CMyTextItem>(m_path, plainCaption, icon, false, m_iconCache);
+    CCachedIconManager* iconCache = _iconCache();
+    auto name = std::make_unique<CMyTextItem>(m_path, plainCaption, iconCache ? QIcon() : smallShellIcon(m_path), false,
+                                              iconCache);
     if (setFolder)
         name->setFolder(folder);
     name->setUnread(m_unreadTooltip ? *m_unreadTooltip : CString());
@@ -72,17 +70,19 @@ bool CMyRecord::hasSameFigures(const CMyRecordBase& newer) const
 
 void CMyRecord::_askForMissingFacts() const
 {
-    if (m_facts.m_writeTime || !m_factsReader || m_isFactsAsked || GetIndex() < 0)
+    CFileFactsReader* reader = m_context ? m_context->factsReader : nullptr;
+    if (m_facts.m_writeTime || !reader || m_isFactsAsked || GetIndex() < 0)
         return;
     m_isFactsAsked = true;
-    m_factsReader->ask(GetIndex(), m_path);
+    reader->ask(GetIndex(), m_path);
 }
 
 COLORREF CMyRecord::_summaryColor(int index) const
 {
-    if (!m_configuration)
+    CConfiguration* configuration = _configuration();
+    if (!configuration)
         return kDefaultBarColor;
-    return COLORREF(m_configuration->getSummaryColor(CConfiguration::ESumColor(index)));
+    return COLORREF(configuration->getSummaryColor(CConfiguration::ESumColor(index)));
 }
 
 void CMyRecordDir::buildItems()
@@ -129,14 +129,14 @@ void CRecordLargestFiles::buildItems()
     const CString folder = CFilePathManipulator(m_path).getFolder();
     AddItem(std::make_unique<CXTPReportRecordItemText>(withoutTrailingSlash(folder)));
     auto size = std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, kDefaultBarColor);
-    if (m_configuration)
+    if (_configuration())
         size->setBarColor(_summaryColor(0));
     AddItem(std::move(size));
 }
 
 CRecordLargestDirs::CRecordLargestDirs(const CString& path, double size, std::uint64_t fileCount,
-                                       CConfiguration* configuration, CCachedIconManager* iconCache)
-    : CMyRecord(path, size, 0.0, QIcon(), 0, configuration, true, iconCache), m_fileCount(fileCount)
+                                       const CListContext* context)
+    : CMyRecord(path, size, 0.0, 0, true, context), m_fileCount(fileCount)
 {
 }
 

@@ -50,8 +50,16 @@ protected:
 
 class CMyRecord : public CMyRecordBase {
 public:
-    CMyRecord(const CString& path, double size, double percent, const QIcon& icon, int index,
-              CConfiguration* configuration, bool folder, CCachedIconManager* iconCache);
+    // What every record of one list shares, held once by the list: a long
+    // list then pays for one pointer per row instead of a copy of each.
+    struct CListContext {
+        CConfiguration* configuration = nullptr;  // not owned; may be null
+        CCachedIconManager* iconCache = nullptr;   // the list's; may be null
+        CFileFactsReader* factsReader = nullptr;   // the list's; may be null
+    };
+
+    // context: the list's, outliving the record; may be null (no configuration, cache or reader).
+    CMyRecord(const CString& path, double size, double percent, int index, bool folder, const CListContext* context);
 
     bool isFolder() const override { return m_isFolder; }
     bool isItem() const override { return true; }
@@ -74,8 +82,6 @@ public:
     void setFacts(const CAnalyzeManager::CEntryFacts& facts) { m_facts = facts; }
     const CAnalyzeManager::CEntryFacts& getFacts() const { return m_facts; }
     bool isReparse() const { return (m_facts.m_attributes & kFileAttributeReparsePoint) != 0; }
-    // The list's reader of what the scan left open (times); may be null.
-    void setFactsReader(CFileFactsReader* reader) { m_factsReader = reader; }
 
 protected:
     // Asks the list's reader for the entry's times once, when nobody knows them.
@@ -84,18 +90,19 @@ protected:
     void _addNameItem(bool plainCaption, bool setFolder, bool folder);
     COLORREF _summaryColor(int index) const;
 
-    QIcon m_icon;
-    CString m_path;
-    double m_size;
-    double m_percent;
+    CConfiguration* _configuration() const { return m_context ? m_context->configuration : nullptr; }
+    CCachedIconManager* _iconCache() const { return m_context ? m_context->iconCache : nullptr; }
+
+    // the flags first: they fill the space the base leaves after its own
     bool m_isPlainCaption = false;
     bool m_isFolder;
     mutable bool m_isFactsAsked = false;
     int m_index;
-    CConfiguration* m_configuration; // not owned; may be null
-    CCachedIconManager* m_iconCache; // the list's; may be null
+    CString m_path;
+    double m_size;
+    double m_percent;
+    const CListContext* m_context; // the list's; may be null
     std::unique_ptr<CString> m_unreadTooltip; // null: read (a long list holds few unread folders)
-    CFileFactsReader* m_factsReader = nullptr; // the list's; may be null
     CAnalyzeManager::CEntryFacts m_facts;
 };
 
@@ -119,8 +126,7 @@ public:
 
 class CRecordLargestDirs : public CMyRecord {
 public:
-    CRecordLargestDirs(const CString& path, double size, std::uint64_t fileCount, CConfiguration* configuration,
-                       CCachedIconManager* iconCache);
+    CRecordLargestDirs(const CString& path, double size, std::uint64_t fileCount, const CListContext* context);
     void setMaxima(std::uint64_t largestFileCount, std::uint64_t largestAverage);
     void buildItems() override;
     bool hasSameFigures(const CMyRecordBase& newer) const override;

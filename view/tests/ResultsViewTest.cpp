@@ -612,8 +612,7 @@ TEST_F(ResultsViewTest, PathLongerThan4000BytesIsDeletedExactly)
     CDiskReportView list;
     CMyReportControl* control = list.getReportControl();
     list.createContentsColumns();
-    auto record = std::make_unique<CMyRecordDir>(CString(victim.string()), 10.0, 0.5, QIcon(), 0, nullptr, false,
-                                                 nullptr);
+    auto record = std::make_unique<CMyRecordDir>(CString(victim.string()), 10.0, 0.5, 0, false, nullptr);
     record->buildItems();
     control->AddRecord(std::move(record));
     control->Populate();
