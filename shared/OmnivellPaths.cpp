@@ -79,6 +79,12 @@ bool IsPathPrefix(std::string_view prefix, std::string_view path)
     return PathRules::isSubPath(prefix, path);
 }
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string CanonicalizePath(std::string_view path)
 {
     const bool isAbsolute = !path.empty() && path.front() == '/';

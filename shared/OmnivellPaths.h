@@ -51,6 +51,10 @@ bool IsPathPrefix(std::string_view prefix, std::string_view path);
 // ".." never climbs above "/" (or above the start of a relative path).
 std::string CanonicalizePath(std::string_view path);
 
+// True when path names a regular file (links followed); false for an empty
+// or over-long path, which stat refuses.
+bool IsRegularFile(const std::string& path);
+
 // The special folder of csidl, created when missing; E_INVALIDARG for a
 // folder this system does not map, the creation error as an HRESULT.
 HRESULT GetShellFolderPath(int csidl, std::string& path, bool defaultUser);

@@ -9,21 +9,11 @@
 #include <TextConv.h>
 #include <com/Enumerators.h>
 #include <shared/OmnivellDiagnostics.h>
+#include <shared/OmnivellPaths.h>
 
 #include <memory>
-#include <sys/stat.h>
 
 using namespace PathRules;
-
-namespace {
-
-bool s_isFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 CDForm::CDForm() = default;
 
@@ -120,7 +110,7 @@ HRESULT CDForm::Load(BSTR path) noexcept
             }
             file = *joined;
         }
-        if (!s_isFile(file))
+        if (!IsRegularFile(file))
             return S_FALSE;
         if (m_child) // a second Load replaces the embedded definition
             delete m_child.data();

@@ -34,12 +34,6 @@ constexpr DWORD kNamedItemFlags = SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE;
 constexpr std::size_t kMaxPath = PATH_MAX - 1; // longer paths are refused, never cut
 constexpr int CSIDL_LOCAL_APPDATA_ = 0x001c;
 
-bool s_isFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && path.size() <= kMaxPath && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string s_slashes(std::string text)
 {
     for (char& c : text)
@@ -88,7 +82,7 @@ HRESULT CDMFCEngine::FinalConstruct()
         if (FAILED(hr))
             return hr;
         // the registry of the controls the descriptors beside this library name
-        const std::string own = libraryFolderOf(reinterpret_cast<const void*>(&s_isFile));
+        const std::string own = libraryFolderOf(reinterpret_cast<const void*>(&s_slashes));
         if (!own.empty())
             _scanControlFolder(own + "/Controls/");
         m_objectLoader.CoCreateInstance(CLSID_ObjectLoader); // absent: no string tables, no registered controls
@@ -178,7 +172,7 @@ HRESULT CDMFCEngine::_loadDocument(const std::u16string& document, XmlDocument& 
     const std::string text = utf16ToUtf8(document);
     const std::string asPath = s_slashes(text);
     XmlStatus status;
-    if (s_isFile(asPath)) {
+    if (IsRegularFile(asPath)) {
         if (!m_rootPathSet) {
             m_rootPath = folderOfPath(asPath);
             addTrailingSeparator(m_rootPath);
@@ -211,7 +205,7 @@ std::string CDMFCEngine::_resolveBelowRoot(const CString& name) const
         LogMessage("Paneron: the path of \"%s\" is too long", relative.c_str());
         return std::string();
     }
-    return s_isFile(*joined) ? *joined : std::string();
+    return IsRegularFile(*joined) ? *joined : std::string();
 }
 
 void CDMFCEngine::_loadStringTables(const XmlDocument& dom)

@@ -7,23 +7,13 @@
 #include <PathRules.h>
 #include <TextConv.h>
 #include <com/Enumerators.h>
+#include <shared/OmnivellPaths.h>
 
 #include <QAbstractButton>
 
 #include <memory>
-#include <sys/stat.h>
 
 using namespace PathRules;
-
-namespace {
-
-bool s_isFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 CDWindow::CDWindow() = default;
 CDWindow::~CDWindow() = default;
@@ -377,13 +367,13 @@ HRESULT CDWindow::ShowDialog(BSTR path, tagEDialogResult* result) noexcept
         for (char& c : file)
             if (c == '\\')
                 c = '/';
-        if (!s_isFile(file) && m_engine) {
+        if (!IsRegularFile(file) && m_engine) {
             CComBSTR root;
             m_engine->GetRootPath(&root);
             const std::optional<std::string> joined = lexicallyNormal(joinPath(KvBstrToUtf8(root), file));
             file = joined && isSubPath(KvBstrToUtf8(root), *joined) ? *joined : std::string();
         }
-        if (!s_isFile(file))
+        if (!IsRegularFile(file))
             return S_FALSE;
         CComPtr<IDEngine> engine;
         HRESULT hr = CDMFCEngine::_createInstance(nullptr, IID_IDEngine, reinterpret_cast<void**>(&engine.p));
