@@ -371,7 +371,7 @@ TEST_F(ControlFrameTest, DestroyedDuringScansTheControlLeavesNoRunningProgressBe
     CKorvaneViewModule module(&s_anchor);
     const CAprman& displays = module.getProgressDisplays();
     const std::string big = m_dir.path() + "/big";
-    makeTree(big, 20, 300);
+    makeTree(big, 40, 300); // large enough that the scan still runs when the control goes
     auto container = std::make_unique<QWidget>();
     CComObject<CKorvaneViewCtrl>* raw = nullptr;
     ASSERT_EQ(CComObject<CKorvaneViewCtrl>::CreateInstance(&raw), S_OK);
@@ -384,10 +384,11 @@ TEST_F(ControlFrameTest, DestroyedDuringScansTheControlLeavesNoRunningProgressBe
 
     const bool drivesStarted = view->startAnalyzeAllDrives();
     if (drivesStarted) {
-        ASSERT_TRUE(waitFor([&] { return displays.getDrivesProgress() >= 0.0; }));
+        ASSERT_TRUE(waitFor([&] { return displays.getDrivesProgress() >= 0.0; }, 30000));
     }
     view->navigate(CString(big), true, false);
-    ASSERT_TRUE(waitFor([&] { return displays.getFolderProgress() >= 0.0; })) << "the scan's start was shown";
+    // a loaded machine may take a while to start the worker: the wait is for the start, not a time
+    ASSERT_TRUE(waitFor([&] { return displays.getFolderProgress() >= 0.0; }, 30000)) << "the scan's start was shown";
     ASSERT_TRUE(view->isAnalyzeInProgress()) << "the scan must still run when the control goes";
     EXPECT_EQ(control->DestroyControlWindow(), S_OK);
     EXPECT_EQ(displays.getFolderProgress(), -1.0);
