@@ -198,8 +198,6 @@ TEST_F(OptionsDialogTest, CancelLeavesTheFileByteForByteAndDoesNotRescan)
         click(dialog, "cancelButton");
     });
     ASSERT_FALSE(atOpen.empty());
-    for (auto& b : m_boxes) ADD_FAILURE() << "DEBUG box: " << b.text;
-    ADD_FAILURE() << "DEBUG log: " << ScratchFolder::readFile(dataFolder() + "/Omnivell/Logs/dialog.errors.log");
     EXPECT_EQ(ScratchFolder::readFile(cfgPath()), atOpen);
     EXPECT_EQ(frame->getView()->navigationCount(), navigations);
     EXPECT_EQ(frame->getConfiguration().getCacheLimit(), 5242880u);
