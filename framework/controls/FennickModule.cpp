@@ -7,10 +7,16 @@
 // combo box
 // hot-key box
 // link
+#include "CDLink.h"
 // list view
 // report grid
 // shortcut bar
+#include "CDShortcutBar.h"
+#include "CShortcutBarItem.h"
+#include "CShortcutBarSubItem.h"
 // status bar
+#include "CDStatusBar.h"
+#include "CStatusBarItem.h"
 // task panel
 
 #include <com/ComServer.h>
@@ -21,10 +27,13 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // combo box
                          // hot-key box
                          // link
+                         CDLink,
                          // list view
                          // report grid
                          // shortcut bar
+                         CDShortcutBar, CShortcutBarItem, CShortcutBarSubItem,
                          // status bar
+                         CDStatusBar, CStatusBarItem,
                          // task panel
                          // caption bar (last: the list ends without a comma)
                          CDCaptionBar)
@@ -34,10 +43,13 @@ KV_OMNIVELL_OBJECTS(
     // combo box
     // hot-key box
     // link
+    {u"Fennick.DLink", &CDLink::_createInstance},
     // list view
     // report grid
     // shortcut bar
+    {u"Fennick.DShortcutBar", &CDShortcutBar::_createInstance},
     // status bar
+    {u"Fennick.DStatusBar", &CDStatusBar::_createInstance},
     // task panel
     // caption bar (last: the list ends without a comma)
     {u"Fennick.DCaptionBar", &CDCaptionBar::_createInstance})
