@@ -107,7 +107,8 @@ void CDShortcutBar::_readShortcuts(const XmlNode& element)
         GetStringAttribute(node, "Image", image, "", true);
         node.setAttribute("Dock", "Fill");
         CComVariant panel;
-        if (m_pane && !m_simplePane && m_engine) {
+        // only a shortcut that declares controls gets a panel: the others keep room for a tree of sub-items
+        if (m_pane && !m_simplePane && m_engine && !node.childElements().empty()) {
             CComPtr<IDispatch> nodeElement;
             CComPtr<IDControl> made;
             if (SUCCEEDED(CDialogElement::Make(node, &nodeElement)) &&

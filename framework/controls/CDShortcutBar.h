@@ -11,7 +11,9 @@
 //   position in Items: adding, inserting and removing renumber them all.
 // - The auto height has room for every shortcut: n x item height + 2.
 // - A shortcut's panel is the flow panel ("PanelControl"), which has a
-//   window to put into the pane; it is sized to its pane.
+//   window to put into the pane; it is sized to its pane. Only a "Shortcut"
+//   element with controls inside gets one, so the others can still grow a
+//   tree of sub-items.
 #pragma once
 
 #include "CItemsConnection.h"
