@@ -1,0 +1,55 @@
+// Fennick: the rich control library (Paneron/Fennick.so): its COM classes
+// and the control names the dialog engine makes through the object loader's
+// OmnivellGetObject (item classes are made by their controls, never by
+// name). One line per class below; a control's lines sit under its comment.
+#include "CDCaptionBar.h"
+// colour picker
+// combo box
+// hot-key box
+// link
+#include "CDLink.h"
+// list view
+// report grid
+// shortcut bar
+#include "CDShortcutBar.h"
+#include "CShortcutBarItem.h"
+#include "CShortcutBarSubItem.h"
+// status bar
+#include "CDStatusBar.h"
+#include "CStatusBarItem.h"
+// task panel
+
+#include <com/ComServer.h>
+#include <shared/OmnivellObjectFactory.h>
+
+KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
+                         // colour picker
+                         // combo box
+                         // hot-key box
+                         // link
+                         CDLink,
+                         // list view
+                         // report grid
+                         // shortcut bar
+                         CDShortcutBar, CShortcutBarItem, CShortcutBarSubItem,
+                         // status bar
+                         CDStatusBar, CStatusBarItem,
+                         // task panel
+                         // caption bar (last: the list ends without a comma)
+                         CDCaptionBar)
+
+KV_OMNIVELL_OBJECTS(
+    // colour picker
+    // combo box
+    // hot-key box
+    // link
+    {u"Fennick.DLink", &CDLink::_createInstance},
+    // list view
+    // report grid
+    // shortcut bar
+    {u"Fennick.DShortcutBar", &CDShortcutBar::_createInstance},
+    // status bar
+    {u"Fennick.DStatusBar", &CDStatusBar::_createInstance},
+    // task panel
+    // caption bar (last: the list ends without a comma)
+    {u"Fennick.DCaptionBar", &CDCaptionBar::_createInstance})
