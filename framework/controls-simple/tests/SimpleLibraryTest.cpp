@@ -45,9 +45,11 @@ TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
         {u"Fennick.DButton", S_OK, nullptr},
         {u"fennick.dbutton", S_OK, nullptr}, // any case
         {u"Fennick.DCheckBox", S_OK, u"CheckBox"},
+        {u"Fennick.DImage", S_OK, nullptr},
         {u"Fennick.DLabel", S_OK, u"Label"},
         {u"Fennick.DLine", S_OK, nullptr},
         {u"Fennick.DListBox", S_OK, u"ListBox"},
+        {u"Fennick.DPictureBox", S_OK, u"PictureBox"},
         {u"Fennick.DProgressBar", S_OK, nullptr},
         {u"Fennick.DRadioButton", S_OK, u"RadioButton"},
         {u"FENNICK.DTRACKBAR", S_OK, u"TrackBar"},
@@ -81,15 +83,16 @@ TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
 TEST_F(SimpleLibraryTest, EveryControlMadeByTheEngineHasItsChildrenCollection)
 {
     ASSERT_EQ(build("<Button Name=\"b\"/><CheckBox Name=\"c\"/><RadioButton Name=\"r\"/><Label Name=\"l\"/>"
-                    "<Line Name=\"n\"/><ProgressBar Name=\"p\"/><TrackBar Name=\"t\"/><ListBox Name=\"x\"/>"),
+                    "<Line Name=\"n\"/><ProgressBar Name=\"p\"/><TrackBar Name=\"t\"/><ListBox Name=\"x\"/>"
+                    "<Image Name=\"i\"/><PictureBox Name=\"pb\" Image=\"i\"/>"),
               S_OK);
-    for (const char16_t* name : {u"b", u"c", u"r", u"l", u"n", u"p", u"t", u"x"}) {
+    for (const char16_t* name : {u"b", u"c", u"r", u"l", u"n", u"p", u"t", u"x", u"i", u"pb"}) {
         SCOPED_TRACE(utf16ToUtf8(name));
         CComPtr<IDControl> c = control(name);
         ASSERT_TRUE(c);
         CComPtr<IDispatch> children;
         EXPECT_EQ(c->get_children(&children), S_OK);
-        EXPECT_TRUE(widget(name));
+        EXPECT_EQ(widget(name) != nullptr, name != std::u16string_view(u"i")); // the image has no window
     }
     // the descriptors' element names replace the type texts
     CComBSTR type;
