@@ -143,3 +143,47 @@ TEST(MeasureWindowText, Cases)
     measureWindowText(size, font, sentence, false, -17);
     EXPECT_EQ(size.height, line);
 }
+
+// Which axes a self-sizing control still measures from its text once docked:
+// a docked control keeps its text's size only along the axes its container
+// does not fill (the single-line text box always measures its height, the
+// list box ignores its dock). Each docked control is compared with an undocked
+// one of the same kind and text.
+TEST_F(SimpleControlTest, AutoSizeAndDockRules)
+{
+    struct Kind {
+        const char* element;
+        const char* extra;
+        bool singleLineHeight; // the height is always measured
+        bool ignoresDock;
+    };
+    const Kind kKinds[] = {
+        {"Button", "", false, false},      {"CheckBox", "", false, false}, {"RadioButton", "", false, false},
+        {"Label", "", false, false},       {"TextBox", "", true, false},
+        {"TextBox", " MultiLine=\"true\"", false, false}, {"ListBox", "", false, true},
+    };
+    struct Dock {
+        const char* word;
+        bool autoWidth, autoHeight; // under the common rule
+    };
+    const Dock kDocks[] = {{"none", true, true},   {"top", false, true},  {"bottom", false, true},
+                           {"left", true, false},  {"right", true, false}, {"fill", false, false}};
+    for (const Kind& kind : kKinds) {
+        for (const Dock& dock : kDocks) {
+            SCOPED_TRACE(std::string(kind.element) + kind.extra + " docked " + dock.word);
+            const std::string text = " Text=\"A caption of some length\"";
+            ASSERT_EQ(build(std::string("<") + kind.element + " Name=\"ref\"" + text + kind.extra + "/><" +
+                            kind.element + " Name=\"docked\" Dock=\"" + dock.word + "\"" + text + kind.extra + "/>"),
+                      S_OK);
+            // a new, longer text is measured again along the axes still measured (a
+            // text box settles its height at its first layout: its first layout is the case)
+            if (std::string(kind.element) != "TextBox")
+                for (const char16_t* name : {u"ref", u"docked"})
+                    control(name)->put_text(CComBSTR(u"A longer caption than the first one was"));
+            const bool autoWidth = kind.ignoresDock || dock.autoWidth;
+            const bool autoHeight = kind.ignoresDock || kind.singleLineHeight || dock.autoHeight;
+            EXPECT_EQ(width(u"docked") == width(u"ref"), autoWidth) << width(u"docked") << " " << width(u"ref");
+            EXPECT_EQ(height(u"docked") == height(u"ref"), autoHeight) << height(u"docked") << " " << height(u"ref");
+        }
+    }
+}
