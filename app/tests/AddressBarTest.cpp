@@ -12,7 +12,7 @@
 #include <CToolbarProgress.h>
 #include <KorvaneIds.h>
 #include <KorvaneResources.h>
-#include <OmnivellPidl.h>
+#include <shared/OmnivellPidl.h>
 #include <ShellTestSupport.h>
 #include <shell/ShellPaths.h>
 
