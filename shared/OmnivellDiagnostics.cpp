@@ -6,6 +6,7 @@
 #include <KnownFolders.h>
 #include <MessageBoxService.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <xml/XmlDocument.h>
 
 #include <cerrno>
@@ -165,13 +166,12 @@ bool IsDebugMode()
             return state.debugState == 1;
     }
     bool isOn = false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, OmnivellDiagnosticsProfileOfLibrary().debugKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, OmnivellDiagnosticsProfileOfLibrary().debugKey, 0, KEY_READ, key.out()) == ERROR_SUCCESS) {
         DWORD value = 0, size = sizeof value, type = 0;
-        if (RegQueryValueExA(key, "debug", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) == ERROR_SUCCESS &&
+        if (RegQueryValueExA(key.get(), "debug", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) == ERROR_SUCCESS &&
             type == REG_DWORD && size == sizeof value)
             isOn = value != 0;
-        RegCloseKey(key);
     }
     std::lock_guard guard(state.lock);
     state.debugState = isOn ? 1 : 0;
