@@ -60,7 +60,7 @@ TEST(ComMethods, EveryOverrideIsNoexcept)
                                            root / "framework/dialogs",  root / "shared",
                                            root / "platform/shell",     root / "view",
                                            root / "controls",           root / "app",
-                                           root / "framework/controls-simple"};
+                                           root / "framework/controls-simple", root / "framework/controls"};
     // an HRESULT or ULONG member declared `override`, its specifiers between the ")" and "override"
     const std::regex member(R"(\b(HRESULT|ULONG)\s+(\w+)\s*\([^;{}]*?\)\s*((?:const|noexcept|\s)*)override\b)");
     std::size_t checked = 0;
