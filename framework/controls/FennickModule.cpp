@@ -5,6 +5,8 @@
 #include "CDCaptionBar.h"
 // colour picker
 // combo box
+#include "CComboBoxItem.h"
+#include "CDComboBox.h"
 // hot-key box
 // link
 // list view
@@ -19,6 +21,7 @@
 KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // colour picker
                          // combo box
+                         CDComboBox, CComboBoxItem,
                          // hot-key box
                          // link
                          // list view
@@ -32,6 +35,7 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
 KV_OMNIVELL_OBJECTS(
     // colour picker
     // combo box
+    {u"Fennick.DComboBox", &CDComboBox::_createInstance},
     // hot-key box
     // link
     // list view

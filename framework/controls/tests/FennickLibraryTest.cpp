@@ -40,6 +40,7 @@ TEST_F(FennickLibraryTest, FactoryNamesAndTheirTypesBeforeCreate)
     const Case kCases[] = {
         {u"Fennick.DCaptionBar", S_OK, u"CaptionBar"},
         {u"FENNICK.dcaptionbar", S_OK, u"CaptionBar"}, // any case
+        {u"Fennick.DComboBox", S_OK, u"ComboBox"},
         // item classes and names of the simple library are not served
         {u"Fennick.ComboBoxItem", CLASS_E_CLASSNOTAVAILABLE, nullptr},
         {u"Fennick.ListViewItems", CLASS_E_CLASSNOTAVAILABLE, nullptr},
@@ -76,6 +77,8 @@ TEST_F(FennickLibraryTest, RegistrationWritesEveryClassWithItsProgId)
     const Case kCases[] = {
         {u"Fennick.DCaptionBar", &CLSID_DCaptionBar},
         {u"Fennick.DCaptionBar.1", &CLSID_DCaptionBar},
+        {u"Fennick.DComboBox", &CLSID_DComboBox},
+        {u"Fennick.ComboBoxItem", &CLSID_ComboBoxItem},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(utf16ToUtf8(c.progId));
