@@ -4,6 +4,7 @@
 // name). One line per class below; a control's lines sit under its comment.
 #include "CDCaptionBar.h"
 // colour picker
+#include "CDColorPicker.h"
 // combo box
 #include "CComboBoxItem.h"
 #include "CDComboBox.h"
@@ -20,6 +21,7 @@
 
 KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // colour picker
+                         CDColorPicker,
                          // combo box
                          CDComboBox, CComboBoxItem,
                          // hot-key box
@@ -34,6 +36,7 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
 
 KV_OMNIVELL_OBJECTS(
     // colour picker
+    {u"Fennick.DColorPicker", &CDColorPicker::_createInstance},
     // combo box
     {u"Fennick.DComboBox", &CDComboBox::_createInstance},
     // hot-key box

@@ -40,6 +40,7 @@ TEST_F(FennickLibraryTest, FactoryNamesAndTheirTypesBeforeCreate)
     const Case kCases[] = {
         {u"Fennick.DCaptionBar", S_OK, u"CaptionBar"},
         {u"FENNICK.dcaptionbar", S_OK, u"CaptionBar"}, // any case
+        {u"Fennick.DColorPicker", S_OK, u"ColorPicker"},
         {u"Fennick.DComboBox", S_OK, u"ComboBox"},
         // item classes and names of the simple library are not served
         {u"Fennick.ComboBoxItem", CLASS_E_CLASSNOTAVAILABLE, nullptr},
@@ -77,6 +78,7 @@ TEST_F(FennickLibraryTest, RegistrationWritesEveryClassWithItsProgId)
     const Case kCases[] = {
         {u"Fennick.DCaptionBar", &CLSID_DCaptionBar},
         {u"Fennick.DCaptionBar.1", &CLSID_DCaptionBar},
+        {u"Fennick.DColorPicker", &CLSID_DColorPicker},
         {u"Fennick.DComboBox", &CLSID_DComboBox},
         {u"Fennick.ComboBoxItem", &CLSID_ComboBoxItem},
     };
