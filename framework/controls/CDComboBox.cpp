@@ -163,7 +163,7 @@ void CDComboBox::OnAddItem(const std::vector<CComVariant>& params, VARIANT* item
     CComboBoxItem& entry = *CComboBoxItem::Of(made);
     const QString text = toQString(KvBstrToUtf8(entry.text()));
     const int position = m_sort ? _sortedPosition(text) : box->count();
-    box->insertItem(position, text, s_keyData(entry));
+    _insertEntry(position, text, s_keyData(entry));
     entry.setIndex(position);
     _followInsert(position);
     _updateDroppedWidth();
@@ -179,9 +179,23 @@ void CDComboBox::OnInsert(LONG index, const std::vector<CComVariant>& params, VA
         return;
     CComboBoxItem& entry = *CComboBoxItem::Of(made);
     const int position = (index < 0 || index >= box->count()) ? box->count() : int(index);
-    box->insertItem(position, toQString(KvBstrToUtf8(entry.text())), s_keyData(entry));
+    _insertEntry(position, toQString(KvBstrToUtf8(entry.text())), s_keyData(entry));
     entry.setIndex(position);
     _followInsert(position);
+}
+
+void CDComboBox::_insertEntry(int position, const QString& text, const QVariant& key)
+{
+    QComboBox* box = combo();
+    const bool noneSelected = box->currentIndex() < 0;
+    const QString typed = box->currentText();
+    box->insertItem(position, text, key);
+    // the window selects the first entry of an empty list by itself; a new entry selects nothing
+    if (noneSelected && box->currentIndex() >= 0) {
+        box->setCurrentIndex(-1);
+        if (box->isEditable())
+            box->setEditText(typed);
+    }
 }
 
 void CDComboBox::_followInsert(int position)

@@ -26,6 +26,8 @@
 #include <memory>
 
 class QComboBox;
+class QString;
+class QVariant;
 class CComboBoxItem;
 
 class CDComboBox : public CComObjectRoot,
@@ -88,6 +90,8 @@ private:
     // The position a sorted box adds the text at.
     int _sortedPosition(const QString& text) const;
     void _updateDroppedWidth();
+    // Puts an entry in at position, leaving the selection as it was.
+    void _insertEntry(int position, const QString& text, const QVariant& key);
     // The remembered selection after an entry went in at position.
     void _followInsert(int position);
     // A notification of the window to OnCommand.

@@ -170,6 +170,7 @@ TEST_F(ColorPickerTest, PopupChoicesFireOnlyForANewColour)
     ASSERT_TRUE(impl().picker()->GetPopup());
     EXPECT_EQ(impl().picker()->GetPopup()->GetDefaultButton()->text(), "Automatic");
     EXPECT_TRUE(impl().picker()->GetPopup()->GetDefaultButton()->toolTip().isEmpty());
+    impl().picker()->GetPopup()->close();
     BSTR caption = nullptr;
     EXPECT_EQ(impl().get_MoreColorsCaption(&caption), S_OK);
     EXPECT_EQ(KvBstrToUtf8(caption), "");

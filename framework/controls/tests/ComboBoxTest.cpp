@@ -103,6 +103,7 @@ TEST_F(ComboBoxTest, SinkTakesOnlyTextAndData)
     // the descriptor's items come through the same sink; a missing Data is empty
     ASSERT_EQ(buildBox("", "<Items><Item Text=\"one\" Data=\"1\"/><Item Text=\"two\"/></Items>"), S_OK);
     EXPECT_EQ(entries(), QStringList({"one", "two"}));
+    EXPECT_EQ(box()->currentIndex(), -1); // added entries select nothing
     EXPECT_EQ(text(u"add", {CComVariant(u"three"), CComVariant(u"")}), "three//2");
     CComVariant data;
     CComPtr<IDispatch> items;
