@@ -14,6 +14,9 @@
 //   configuration's rule applies when it uses them (a cache file it replaces
 //   or deletes must be absent or a cache file).
 // - A result string that cannot be allocated answers E_OUTOFMEMORY.
+// - The summary colours are reachable too (getSummaryColor, setSummaryColor,
+//   after the members of the original interface), so the options dialog
+//   edits every setting the user chooses.
 #include "IKVConfigWrapper.h"
 
 #include <CConfiguration.h>
@@ -28,6 +31,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -367,6 +371,23 @@ public:
     HRESULT setCacheDirectory(BSTR _cache_dir) noexcept override
     {
         m_configuration.setCacheDirectory(_CStr(_cache_dir).text());
+        return S_OK;
+    }
+    HRESULT getSummaryColor(LONG _index, LONG* _color__P) noexcept override
+    {
+        if (!_color__P)
+            return E_POINTER;
+        if (_index < CConfiguration::SUM_COLOR_0 || _index > CConfiguration::SUM_COLOR_3)
+            return E_INVALIDARG;
+        // the packed bits as they are: a script sees a colour with alpha below 255 as a negative number
+        *_color__P = LONG(std::uint32_t(m_configuration.getSummaryColor(CConfiguration::ESumColor(_index))));
+        return S_OK;
+    }
+    HRESULT setSummaryColor(LONG _index, LONG _color) noexcept override
+    {
+        if (_index < CConfiguration::SUM_COLOR_0 || _index > CConfiguration::SUM_COLOR_3)
+            return E_INVALIDARG;
+        m_configuration.setSummaryColor(CConfiguration::ESumColor(_index), std::uint32_t(_color));
         return S_OK;
     }
 
