@@ -9,6 +9,7 @@
 #include "CComboBoxItem.h"
 #include "CDComboBox.h"
 // hot-key box
+#include "CDHotKey.h"
 // link
 // list view
 // report grid
@@ -25,6 +26,7 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // combo box
                          CDComboBox, CComboBoxItem,
                          // hot-key box
+                         CDHotKey,
                          // link
                          // list view
                          // report grid
@@ -40,6 +42,7 @@ KV_OMNIVELL_OBJECTS(
     // combo box
     {u"Fennick.DComboBox", &CDComboBox::_createInstance},
     // hot-key box
+    {u"Fennick.DHotKey", &CDHotKey::_createInstance},
     // link
     // list view
     // report grid

@@ -42,6 +42,7 @@ TEST_F(FennickLibraryTest, FactoryNamesAndTheirTypesBeforeCreate)
         {u"FENNICK.dcaptionbar", S_OK, u"CaptionBar"}, // any case
         {u"Fennick.DColorPicker", S_OK, u"ColorPicker"},
         {u"Fennick.DComboBox", S_OK, u"ComboBox"},
+        {u"fennick.dhotkey", S_OK, u"HotKey"},
         // item classes and names of the simple library are not served
         {u"Fennick.ComboBoxItem", CLASS_E_CLASSNOTAVAILABLE, nullptr},
         {u"Fennick.ListViewItems", CLASS_E_CLASSNOTAVAILABLE, nullptr},
@@ -81,6 +82,7 @@ TEST_F(FennickLibraryTest, RegistrationWritesEveryClassWithItsProgId)
         {u"Fennick.DColorPicker", &CLSID_DColorPicker},
         {u"Fennick.DComboBox", &CLSID_DComboBox},
         {u"Fennick.ComboBoxItem", &CLSID_ComboBoxItem},
+        {u"Fennick.DHotKey", &CLSID_DHotKey},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(utf16ToUtf8(c.progId));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -22,7 +23,7 @@ TEST_F(RichControlTest, DemoDefinitionOpensWithEachControl)
     ASSERT_EQ(runner->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_FALSE, nullptr), S_OK);
     QPointer<QWidget> dialog;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->windowTitle() == "Rich dialog controls")
+        if (top->isVisible() && top->windowTitle().startsWith("Rich dialog controls"))
             dialog = top;
     ASSERT_TRUE(dialog);
     QCoreApplication::sendPostedEvents();
@@ -38,11 +39,19 @@ TEST_F(RichControlTest, DemoDefinitionOpensWithEachControl)
         if (button->text() == "Bars" && button->isVisible())
             ++pickers;
     EXPECT_EQ(pickers, 1);
+    const auto hotKeys = dialog->findChildren<QLineEdit*>(); // the hot-key box is the only edit
+    ASSERT_EQ(hotKeys.size(), 1);
+    EXPECT_EQ(hotKeys[0]->text(), "Ctrl+F5"); // set by the dialog's OnLoad
+    EXPECT_TRUE(hotKeys[0]->isVisible());
     EXPECT_TRUE(dialog->grab().save(QString::fromStdString((screenshotFolder() / "rich_controls_demo.png").string())));
     // the script sees the controls: a choice retitles the dialog
     combos[0]->setFocus();
     QTest::keyClick(combos[0], Qt::Key_Down);
     EXPECT_EQ(dialog->windowTitle(), "Rich dialog controls: /mnt/backup");
+    // and a new key combination
+    hotKeys[0]->setFocus();
+    QTest::keyClick(hotKeys[0], Qt::Key_F9, Qt::AltModifier);
+    EXPECT_EQ(dialog->windowTitle(), "Rich dialog controls: rescan with Alt+F9");
     QTest::keyClick(dialog, Qt::Key_Escape); // cancels: the window goes at once
     EXPECT_FALSE(dialog && dialog->isVisible());
     runner = nullptr;

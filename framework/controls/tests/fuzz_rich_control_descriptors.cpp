@@ -6,6 +6,7 @@
 #include <framework/controls/CDCaptionBar.h>
 #include <framework/controls/CDColorPicker.h>
 #include <framework/controls/CDComboBox.h>
+#include <framework/controls/CDHotKey.h>
 #include <framework/controls/FennickControlSupport.h>
 #include <framework/dialogs/CDPanel.h>
 #include <framework/dialogs/CDialogElement.h>
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         &CDCaptionBar::_createInstance,
         &CDColorPicker::_createInstance,
         &CDComboBox::_createInstance,
+        &CDHotKey::_createInstance,
     };
     int id = 101;
     for (Maker make : kMakers) {
