@@ -154,34 +154,34 @@ int CDComboBox::_sortedPosition(const QString& text) const
 
 void CDComboBox::OnAddItem(const std::vector<CComVariant>& params, VARIANT* item)
 {
-    QComboBox* box = combo();
-    if (!box)
-        return;
-    const CComPtr<IComboBoxItem> made = _makeItem(params, item);
-    if (!made)
-        return;
-    CComboBoxItem& entry = *CComboBoxItem::Of(made);
-    const QString text = toQString(KvBstrToUtf8(entry.text()));
-    const int position = m_sort ? _sortedPosition(text) : box->count();
-    _insertEntry(position, text, s_keyData(entry));
-    entry.setIndex(position);
-    _followInsert(position);
-    _updateDroppedWidth();
+    if (_putEntry(params, item, -1))
+        _updateDroppedWidth();
 }
 
 void CDComboBox::OnInsert(LONG index, const std::vector<CComVariant>& params, VARIANT* item)
 {
     QComboBox* box = combo();
+    if (box && index >= 0 && index < box->count())
+        _putEntry(params, item, int(index));
+    else
+        _putEntry(params, item, -1); // at the end, as an added entry
+}
+
+bool CDComboBox::_putEntry(const std::vector<CComVariant>& params, VARIANT* item, int at)
+{
+    QComboBox* box = combo();
     if (!box)
-        return;
+        return false;
     const CComPtr<IComboBoxItem> made = _makeItem(params, item);
     if (!made)
-        return;
+        return false;
     CComboBoxItem& entry = *CComboBoxItem::Of(made);
-    const int position = (index < 0 || index >= box->count()) ? box->count() : int(index);
-    _insertEntry(position, toQString(KvBstrToUtf8(entry.text())), s_keyData(entry));
+    const QString text = toQString(KvBstrToUtf8(entry.text()));
+    const int position = at >= 0 ? at : m_sort ? _sortedPosition(text) : box->count();
+    _insertEntry(position, text, s_keyData(entry));
     entry.setIndex(position);
     _followInsert(position);
+    return true;
 }
 
 void CDComboBox::_insertEntry(int position, const QString& text, const QVariant& key)

@@ -90,6 +90,10 @@ private:
     // The position a sorted box adds the text at.
     int _sortedPosition(const QString& text) const;
     void _updateDroppedWidth();
+    // Makes the item of a parameter list and its entry: at a position, or
+    // (at -1) where a sorted box sorts it, else at the end. False when the
+    // parameter list has another shape.
+    bool _putEntry(const std::vector<CComVariant>& params, VARIANT* item, int at);
     // Puts an entry in at position, leaving the selection as it was.
     void _insertEntry(int position, const QString& text, const QVariant& key);
     // The remembered selection after an entry went in at position.
