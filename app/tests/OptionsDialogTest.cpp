@@ -283,6 +283,34 @@ TEST_F(OptionsDialogTest, InvalidFieldsAreRefusedWithTheirFieldNamed)
     frame->close();
 }
 
+// A store that fails leaves the dialog open with the user's changes and says
+// where it could not save, instead of closing as if the options were kept.
+TEST_F(OptionsDialogTest, AFailedSaveKeepsTheDialogOpenAndSaysSo)
+{
+    auto frame = makeFrame();
+    chooseCustomFilter(frame->getConfiguration());
+    m_boxes.clear();
+    bool stayedOpen = false;
+    std::string atOpen;
+    runFrameOptions(*frame, [&](QDialog& dialog) {
+        atOpen = ScratchFolder::readFile(cfgPath());
+        // something that is no configuration took the file's place: it is never replaced
+        ScratchFolder::writeFile(cfgPath(), "not a configuration");
+        showTab(dialog, 0);
+        type(dialog, "minSizeBox", QStringLiteral("77"));
+        click(dialog, "okButton");
+        stayedOpen = dialog.isVisible();
+        ScratchFolder::writeFile(cfgPath(), atOpen);
+        click(dialog, "cancelButton");
+    });
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes.front().text.find("could not be saved"), std::string::npos) << m_boxes.front().text;
+    EXPECT_NE(m_boxes.front().text.find(cfgPath()), std::string::npos) << m_boxes.front().text;
+    EXPECT_EQ(ScratchFolder::readFile(cfgPath()), atOpen);
+    frame->close();
+}
+
 TEST_F(OptionsDialogTest, EveryTabShowsItsTextsWhole)
 {
     auto frame = makeFrame();

@@ -25,6 +25,7 @@
 #include <CFilterManager.h>
 #include <CPredefinedFilter.h>
 #include <Sync.h>
+#include <Win32Error.h>
 #include <WinGeometry.h>
 #include <shared/_CStr.h>
 
@@ -275,9 +276,12 @@ public:
             CSingleLock lock(&fileMutex());
             if (!fileMutex().isValid() || !lock.Lock(kCfgLockTimeoutMs)) {
                 qWarning("configuration not stored in %s: the configuration lock could not be taken", path.GetString());
-                return S_OK;
+                return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
             }
-            m_configuration.saveConfigurationToFile(path); // atomic, and only over a configuration file
+            // atomic, and only over a configuration file; a script that saves
+            // must learn that nothing was stored, or the user's changes vanish
+            if (!m_configuration.saveConfigurationToFile(path))
+                return E_FAIL;
             return S_OK;
         });
     }

@@ -11,10 +11,16 @@
 // hot-key box
 #include "CDHotKey.h"
 // link
+#include "CDLink.h"
 // list view
 // report grid
 // shortcut bar
+#include "CDShortcutBar.h"
+#include "CShortcutBarItem.h"
+#include "CShortcutBarSubItem.h"
 // status bar
+#include "CDStatusBar.h"
+#include "CStatusBarItem.h"
 // task panel
 
 #include <com/ComServer.h>
@@ -28,10 +34,13 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // hot-key box
                          CDHotKey,
                          // link
+                         CDLink,
                          // list view
                          // report grid
                          // shortcut bar
+                         CDShortcutBar, CShortcutBarItem, CShortcutBarSubItem,
                          // status bar
+                         CDStatusBar, CStatusBarItem,
                          // task panel
                          // caption bar (last: the list ends without a comma)
                          CDCaptionBar)
@@ -44,10 +53,13 @@ KV_OMNIVELL_OBJECTS(
     // hot-key box
     {u"Fennick.DHotKey", &CDHotKey::_createInstance},
     // link
+    {u"Fennick.DLink", &CDLink::_createInstance},
     // list view
     // report grid
     // shortcut bar
+    {u"Fennick.DShortcutBar", &CDShortcutBar::_createInstance},
     // status bar
+    {u"Fennick.DStatusBar", &CDStatusBar::_createInstance},
     // task panel
     // caption bar (last: the list ends without a comma)
     {u"Fennick.DCaptionBar", &CDCaptionBar::_createInstance})

@@ -445,7 +445,13 @@ function options_OnOK() {
         saveAnalysis();
         saveFilters(checked);
         saveColors(checked);
-        cfg.saveConfigurationToFile(cfgPath);
+        try {
+            cfg.saveConfigurationToFile(cfgPath);
+        } catch (e) {
+            // nothing was stored: keep the dialog open with the user's changes
+            MessageBox(trWith('ID_OPT_ERROR_SAVE', [cfgPath]), tr('ID_OPT_TITLE'), MB_ICONWARNING);
+            return false;
+        }
     }
     var chosen = languagesList.SelectedIndex;
     if (chosen >= 0 && chosen < languages.length && typeof kv_parameters !== 'undefined' && kv_parameters)

@@ -234,8 +234,10 @@ TEST_F(KVConfigWrapper, FilesAreReplacedAtomicallyAndOnlyWhenTheyAreConfiguratio
 {
     const std::string notOurs = m_scratch / "notes.txt";
     ScratchFolder::writeFile(notOurs, "my notes");
-    ASSERT_EQ(m_wrapper->saveConfigurationToFile(CComBSTR(notOurs)), S_OK);
+    // refused, and said so: a caller must not take the settings as stored
+    EXPECT_EQ(m_wrapper->saveConfigurationToFile(CComBSTR(notOurs)), E_FAIL);
     EXPECT_EQ(ScratchFolder::readFile(notOurs), "my notes");
+    EXPECT_EQ(m_wrapper->saveConfigurationToFile(CComBSTR(m_scratch / "no-such-folder/cfg.xml")), E_FAIL);
 
     // a link to the configuration file stays a link; its target is replaced
     const std::string target = m_scratch / "real-cfg.xml";
