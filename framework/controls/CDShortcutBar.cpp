@@ -186,8 +186,9 @@ CShortcutBarItem* CDShortcutBar::_makeShortcut(const CComVariant& image, const C
     if (picture) {
         const int iconId = m_images->count();
         kitItem->SetIconId(iconId);
-        HICON icon = nullptr;
-        if (picture->get_Icon(&icon) == S_OK && icon) {
+        LONG_PTR iconHandle = 0; // an icon handle the caller destroys
+        HICON icon = picture->get_Icon(&iconHandle) == S_OK ? reinterpret_cast<HICON>(iconHandle) : nullptr;
+        if (icon) {
             m_images->setIcon(UINT(iconId), KvIconOf(icon));
             DestroyIcon(icon);
         }
