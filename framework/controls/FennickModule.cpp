@@ -4,8 +4,12 @@
 // name). One line per class below; a control's lines sit under its comment.
 #include "CDCaptionBar.h"
 // colour picker
+#include "CDColorPicker.h"
 // combo box
+#include "CComboBoxItem.h"
+#include "CDComboBox.h"
 // hot-key box
+#include "CDHotKey.h"
 // link
 #include "CDLink.h"
 // list view
@@ -24,8 +28,11 @@
 
 KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // colour picker
+                         CDColorPicker,
                          // combo box
+                         CDComboBox, CComboBoxItem,
                          // hot-key box
+                         CDHotKey,
                          // link
                          CDLink,
                          // list view
@@ -40,8 +47,11 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
 
 KV_OMNIVELL_OBJECTS(
     // colour picker
+    {u"Fennick.DColorPicker", &CDColorPicker::_createInstance},
     // combo box
+    {u"Fennick.DComboBox", &CDComboBox::_createInstance},
     // hot-key box
+    {u"Fennick.DHotKey", &CDHotKey::_createInstance},
     // link
     {u"Fennick.DLink", &CDLink::_createInstance},
     // list view
