@@ -90,7 +90,7 @@ private:
     // Record indexes in the sort order.
     std::vector<int> _sortedOrder() const;
     struct CSortEntry;
-    // Orders keys without texts by (rank, number), equal ones kept in their order.
+    // Orders the entries by (rank, number, text prefix), equal ones kept in their order.
     static void _radixSort(std::vector<CSortEntry>& entries, bool ascending);
     void _setRows(const std::vector<int>& order);
 
