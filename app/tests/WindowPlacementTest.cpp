@@ -8,6 +8,7 @@
 #include <CMainFrame.h>
 #include <CContentsSwitchWindows.h>
 #include <KorvaneResources.h>
+#include <kit/CXTWindowPos.h>
 
 #include <QPainter>
 
@@ -56,7 +57,7 @@ TEST_F(WindowPlacementTest, EveryStoredPlacementGivesAWholeWindowOnAScreen)
     const QRect full(0, 0, 1920, 1080);
     const QRect work(0, 0, 1920, 1040); // the panel takes the bottom 40 pixels
     const QRect second(1920, 0, 1280, 1024);
-    const QRect first = CMainFrame::firstStartPlacement(work);
+    const QRect first = CXTWindowPos::FirstStartPlacement(work);
     EXPECT_EQ(first.size(), QSize(960, 520));
     EXPECT_EQ(first.topLeft(), QPoint(480, 260)) << "centred: the title bar is on the screen";
     const struct {
@@ -81,7 +82,7 @@ TEST_F(WindowPlacementTest, EveryStoredPlacementGivesAWholeWindowOnAScreen)
         {"as saved", QRect(50, 60, 1200, 800), false, {full}, QRect(50, 60, 1200, 800)},
     };
     for (const auto& c : cases) {
-        const QRect placed = CMainFrame::choosePlacement(c.stored, c.scaleChanged, c.screens);
+        const QRect placed = CXTWindowPos::ChoosePlacement(c.stored, c.scaleChanged, c.screens);
         EXPECT_TRUE(onSomeScreen(placed, c.screens)) << c.name;
         EXPECT_FALSE(placed.isEmpty()) << c.name;
         if (c.expected) {

@@ -61,3 +61,73 @@ TEST(KitFrameExtras, PlacementIsKeptInTheRegistryProfile)
     EXPECT_EQ(restored.size(), QSize(320, 240));
     EXPECT_FALSE(placement.LoadWindowPos(nullptr, &show));
 }
+
+TEST(KitFrameExtras, PlacementUnderAChosenKeyKeepsTheScaleAndReadsWhatWasStoredByHand)
+{
+    ensureGuiApplication();
+    ScratchFolder scratch;
+    ScopedEnv registry("KORVANE_REGISTRY_DIR", scratch.path());
+    const char* keyName = "Software\\KitTest\\Placement";
+    const CXTWindowPos placement(keyName, "Geometry", "GeometryScale");
+    QWidget window;
+    int scale = -1;
+    EXPECT_FALSE(placement.RestorePlacement(&window, &scale)); // nothing stored yet
+    EXPECT_EQ(scale, 0);
+    window.setGeometry(40, 50, 320, 240);
+    ASSERT_TRUE(placement.SavePlacement(&window));
+
+    // the values under the chosen names, in their formats: binary geometry, the scale in percent
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &key), 0);
+    DWORD type = 0, stored = 0, size = sizeof stored;
+    EXPECT_EQ(RegQueryValueExA(key, "GeometryScale", nullptr, &type, reinterpret_cast<LPBYTE>(&stored), &size), 0);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(stored, DWORD(window.devicePixelRatioF() * 100.0 + 0.5));
+    size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Geometry", nullptr, &type, nullptr, &size), 0);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_NE(RegQueryValueExA(key, "GeometryShowCmd", nullptr, &type, nullptr, &size), 0) << "no show command here";
+    RegCloseKey(key);
+
+    QWidget restored;
+    ASSERT_TRUE(placement.RestorePlacement(&restored, &scale));
+    EXPECT_EQ(scale, int(stored));
+    EXPECT_EQ(restored.size(), QSize(320, 240));
+
+    // a placement stored before the scale was kept: restored, its scale not known
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, keyName, 0, KEY_WRITE, &key), 0);
+    ASSERT_EQ(RegDeleteValueA(key, "GeometryScale"), 0);
+    RegCloseKey(key);
+    scale = -1;
+    QWidget older;
+    EXPECT_TRUE(placement.RestorePlacement(&older, &scale));
+    EXPECT_EQ(scale, 0);
+    EXPECT_EQ(older.size(), QSize(320, 240));
+}
+
+TEST(KitFrameExtras, PlaceWindowKeepsTheStoredPlacementOnlyWhereItServes)
+{
+    ensureGuiApplication();
+    ScratchFolder scratch;
+    ScopedEnv registry("KORVANE_REGISTRY_DIR", scratch.path());
+    const CXTWindowPos placement("Software\\KitTest\\Placed", "Geometry", "GeometryScale");
+    const QRect screen(0, 0, 1920, 1080);
+    {
+        QWidget window;
+        placement.PlaceWindow(&window, {screen}, 100); // first start
+        EXPECT_EQ(QRect(window.pos(), window.size()), QRect(480, 270, 960, 540));
+        window.setGeometry(100, 80, 480, 270);
+        ASSERT_TRUE(placement.SavePlacement(&window));
+    }
+    const int now = int(QWidget().devicePixelRatioF() * 100.0 + 0.5);
+    QWidget same;
+    placement.PlaceWindow(&same, {screen}, now);
+    EXPECT_EQ(same.size(), QSize(480, 270)) << "same scale: the user's size";
+    QWidget rescaled;
+    placement.PlaceWindow(&rescaled, {screen}, now * 2);
+    EXPECT_EQ(QRect(rescaled.pos(), rescaled.size()), QRect(480, 270, 960, 540)) << "another scale, too small";
+    QWidget elsewhere;
+    placement.PlaceWindow(&elsewhere, {QRect(4000, 0, 1280, 1024)}, now);
+    EXPECT_EQ(QRect(elsewhere.pos(), elsewhere.size()), QRect(4320, 256, 640, 512)) << "off every screen";
+    placement.PlaceWindow(nullptr, {screen}, now); // no window: nothing to do
+}
