@@ -34,26 +34,28 @@ CAddressBarPane::~CAddressBarPane()
     releaseAddressBar();
 }
 
-bool CAddressBarPane::attach(CXTPToolBar* toolBar)
+HRESULT CAddressBarPane::attach(CXTPToolBar* toolBar)
 {
     if (!toolBar || !toolBar->GetWidget() || m_field)
-        return false;
+        return E_INVALIDARG;
     loadSystemIcons();
     if (!m_support) {
-        if (FAILED(CComObject<CNavigateSupport>::CreateInstance(&m_support)) || !m_support)
-            return false;
+        const HRESULT hr = CComObject<CNavigateSupport>::CreateInstance(&m_support);
+        if (FAILED(hr) || !m_support)
+            return FAILED(hr) ? hr : E_OUTOFMEMORY;
         m_supportHolder = static_cast<INavigateSupport*>(m_support);
         m_support->setCallbacks(m_translator, m_callback);
     }
     CComPtr<ITrelliq> bar;
-    if (FAILED(m_support->createAddressBar(bar)) || !bar)
-        return false;
+    const HRESULT hr = m_support->createAddressBar(bar);
+    if (FAILED(hr) || !bar)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
     auto field = std::make_unique<CControlTrelliq>();
     m_field = field.get();
     CXTPControl* control = toolBar->GetControls()->Add(xtpControlCustom, kControlId, CString(), 3);
     control->SetCustomWidget(std::move(field));
     m_field->attachBar(bar);
-    return true;
+    return S_OK;
 }
 
 ITrelliq* CAddressBarPane::bar() const

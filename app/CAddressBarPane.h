@@ -21,9 +21,10 @@ public:
     CAddressBarPane(const CAddressBarPane&) = delete;
     CAddressBarPane& operator=(const CAddressBarPane&) = delete;
 
-    // Makes the bar and puts its field into the toolbar; false when the loader
-    // or the bar cannot be had (the toolbar then has no address field).
-    bool attach(CXTPToolBar* toolBar);
+    // Makes the bar and puts its field into the toolbar; the failure's HRESULT
+    // when the loader or the bar cannot be had (the toolbar then has no
+    // address field), E_INVALIDARG without a toolbar or when already attached.
+    HRESULT attach(CXTPToolBar* toolBar);
     // The folder the view shows becomes the bar's location.
     void setCurrentPath(const CString& path);
     // Lets the bar go (the frame starts closing); a second call does nothing.

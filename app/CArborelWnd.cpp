@@ -2,7 +2,8 @@
 // and calls by the dispatch identifiers of its interface, and its event sink.
 #include "CArborelWnd.h"
 
-#include <framework/loader/IObjectLoader.h>
+#include "LoaderObject.h"
+
 #include <com/EventSink.h>
 #include <kit/CAxControlHost.h>
 
@@ -31,20 +32,6 @@ constexpr LONG kShowHiddenObjects = 1; // eShowHiddenObjects
 // The control's event interface.
 constexpr IID kDiidArborelEvents = KvGuid("{FFC9CE61-F34D-44F1-B9BC-043639133030}");
 
-// The control as the object loader makes it; null when the loader, the
-// library or the object cannot be had.
-CComPtr<IDispatch> createThroughLoader()
-{
-    CComPtr<IObjectLoader> loader;
-    if (FAILED(CoCreateInstance(CLSID_ObjectLoader, nullptr, CLSCTX_ALL, IID_IObjectLoader,
-                                reinterpret_cast<void**>(&loader))) ||
-        !loader)
-        return {};
-    CComPtr<IDispatch> object;
-    if (FAILED(loader->CreateObject(CComBSTR("Arborel"), CComBSTR("Omnivell.Arborel"), &object)))
-        return {};
-    return object;
-}
 
 } // namespace
 
@@ -67,23 +54,27 @@ CArborelWnd::~CArborelWnd()
     m_host->destroyControl();
 }
 
-bool CArborelWnd::Create()
+HRESULT CArborelWnd::Create()
 {
     if (m_dispatch)
-        return true;
-    const CComPtr<IDispatch> object = createThroughLoader();
-    if (!object || FAILED(m_host->attachControl(object)))
-        return false;
+        return S_OK;
+    CComPtr<IDispatch> object;
+    HRESULT hr = createLoaderObject("Arborel", "Omnivell.Arborel", IID_IDispatch, reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr))
+        hr = m_host->attachControl(object);
+    if (FAILED(hr))
+        return hr;
     m_host->setObjectName(QStringLiteral("ArborelControl1"));
-    if (FAILED(m_host->queryControl(&m_dispatch)) || !m_dispatch)
-        return false;
+    hr = m_host->queryControl(&m_dispatch);
+    if (FAILED(hr) || !m_dispatch)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
     CComObject<CKvEventSink>* sink = nullptr;
     if (SUCCEEDED(CComObject<CKvEventSink>::CreateInstance(&sink))) {
         sink->setHandler([this](DISPID id, VARIANT* arguments, UINT count) { onControlEvent(id, arguments, count); });
         m_sinkObject = static_cast<IDispatch*>(sink);
         m_host->adviseEvents(m_sinkObject, &kDiidArborelEvents);
     }
-    return true;
+    return S_OK;
 }
 
 HRESULT CArborelWnd::putProperty(DISPID id, const CComVariant& value)

@@ -29,9 +29,10 @@ public:
     // Unadvises the sink, releases the control's dispatch, then the control goes.
     ~CArborelWnd() override;
 
-    // Makes the control inside this window and connects its events; false
-    // (an empty window) when the loader or the control cannot be had.
-    bool Create();
+    // Makes the control inside this window and connects its events; the
+    // failure's HRESULT (an empty window) when the loader or the control
+    // cannot be had.
+    HRESULT Create();
     // The options the program uses (the computer as root, hidden folders
     // shown, no dragging or renaming, folder events only), then a fill.
     void initialize();

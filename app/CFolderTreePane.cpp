@@ -125,9 +125,12 @@ void CFolderTreePane::createTree(CXTPDockingPane* pane)
     tree->setNotify(m_notify.get());
     // the start folder is the program's choice, not the user's: it navigates nothing
     tree->enableNotify(false);
-    if (tree->Create()) {
+    const HRESULT made = tree->Create();
+    if (SUCCEEDED(made)) {
         tree->initialize();
         tree->BrowseFolder(m_frame.getStartFolder());
+    } else {
+        m_frame.reportPartNotLoaded(KORVANE_KEY("ID_PART_DRIVES_PANE"), made);
     }
     tree->enableNotify(true);
     pane->Attach(tree);

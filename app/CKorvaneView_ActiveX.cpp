@@ -31,17 +31,19 @@ CKorvaneView_ActiveX::~CKorvaneView_ActiveX()
     destroyControl();
 }
 
-bool CKorvaneView_ActiveX::createControl(const CString& startFolder, bool startAllDrives)
+HRESULT CKorvaneView_ActiveX::createControl(const CString& startFolder, bool startAllDrives)
 {
     if (m_host->control())
-        return m_dispatch != nullptr;
+        return m_dispatch ? S_OK : E_NOINTERFACE;
     m_host->setGeometry(rect());
-    if (FAILED(m_host->createControl(kKorvaneViewProgIdW)))
-        return false;
+    HRESULT hr = m_host->createControl(kKorvaneViewProgIdW);
+    if (FAILED(hr))
+        return hr;
     m_host->setObjectName(QStringLiteral("KorvaneViewControl%1").arg(korvane::ID_VIEW_CONTROL));
     m_dispatch.Release();
-    if (FAILED(m_host->queryControl(&m_dispatch)) || !m_dispatch)
-        return false;
+    hr = m_host->queryControl(&m_dispatch);
+    if (FAILED(hr) || !m_dispatch)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
 
     CComObject<CKvEventSink>* sink = nullptr;
     if (SUCCEEDED(CComObject<CKvEventSink>::CreateInstance(&sink))) {
@@ -59,7 +61,7 @@ bool CKorvaneView_ActiveX::createControl(const CString& startFolder, bool startA
     navigate(startFolder);
     if (startAllDrives)
         startAnalyzeAllDrives();
-    return true;
+    return S_OK;
 }
 
 void CKorvaneView_ActiveX::destroyControl()

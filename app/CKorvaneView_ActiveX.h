@@ -35,9 +35,9 @@ public:
     ~CKorvaneView_ActiveX() override;
 
     // Creates the control, hands it the configuration and navigates to the
-    // start folder; starts the all-drives scan when asked to. False when the
-    // control could not be made (the view then does nothing).
-    bool createControl(const CString& startFolder, bool startAllDrives);
+    // start folder; starts the all-drives scan when asked to. The failure's
+    // HRESULT when the control could not be made (the view then does nothing).
+    HRESULT createControl(const CString& startFolder, bool startAllDrives);
     // Stops the control's scans and destroys it (it stores its layout and
     // waits for its workers on the way); the sink is forgotten first.
     void destroyControl();

@@ -1,6 +1,7 @@
 // CMainFrame: creation, command bars, placement and closing of the main frame.
-// Placement is kept as QWidget::saveGeometry bytes in the registry profile
-// "Velmora\Omnivell for Windows" (program key "Korvane", section "Settings").
+// Placement is kept by the kit's CXTWindowPos as QWidget::saveGeometry bytes
+// and the scale factor in the registry profile "Velmora\Omnivell for Windows"
+// (program key "Korvane", section "Settings").
 #include "CMainFrame.h"
 
 #include "CAddressBarPane.h"
@@ -9,6 +10,7 @@
 #include "CFrameBarControls.h"
 #include "COptionsDialog.h"
 #include "KorvaneIds.h"
+#include "LoaderObject.h"
 
 #include <CContextHelpHelper.h>
 #include <CDialogCacheSerialize.h>
@@ -24,8 +26,8 @@
 #include <Registry.h>
 #include <RegistryKey.h>
 #include <SystemTools.h>
+#include <Win32Error.h>
 #include <framework/helpers/IOmnivellAbout.h>
-#include <framework/loader/IObjectLoader.h>
 #include <kit/CXTPMenuBar.h>
 #include <kit/CXTPToolBar.h>
 #include <shell/Trash.h>
@@ -167,6 +169,42 @@ const char* CMainFrame::placementScaleValue()
 
 bool CMainFrame::create()
 {
+    m_creating = true;
+    const bool made = createParts();
+    m_creating = false;
+    showPartsNotLoaded();
+    return made;
+}
+
+void CMainFrame::reportPartNotLoaded(const char* partKey, HRESULT hr)
+{
+    const std::string reason = win32ErrorMessage(DWORD(hr));
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08x", unsigned(hr));
+    CString part = translate(partKey);
+    qWarning("modules: %s could not be loaded: %s (%s)", part.GetString(), code,
+             reason.empty() ? "no text" : reason.c_str());
+    part += CString(" (") + code + (reason.empty() ? CString() : CString(", ") + reason.c_str()) + ")";
+    m_partsNotLoaded.push_back(part);
+    if (!m_creating)
+        showPartsNotLoaded();
+}
+
+void CMainFrame::showPartsNotLoaded()
+{
+    if (m_partsNotLoaded.empty())
+        return;
+    CString list;
+    for (const CString& part : m_partsNotLoaded)
+        list += (list.IsEmpty() ? CString() : CString("; ")) + part;
+    m_partsNotLoaded.clear();
+    CString text = translate(KORVANE_KEY("ID_PARTS_NOT_LOADED"));
+    text.Replace("%1", list.GetString());
+    KvMessageBox(text.GetString(), translate(KORVANE_KEY("ID_APPLICATION_NAME")).GetString(), MB_OK | MB_ICONWARNING);
+}
+
+bool CMainFrame::createParts()
+{
     m_view = new CKorvaneView_ActiveX(&m_configuration, this);
     setCentralWidget(m_view);
     const bool startAllDrives = !m_options.noDrivesAutostart && m_configuration.isCacheEnabled() &&
@@ -175,7 +213,9 @@ bool CMainFrame::create()
         selectTreePath(path);
         setAddressPath(path);
     });
-    m_view->createControl(m_options.startFolder, startAllDrives);
+    const HRESULT viewMade = m_view->createControl(m_options.startFolder, startAllDrives);
+    if (FAILED(viewMade))
+        reportPartNotLoaded(KORVANE_KEY("ID_PART_VIEW"), viewMade);
 
     createStatusBar();
     if (!initCommandBars(this, IDR_MAINFRAME, translate(KORVANE_KEY("ID_NAME_MENU_BAR")), this) || !GetCommandBars())
@@ -321,9 +361,12 @@ bool CMainFrame::createToolBars()
                                                 {1076, ID_ZOOM_DEFAULT}};
             setCommandBarIcons(m_addressToolBar, icons, 7);
             auto addressBar = std::make_unique<CAddressBarPane>(this, this);
-            if (addressBar->attach(m_addressToolBar)) {
+            const HRESULT barMade = addressBar->attach(m_addressToolBar);
+            if (SUCCEEDED(barMade)) {
                 m_addressBar = std::move(addressBar);
                 m_addressBar->setCurrentPath(m_options.startFolder);
+            } else {
+                reportPartNotLoaded(KORVANE_KEY("ID_PART_ADDRESS_BAR"), barMade);
             }
         }
     }
@@ -372,86 +415,9 @@ void CMainFrame::serializeBarsVisibility(bool store)
     statusBar()->setVisible(m_configuration.getStatusBarVisibility());
 }
 
-void CMainFrame::savePlacement()
-{
-    const QByteArray geometry = saveGeometry();
-    CRegistryKey key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, placementKey(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(), nullptr) != 0)
-        return;
-    RegSetValueExA(key.get(), placementValue(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(geometry.constData()),
-                   DWORD(geometry.size()));
-    const DWORD scale = DWORD(devicePixelRatioF() * 100.0 + 0.5);
-    RegSetValueExA(key.get(), placementScaleValue(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&scale), sizeof scale);
-}
-
-bool CMainFrame::restorePlacement(int* scalePercent)
-{
-    CRegistryKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, placementKey(), 0, KEY_READ, key.out()) != 0)
-        return false;
-    DWORD size = 0, type = 0;
-    QByteArray data;
-    if (RegQueryValueExA(key.get(), placementValue(), nullptr, &type, nullptr, &size) == 0 && type == REG_BINARY && size) {
-        data.resize(qsizetype(size));
-        if (RegQueryValueExA(key.get(), placementValue(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) != 0)
-            data.clear();
-    }
-    DWORD scale = 0, scaleSize = sizeof scale;
-    if (RegQueryValueExA(key.get(), placementScaleValue(), nullptr, &type, reinterpret_cast<LPBYTE>(&scale), &scaleSize) != 0 ||
-        type != REG_DWORD)
-        scale = 0; // saved before the scale was kept: taken as unchanged
-    *scalePercent = int(scale);
-    return !data.isEmpty() && restoreGeometry(data);
-}
-
-QRect CMainFrame::firstStartPlacement(const QRect& available)
-{
-    const QSize size(available.width() / 2, available.height() / 2);
-    return QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
-                                              (available.height() - size.height()) / 2),
-                 size);
-}
-
-QRect CMainFrame::choosePlacement(const std::optional<QRect>& stored, bool scaleChanged, const QList<QRect>& screens)
-{
-    const QRect opening = screens.isEmpty() ? QRect(0, 0, 1024, 768) : screens.front();
-    if (!stored || stored->isEmpty())
-        return firstStartPlacement(opening);
-    // the screen the stored placement meets most
-    const QRect* best = nullptr;
-    qint64 bestArea = 0;
-    for (const QRect& screen : screens) {
-        const QRect common = screen.intersected(*stored);
-        const qint64 area = qint64(common.width()) * common.height();
-        if (area > bestArea) {
-            bestArea = area;
-            best = &screen;
-        }
-    }
-    if (!best)
-        return firstStartPlacement(opening); // off every screen
-    const QRect first = firstStartPlacement(*best);
-    if (scaleChanged && (stored->width() < first.width() || stored->height() < first.height()))
-        return first;
-    // wholly on that screen: no larger than it, moved in from the edges it crosses
-    QRect placed(stored->topLeft(), stored->size().boundedTo(best->size()));
-    placed.moveLeft(std::clamp(placed.left(), best->left(), best->right() + 1 - placed.width()));
-    placed.moveTop(std::clamp(placed.top(), best->top(), best->bottom() + 1 - placed.height()));
-    return placed;
-}
-
 void CMainFrame::placeMainWindow(const QList<QRect>& screens, int scalePercent)
 {
-    int storedScale = 0;
-    std::optional<QRect> stored;
-    if (restorePlacement(&storedScale))
-        stored = QRect(pos(), size()); // the frame's position, the client's size
-    const bool scaleChanged = storedScale != 0 && storedScale != scalePercent;
-    const QRect placed = choosePlacement(stored, scaleChanged, screens);
-    if (isMaximized() && stored && placed == *stored)
-        return; // a maximised window keeps its normal geometry as restored
-    resize(placed.size());
-    move(placed.topLeft());
+    m_placement.PlaceWindow(this, screens, scalePercent);
 }
 
 void CMainFrame::showMainWindow()
@@ -531,7 +497,7 @@ void CMainFrame::saveOnClose()
     m_saved = true;
     if (m_addressBar)
         m_addressBar->releaseAddressBar();
-    savePlacement();
+    m_placement.SavePlacement(this);
     serializeCommandBarsLayout(true);
     m_configuration.setAppLayout(m_treePane->storeLayout());
     serializeBarsVisibility(true);
@@ -560,16 +526,13 @@ bool CMainFrame::trashHasItems()
 void CMainFrame::showAbout()
 {
     const CString title = translate(KORVANE_KEY("ID_APPLICATION_NAME"));
-    CComPtr<IObjectLoader> loader;
-    if (FAILED(CoCreateInstance(CLSID_ObjectLoader, nullptr, CLSCTX_ALL, IID_IObjectLoader,
-                                reinterpret_cast<void**>(&loader))) || !loader)
-        return;
-    CComPtr<IDispatch> object;
-    if (FAILED(loader->CreateObject(CComBSTR("Helpers"), CComBSTR("Omnivell.OmnivellAbout"), &object)) || !object)
-        return;
     CComPtr<IOmnivellAbout> about;
-    if (FAILED(object->QueryInterface(IID_IOmnivellAbout, reinterpret_cast<void**>(&about))) || !about)
+    const HRESULT hr =
+        createLoaderObject("Helpers", "Omnivell.OmnivellAbout", IID_IOmnivellAbout, reinterpret_cast<void**>(&about));
+    if (FAILED(hr)) {
+        reportPartNotLoaded(KORVANE_KEY("ID_PART_ABOUT_BOX"), hr);
         return;
+    }
     about->put_extensionName(CComBSTR("Korvane"));
     about->put_extensionTitle(CComBSTR(title.GetString()));
     about->put_iconPath(CComBSTR("Resources/Images/Korvane.png"));
@@ -585,8 +548,11 @@ void CMainFrame::showOptions(int /*page*/)
         m_configuration.setActualAxLayoutConfiguration(m_view->storeLayout());
     m_configuration.serialize(true);
     COptionsDialog dialog(programFolder(), CConfiguration::getCfgFilename());
-    if (!dialog.ShowOptionsDialog())
+    HRESULT failure = S_OK;
+    if (!dialog.ShowOptionsDialog(&failure)) {
+        reportPartNotLoaded(KORVANE_KEY("ID_PART_OPTIONS_DIALOG"), failure);
         return;
+    }
     m_configuration.serialize(false);
     const CPredefinedFilter& after = m_configuration.getFiltersManager().getCurrentFilter();
     // the name, the kinds and the extensions all decide what a scan counts

@@ -12,6 +12,7 @@
 #include <COmnivellLocalization.h>
 #include <CSharedTranslation.h>
 #include <kit/CXTPFrameWnd.h>
+#include <kit/CXTWindowPos.h>
 #include <Registry.h>
 #include <shell/TrashProbe.h>
 
@@ -51,7 +52,13 @@ public:
 
     // Creates the view (the control navigates to the start folder), the status
     // bar and the command bars; false when the command bars cannot be made.
+    // The parts that could not be loaded (the view, the drives pane, the
+    // address bar) are left out and named to the user in one message.
     bool create();
+    // A part of the program (its translation key) could not be loaded: logs it
+    // with the HRESULT and tells the user, at once or, while create() runs, in
+    // its one message. The program goes on without the part.
+    void reportPartNotLoaded(const char* partKey, HRESULT hr);
     // Shows the window at its saved placement, else (first start, a placement
     // off every screen, or one that came back smaller than the first-start
     // size after the scale factor changed) at the first-start placement.
@@ -59,14 +66,6 @@ public:
     // showMainWindow on these screens' available areas (the first is the one a
     // new window opens on) at this scale factor (percent).
     void placeMainWindow(const QList<QRect>& screens, int scalePercent);
-    // The first-start placement on a screen's available area: half its width
-    // and height, centred, so that frame and title bar are on it.
-    static QRect firstStartPlacement(const QRect& available);
-    // Where the window goes (frame position, client size): the stored
-    // placement moved wholly onto the screen it meets most; the first-start
-    // placement when none is stored, it meets no screen, or the scale factor
-    // changed and it is smaller than the first-start size.
-    static QRect choosePlacement(const std::optional<QRect>& stored, bool scaleChanged, const QList<QRect>& screens);
     // Hands the frame's progress displays to the view.
     void connectViewProgress();
 
@@ -130,17 +129,20 @@ private:
     bool createToolBars();
     void serializeCommandBarsLayout(bool store);
     void serializeBarsVisibility(bool store);
-    void savePlacement();
-    // Restores the saved geometry; *scalePercent: the scale it was saved at (0: not known).
-    bool restorePlacement(int* scalePercent);
     // The save steps of closing, once: placement, layouts, the view (its
     // workers stop), the cache, then "cfg.xml".
     void saveOnClose();
+    // create()'s steps; the parts not loaded are gathered meanwhile.
+    bool createParts();
+    // Shows the gathered parts in one message (none: nothing).
+    void showPartsNotLoaded();
     bool trashHasItems();
     void showAbout();
     void openWebsite();
 
     CStartOptions m_options;
+    // the window's geometry and scale factor under placementKey()
+    CXTWindowPos m_placement{placementKey(), placementValue(), placementScaleValue()};
     CConfiguration m_configuration;
     std::unique_ptr<CToolbarProgress> m_progress;
     std::unique_ptr<CProgressSink> m_progressSink;
@@ -154,6 +156,8 @@ private:
     std::unique_ptr<CFrameBarControls> m_barControls;
     CContextHelpHelper* m_contextHelp = nullptr; // the application's
     bool m_saved = false;
+    bool m_creating = false;
+    std::vector<CString> m_partsNotLoaded; // while creating: "<part> (<HRESULT and its text>)"
     CTrashProbe m_trashProbe; // counts the Trash off this thread, at most once a second
     KvRegistryProblemHandler m_previousRegistryHandler; // put back when the frame goes
 };

@@ -1,8 +1,8 @@
 // CNavigateSupport: locations as item-id byte strings, navigation requests, texts.
 #include "CNavigateSupport.h"
+#include "LoaderObject.h"
 
 #include <shared/OmnivellPidl.h>
-#include <framework/loader/IObjectLoader.h>
 #include <shell/ShellPaths.h>
 
 #include <sys/stat.h>
@@ -16,19 +16,10 @@ void CNavigateSupport::setCallbacks(CBaseTranslateInterface* translator, ITrelli
 HRESULT CNavigateSupport::createAddressBar(CComPtr<ITrelliq>& bar)
 {
     return KvComCall([&]() -> HRESULT {
-        CComPtr<IObjectLoader> loader;
-        HRESULT hr = CoCreateInstance(CLSID_ObjectLoader, nullptr, CLSCTX_ALL, IID_IObjectLoader,
-                                      reinterpret_cast<void**>(&loader));
-        if (FAILED(hr) || !loader)
-            return FAILED(hr) ? hr : E_FAIL;
-        CComPtr<IDispatch> object;
-        hr = loader->CreateObject(CComBSTR("Trelliq"), CComBSTR("Omnivell.ShellTrelliq"), &object);
-        if (FAILED(hr) || !object)
-            return FAILED(hr) ? hr : E_FAIL;
         CComPtr<ITrelliq> made;
-        hr = object->QueryInterface(IID_ITrelliq, reinterpret_cast<void**>(&made));
-        if (FAILED(hr) || !made)
-            return FAILED(hr) ? hr : E_FAIL;
+        HRESULT hr = createLoaderObject("Trelliq", "Omnivell.ShellTrelliq", IID_ITrelliq, reinterpret_cast<void**>(&made));
+        if (FAILED(hr))
+            return hr;
         bar = made;
         bar->put_flags(kTrelliqFileSystemMode);
         hr = bar->Initialize(static_cast<INavigateSupport*>(this));

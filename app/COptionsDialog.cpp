@@ -89,19 +89,27 @@ void COptionsDialog::takeLanguageParameter(IVocabra* bag)
         qWarning("options: the language \"%s\" was not stored", language.GetString());
 }
 
-bool COptionsDialog::ShowOptionsDialog()
+bool COptionsDialog::ShowOptionsDialog(HRESULT* failure)
 {
+    auto failed = [failure](HRESULT hr) {
+        if (failure)
+            *failure = FAILED(hr) ? hr : E_NOINTERFACE;
+        return false;
+    };
     CLSID clsid{};
     CComPtr<IObjectLoader> loader;
-    if (FAILED(CLSIDFromProgID(u"Korvane.ObjectLoader", &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IObjectLoader, reinterpret_cast<void**>(&loader))) ||
-        !loader)
-        return false;
+    HRESULT hr = CLSIDFromProgID(u"Korvane.ObjectLoader", &clsid);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IObjectLoader, reinterpret_cast<void**>(&loader));
+    if (FAILED(hr) || !loader)
+        return failed(hr);
     CComPtr<IDispatch> runnerObject;
     CComPtr<IJAXDialog> runner;
-    if (FAILED(loader->CreateObject(CComBSTR(u"Paneron\\Paneron"), CComBSTR(u"Paneron.JAXDialog"), &runnerObject)) ||
-        !runnerObject || FAILED(runnerObject.QueryInterface(&runner.p)) || !runner)
-        return false;
+    hr = loader->CreateObject(CComBSTR(u"Paneron\\Paneron"), CComBSTR(u"Paneron.JAXDialog"), &runnerObject);
+    if (SUCCEEDED(hr) && runnerObject)
+        hr = runnerObject.QueryInterface(&runner.p);
+    if (FAILED(hr) || !runner)
+        return failed(hr);
     // without a bag the dialog still runs, and no language comes back
     CComPtr<IDispatch> bagObject;
     CComPtr<IVocabra> bag;

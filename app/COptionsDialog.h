@@ -14,6 +14,7 @@
 #pragma once
 
 #include <CString.h>
+#include <Win32Error.h>
 
 struct IVocabra;
 
@@ -24,8 +25,9 @@ public:
     COptionsDialog(CString programFolder, CString cfgFile);
 
     // Runs the dialog; true when the dialog runner could be made (whatever the
-    // user did in it), false when nothing was shown.
-    bool ShowOptionsDialog();
+    // user did in it), false when nothing was shown; *failure then receives
+    // the HRESULT of the loader or the runner that could not be made.
+    bool ShowOptionsDialog(HRESULT* failure = nullptr);
 
     // "Language" under "Software\Velmora\Korvane" of the current user (the
     // key is made when missing); false when the name is no single folder name

@@ -5,6 +5,7 @@
 // the cached trees, spaced in time.
 #include "CacheDriftSupport.h"
 #include "FakeVolumeSource.h"
+#include "WarningLog.h"
 #include "ScanFixture.h"
 
 #include <CAnalyzeManager.h>
@@ -57,40 +58,6 @@ bool known(CKVDiskCache& cache, const std::string& path)
 {
     return cache.findNode(cache.findItem(CString(path)), CString(path)) != nullptr;
 }
-
-// The warnings of a scope, as the log gets them.
-class CWarningLog {
-public:
-    CWarningLog() { m_previous = qInstallMessageHandler(&CWarningLog::s_handle); }
-    ~CWarningLog()
-    {
-        qInstallMessageHandler(m_previous);
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_lines.clear();
-    }
-    CWarningLog(const CWarningLog&) = delete;
-    CWarningLog& operator=(const CWarningLog&) = delete;
-
-    int countOf(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        int count = 0;
-        for (const std::string& line : s_lines)
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
-
-private:
-    static void s_handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_lines.push_back(text.toStdString());
-    }
-
-    QtMessageHandler m_previous = nullptr;
-    static inline std::mutex s_mutex;
-    static inline std::vector<std::string> s_lines;
-};
 
 // Restores the process-wide seams a test set.
 class CSeamsBack {
