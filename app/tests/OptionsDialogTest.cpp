@@ -13,7 +13,7 @@
 #include <CPredefinedFilter.h>
 #include <KorvaneIds.h>
 #include <KorvaneResources.h>
-#include <MessageBoxService.h>
+#include <platform/tests/RecordingMessageBoxes.h>
 #include <framework/vocabra/IVocabra.h>
 #include <kit/CXTPCommandBars.h>
 
@@ -47,10 +47,6 @@ protected:
         for (const char* module : {"JScript.so", "Vocabra.so", "KVConfigWrapLib.so"})
             ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", binFolder() + "/" + module}), 0) << module;
         registerKorvaneResources();
-        m_previousBoxes = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
-            m_boxes.push_back(request);
-            return KvMessageBoxDefaultAnswer(request.type);
-        });
         m_folder = m_scratch / "Fixture";
         std::filesystem::create_directories(m_folder + "/sub");
         ScratchFolder::writeFile(m_folder + "/sub/a.bin", std::string(4096, 'a'));
@@ -58,7 +54,6 @@ protected:
     }
     void TearDown() override
     {
-        KvSetMessageBoxHandler(m_previousBoxes);
         KorvaneAppTest::TearDown();
     }
 
@@ -148,8 +143,7 @@ protected:
         QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
     }
 
-    std::vector<KvMessageBoxRequest> m_boxes;
-    KvMessageBoxHandler m_previousBoxes;
+    CRecordingMessageBoxes m_boxes;
     std::string m_folder;
 };
 

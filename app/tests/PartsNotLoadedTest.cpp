@@ -10,7 +10,7 @@
 #include <CMainFrame.h>
 #include <KorvaneIds.h>
 #include <KorvaneResources.h>
-#include <MessageBoxService.h>
+#include <platform/tests/RecordingMessageBoxes.h>
 
 #include <filesystem>
 #include <regex>
@@ -26,17 +26,12 @@ protected:
     {
         KorvaneAppTest::SetUp();
         registerKorvaneResources();
-        m_previousBoxes = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
-            m_boxes.push_back(request);
-            return KvMessageBoxDefaultAnswer(request.type);
-        });
         m_folder = m_scratch / "Fixture";
         std::filesystem::create_directories(m_folder);
         ScratchFolder::writeFile(m_folder + "/b.txt", "b");
     }
     void TearDown() override
     {
-        KvSetMessageBoxHandler(m_previousBoxes);
         KorvaneAppTest::TearDown();
     }
 
@@ -60,8 +55,7 @@ protected:
     }
 
     std::string m_folder;
-    std::vector<KvMessageBoxRequest> m_boxes;
-    KvMessageBoxHandler m_previousBoxes;
+    CRecordingMessageBoxes m_boxes;
 };
 
 } // namespace

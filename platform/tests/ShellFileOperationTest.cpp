@@ -1,6 +1,7 @@
 // SHFileOperationA: permanent delete after our confirmation (links removed, never
 // followed; nothing outside touched; any path length; mount points refused),
 // partial failures reported with the first path, copy and move into a folder.
+#include "RecordingMessageBoxes.h"
 #include "ShellTestSupport.h"
 
 #include <MessageBoxService.h>
@@ -40,22 +41,6 @@ public:
 private:
     KvDeleteConfirmer m_previous;
     std::vector<CDeleteConfirmation> m_questions;
-};
-
-class CRecordingMessageBoxes {
-public:
-    CRecordingMessageBoxes()
-    {
-        m_previous = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& r) {
-            m_texts.push_back(r.text);
-            return IDOK;
-        });
-    }
-    ~CRecordingMessageBoxes() { KvSetMessageBoxHandler(m_previous); }
-    std::vector<std::string> m_texts;
-
-private:
-    KvMessageBoxHandler m_previous;
 };
 
 int deletePaths(const std::vector<std::string>& paths, FILEOP_FLAGS flags, BOOL* aborted = nullptr)
@@ -133,7 +118,7 @@ TEST(ShellFileOperationTest, MountPointsAreNeverDeleted)
     }
     EXPECT_TRUE(exists(volumes.stick() + "/photo.jpg"));
     EXPECT_TRUE(confirmer.questions().empty());
-    EXPECT_EQ(boxes.m_texts.size(), 3u);
+    EXPECT_EQ(boxes.size(), 3u);
 }
 
 TEST(ShellFileOperationTest, PathLongerThan4000BytesIsDeletedExactly)
@@ -191,8 +176,8 @@ TEST(ShellFileOperationTest, PartialFailureNamesTheFirstPathThatFailed)
     EXPECT_EQ(result, int(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(exists(folder + "/free")) << "what could go, went";
     EXPECT_TRUE(exists(stuck));
-    ASSERT_EQ(boxes.m_texts.size(), 1u);
-    EXPECT_NE(boxes.m_texts.front().find("\"" + stuck + "\""), std::string::npos) << boxes.m_texts.front();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().text.find("\"" + stuck + "\""), std::string::npos) << boxes.front().text;
 
     const CFileTreeResult direct = KvRemoveTree(folder);
     EXPECT_TRUE(direct.isOk()) << direct.failedPath;

@@ -10,7 +10,7 @@
 #include <framework/dialogs/PaneronLib.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 
-#include <MessageBoxService.h>
+#include <platform/tests/RecordingMessageBoxes.h>
 #include <TextConv.h>
 
 #include <QApplication>
@@ -35,10 +35,6 @@ protected:
     {
         KvFrameworkTest::SetUp();
         PaneronTestApplication();
-        m_previousBoxHandler = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
-            m_boxes.push_back(request);
-            return KvMessageBoxDefaultAnswer(request.type);
-        });
         for (const char* module : {"JScript.so", "KVObjectLoader.so", "Vocabra.so"})
             ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", binFolder() + "/" + module}), 0) << module;
         ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", panelModulePath()}), 0);
@@ -46,7 +42,6 @@ protected:
     void TearDown() override
     {
         cleanUp();
-        KvSetMessageBoxHandler(m_previousBoxHandler);
         KvFrameworkTest::TearDown();
     }
 
@@ -139,8 +134,7 @@ protected:
     std::unique_ptr<FakeDialogHost> m_host;
     CComPtr<IDEngine> m_engine;
     CComPtr<IDEngineWindowSide> m_windowSide;
-    std::vector<KvMessageBoxRequest> m_boxes;
+    CRecordingMessageBoxes m_boxes;
 
 private:
-    KvMessageBoxHandler m_previousBoxHandler;
 };

@@ -6,7 +6,7 @@
 // Test code only; the user-interface (test) thread.
 #pragma once
 
-#include <MessageBoxService.h>
+#include <platform/tests/RecordingMessageBoxes.h>
 #include <framework/loader/IObjectLoader.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 #include <framework/testing/KvTestScriptHost.h>
@@ -34,11 +34,6 @@ protected:
     void SetUp() override
     {
         KvFrameworkTest::SetUp();
-        // boxes are recorded and answered, never shown: a test must not wait for a person
-        m_previousBoxHandler = KvSetMessageBoxHandler([this](const KvMessageBoxRequest& request) {
-            m_boxes.push_back(request);
-            return KvMessageBoxDefaultAnswer(request.type);
-        });
         for (const char* module : {"JScript.so", "KVObjectLoader.so", "Helpers.so"})
             ASSERT_EQ(runRegsvr(KV_REGSVR, {"-s", binFolder() + "/" + module}), 0) << module;
     }
@@ -46,7 +41,6 @@ protected:
     {
         closeScript();
         m_loader = nullptr;
-        KvSetMessageBoxHandler(m_previousBoxHandler);
         KvFrameworkTest::TearDown();
     }
 
@@ -85,10 +79,9 @@ protected:
     std::string scriptErrors() const { return m_script.errors(); }
     void closeScript() { m_script.close(); }
 
-    std::vector<KvMessageBoxRequest> m_boxes; // the boxes the code under test asked for
+    CRecordingMessageBoxes m_boxes; // recorded and answered, never shown: a test must not wait for a person
 
 private:
     CComPtr<IObjectLoader> m_loader;
-    KvMessageBoxHandler m_previousBoxHandler;
     KvTestScriptHost m_script;
 };
