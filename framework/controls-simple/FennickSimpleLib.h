@@ -258,3 +258,55 @@ KV_BEGIN_DISPATCH_TABLE(IDToolTip)
     KV_DISP_PROPGET(52, "Title", get_Title)
     KV_DISP_PROPPUT(52, "Title", put_Title)
 KV_END_DISPATCH_TABLE()
+
+// ---- image
+
+class CDC;
+struct HICON__;
+
+// The image control's interface: a windowless holder of one picture that
+// other controls make through the engine, size and draw. The drawing members
+// take a live device context and the icon getter an icon handle, so scripts
+// reach only the size, the source and the shield members.
+KV_DEFINE_IID(IDImage, "6C5521E2-0A0F-41FB-9E68-5AC90CF3F7D3")
+struct IDImage : IDControl {
+    virtual HRESULT DrawImageEx(CDC* dc, LONG x, LONG y, LONG sx, LONG sy) = 0;
+    virtual HRESULT DrawImage(LONG x, LONG y) = 0;
+    virtual HRESULT DrawEx(CDC* dc, LONG x, LONG y) = 0;
+    virtual HRESULT get_ImageWidth(LONG* out) = 0;
+    virtual HRESULT put_ImageWidth(LONG value) = 0;
+    // A new icon the caller destroys (null when there is no picture).
+    virtual HRESULT get_Icon(HICON__** out) = 0;
+    virtual HRESULT get_ImageHeight(LONG* out) = 0;
+    virtual HRESULT put_ImageHeight(LONG value) = 0;
+    virtual HRESULT get_Src(BSTR* out) = 0;
+    virtual HRESULT put_Src(BSTR value) = 0;
+    // The window (a handle of the handle table; 0 detaches) DrawImage paints on.
+    virtual HRESULT SetCanvas(LONG_PTR window) = 0;
+    virtual HRESULT get_UseAssocIcon(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_UseAssocIcon(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_ShieldSize(LONG* out) = 0;
+    virtual HRESULT put_ShieldSize(LONG value) = 0;
+    virtual HRESULT get_Shield(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_Shield(VARIANT_BOOL value) = 0;
+
+protected:
+    ~IDImage() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDImage)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_METHOD(52, "DrawImage", DrawImage)
+    KV_DISP_PROPGET(54, "ImageWidth", get_ImageWidth)
+    KV_DISP_PROPPUT(54, "ImageWidth", put_ImageWidth)
+    KV_DISP_PROPGET(56, "ImageHeight", get_ImageHeight)
+    KV_DISP_PROPPUT(56, "ImageHeight", put_ImageHeight)
+    KV_DISP_PROPGET(57, "Src", get_Src)
+    KV_DISP_PROPPUT(57, "Src", put_Src)
+    KV_DISP_PROPGET(59, "UseAssocIcon", get_UseAssocIcon)
+    KV_DISP_PROPPUT(59, "UseAssocIcon", put_UseAssocIcon)
+    KV_DISP_PROPGET(60, "ShieldSize", get_ShieldSize)
+    KV_DISP_PROPPUT(60, "ShieldSize", put_ShieldSize)
+    KV_DISP_PROPGET(61, "Shield", get_Shield)
+    KV_DISP_PROPPUT(61, "Shield", put_Shield)
+KV_END_DISPATCH_TABLE()
