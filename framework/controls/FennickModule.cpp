@@ -8,6 +8,7 @@
 // hot-key box
 // link
 // list view
+#include "CDListView.h"
 // report grid
 // shortcut bar
 // status bar
@@ -22,6 +23,7 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // hot-key box
                          // link
                          // list view
+                         CDListView, CListViewItem,
                          // report grid
                          // shortcut bar
                          // status bar
@@ -35,6 +37,7 @@ KV_OMNIVELL_OBJECTS(
     // hot-key box
     // link
     // list view
+    {u"Fennick.DListView", &CDListView::_createInstance},
     // report grid
     // shortcut bar
     // status bar
