@@ -108,7 +108,7 @@ void CDListView::_addDeclaredItems(const XmlNode& element)
 // ---- items
 
 bool CDListView::_makeItem(const CComBSTR& caption, const CComBSTR& tooltip, CComPtr<IDImage> image,
-                           const VARIANT& data, std::size_t position, VARIANT* out)
+                           const VARIANT& data, LONG position, VARIANT* out)
 {
     CComPtr<IListViewItem> ref;
     CListViewItem* item = nullptr;
@@ -117,8 +117,9 @@ bool CDListView::_makeItem(const CComBSTR& caption, const CComBSTR& tooltip, CCo
         return false;
     if (image)
         _useItemSize(image);
-    position = std::min(position, m_entries.size());
-    m_entries.insert(m_entries.begin() + std::ptrdiff_t(position), CEntry{ref, item});
+    m_list->listModel()->insertRow(int(position), [&](int row) {
+        m_entries.insert(m_entries.begin() + row, CEntry{ref, item});
+    });
     VariantClear(out);
     out->vt = VT_DISPATCH;
     out->pdispVal = nullptr;
@@ -141,48 +142,39 @@ void CDListView::OnAddItem(const std::vector<CComVariant>& params, VARIANT* item
     if (params.size() > 2) {
         if (s_isString(image))
             picture = _resolveImage(s_string(image));
-        else if (image.vt == VT_DISPATCH && (picture = s_imageOf(image.pdispVal)))
-            ;
-        else
-            return;
+        else if (image.vt == VT_DISPATCH && image.pdispVal)
+            picture = s_imageOf(image.pdispVal);
+        if (!s_isString(image) && !picture)
+            return; // neither an image reference nor an image
     }
     const CComBSTR captionText = params.size() > 0 ? s_string(caption) : CComBSTR(u"");
     const CComBSTR tooltipText = params.size() > 1 ? s_string(tooltip) : CComBSTR(u"");
-    if (!_makeItem(captionText, tooltipText, picture, data, m_entries.size(), item))
-        return;
-    m_list->listModel()->appendRows(1);
+    _makeItem(captionText, tooltipText, picture, data, -1, item);
 }
 
 void CDListView::OnInsert(LONG index, const std::vector<CComVariant>& params, VARIANT* item)
 {
-    if (params.size() != 4 || !m_list)
+    if (params.size() != 4)
         return;
     for (const CComVariant& value : params)
         if (!s_isString(value))
             return;
-    const CComPtr<IDImage> picture = _resolveImage(s_string(params[2]));
-    const int count = int(m_entries.size());
-    const std::size_t position = index < 0 || index >= count ? m_entries.size() : std::size_t(index);
-    if (!_makeItem(s_string(params[0]), s_string(params[1]), picture, params[3], position, item))
-        return;
-    m_list->listModel()->insertRow(int(position));
+    _makeItem(s_string(params[0]), s_string(params[1]), _resolveImage(s_string(params[2])), params[3], index, item);
 }
 
 bool CDListView::OnRemoveItem(LONG index)
 {
-    if (index >= 0 && std::size_t(index) < m_entries.size()) {
-        m_entries.erase(m_entries.begin() + index);
-        if (m_list)
-            m_list->listModel()->removeRow(int(index));
-    }
+    if (m_list)
+        m_list->listModel()->removeRow(int(index), [&] { m_entries.erase(m_entries.begin() + index); });
     return true;
 }
 
 void CDListView::OnRemoveAll()
 {
-    m_entries.clear();
     if (m_list)
-        m_list->listModel()->removeAll();
+        m_list->listModel()->removeAll([&] { m_entries.clear(); });
+    else
+        m_entries.clear();
 }
 
 CComPtr<IDImage> CDListView::_resolveImage(const CComBSTR& reference)

@@ -92,9 +92,10 @@ private:
         CComPtr<IListViewItem> ref; // keeps item alive
         CListViewItem* item = nullptr;
     };
-    // A new item at position (appended at the end); false when none was made.
+    // A new item at position (appended when negative or past the end), with
+    // its native entry; false when none was made.
     bool _makeItem(const CComBSTR& caption, const CComBSTR& tooltip, CComPtr<IDImage> image, const VARIANT& data,
-                   std::size_t position, VARIANT* out);
+                   LONG position, VARIANT* out);
     CComPtr<IDImage> _resolveImage(const CComBSTR& reference);
     void _useItemSize(IDImage* image);
     void _addDeclaredItems(const XmlNode& element);

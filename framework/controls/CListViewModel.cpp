@@ -26,40 +26,42 @@ QVariant CListViewModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void CListViewModel::appendRows(int count)
+void CListViewModel::appendRows(int count, const std::function<void()>& change)
 {
     if (count <= 0)
         return;
     beginInsertRows(QModelIndex(), m_count, m_count + count - 1);
+    change();
     m_count += count;
     endInsertRows();
 }
 
-int CListViewModel::insertRow(int row)
+int CListViewModel::insertRow(int row, const std::function<void(int row)>& change)
 {
     if (row < 0 || row >= m_count)
         row = m_count;
     beginInsertRows(QModelIndex(), row, row);
+    change(row);
     ++m_count;
     endInsertRows();
     return row;
 }
 
-bool CListViewModel::removeRow(int row)
+bool CListViewModel::removeRow(int row, const std::function<void()>& change)
 {
     if (row < 0 || row >= m_count)
         return false;
     beginRemoveRows(QModelIndex(), row, row);
+    change();
     --m_count;
     endRemoveRows();
     return true;
 }
 
-void CListViewModel::removeAll()
+void CListViewModel::removeAll(const std::function<void()>& change)
 {
-    if (m_count == 0)
-        return;
     beginResetModel();
+    change();
     m_count = 0;
     endResetModel();
 }

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 // One item as the list draws it.
@@ -40,11 +42,13 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void appendRows(int count);
+    // Each change runs `change` (which changes what the tiles answer) between
+    // the model's begin and end notifications, so views see the rows move.
+    void appendRows(int count, const std::function<void()>& change);
     // At row (appended when row is negative or not below the count); the row used.
-    int insertRow(int row);
-    bool removeRow(int row);
-    void removeAll();
+    int insertRow(int row, const std::function<void(int row)>& change);
+    bool removeRow(int row, const std::function<void()>& change);
+    void removeAll(const std::function<void()>& change);
     // The shown rows' figures changed.
     void refresh();
     // The check state is served (the report layout's check boxes) only while set.

@@ -11,6 +11,8 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 // The kit's shades of the tiles (see CXTPPaintManager), read at each paint so a theme change shows.
@@ -45,7 +47,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (!m_list.isIconLayout()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            // the report's one column; the list's width beyond it stays empty
+            QStyleOptionViewItem column = option;
+            column.rect.setWidth(std::min(option.rect.width(), kReportColumnWidth));
+            QStyledItemDelegate::paint(painter, column, index);
             return;
         }
         painter->save();
@@ -113,7 +118,14 @@ private:
         box.state = QStyle::State_Enabled | (tile.isChecked ? QStyle::State_On : QStyle::State_Off);
         m_list.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, &m_list);
         const QRect text(QPoint(x + kCheckBoxSize + 1, room.top()), room.bottomRight());
-        painter.drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), tile.caption);
+        // word-broken; what does not fit ends in an ellipsis
+        const int flags = int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        const QRect needed = metrics.boundingRect(text, flags, tile.caption);
+        if (needed.width() <= text.width() && needed.bottom() <= text.bottom())
+            painter.drawText(text, flags, tile.caption);
+        else
+            painter.drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine),
+                             metrics.elidedText(tile.caption, Qt::ElideRight, text.width()));
     }
 
     // Word-broken and centred when it (nearly) fits, else one centred line with an ellipsis.
@@ -123,7 +135,8 @@ private:
         const int flags = int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
         const QRect needed = metrics.boundingRect(room, flags, caption);
         const int overflow = needed.bottom() - room.bottom();
-        if (overflow < 5) {
+        // a word wider than the tile is never cut at both ends: it gets the ellipsis
+        if (overflow < 5 && needed.width() <= room.width()) {
             painter.drawText(overflow > 0 ? room.translated(0, -4) : room, flags, caption);
             return;
         }
@@ -142,7 +155,7 @@ DHListView::DHListView(IListViewTiles& tiles, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setMovement(QListView::Static);
-    setMouseTracking(true);
+    viewport()->setMouseTracking(true); // the hot item follows the mouse
     setModel(m_model.get());
     setItemDelegate(m_delegate.get());
     setIconSize(m_iconSize);
