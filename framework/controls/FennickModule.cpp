@@ -10,6 +10,10 @@
 // list view
 #include "CDListView.h"
 // report grid
+#include "CDReportControl.h"
+#include "CReportControlColumn.h"
+#include "CReportControlItem.h"
+#include "CReportControlRow.h"
 // shortcut bar
 // status bar
 // task panel
@@ -25,6 +29,7 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // list view
                          CDListView, CListViewItem,
                          // report grid
+                         CDReportControl, CReportControlColumn, CReportControlRow, CReportControlItem,
                          // shortcut bar
                          // status bar
                          // task panel
@@ -39,6 +44,7 @@ KV_OMNIVELL_OBJECTS(
     // list view
     {u"Fennick.DListView", &CDListView::_createInstance},
     // report grid
+    {u"Fennick.DReportControl", &CDReportControl::_createInstance},
     // shortcut bar
     // status bar
     // task panel

@@ -45,6 +45,8 @@ public:
     void Populate();
     // The record's row is drawn again (its cells changed).
     void UpdateRecord(CXTPReportRecord* record);
+    // The rows are measured and laid out again (a preview text came or went).
+    void AdjustLayout() { scheduleDelayedItemsLayout(); }
     // Changes between Begin and End are shown once, at the end.
     void BeginUpdate();
     void EndUpdate();
