@@ -78,7 +78,7 @@ HRESULT CDReportControl::Create(IDispatch* descriptor, IDControl* parent, int, V
             _loadIcons(element);
             _addDeclaredColumnsAndRows(element);
         }
-        m_report->Populate();
+        m_report->PopulateKeepingSelection();
         if (result)
             *result = VARIANT_TRUE;
         return S_OK;
@@ -184,7 +184,7 @@ bool CDReportControl::CColumnsSink::OnRemoveItem(LONG index)
 {
     if (DHReportControl* report = m_owner.m_report) {
         report->GetColumns()->Remove(int(index));
-        report->Populate();
+        report->PopulateKeepingSelection();
     }
     return true;
 }
@@ -193,7 +193,7 @@ void CDReportControl::CColumnsSink::OnRemoveAll()
 {
     if (DHReportControl* report = m_owner.m_report) {
         report->GetColumns()->Clear();
-        report->Populate();
+        report->PopulateKeepingSelection();
     }
 }
 
@@ -218,7 +218,7 @@ bool CDReportControl::CRowsSink::OnRemoveItem(LONG index)
     if (report && row)
         if (CDHReportRecord* record = CReportControlRow::of(row)->record()) {
             report->GetRecords()->RemoveAt(record->GetIndex());
-            report->Populate();
+            report->PopulateKeepingSelection();
         }
     return true;
 }
@@ -227,7 +227,7 @@ void CDReportControl::CRowsSink::OnRemoveAll()
 {
     if (DHReportControl* report = m_owner.m_report) {
         report->GetRecords()->RemoveAll();
-        report->Populate();
+        report->PopulateKeepingSelection();
     }
 }
 

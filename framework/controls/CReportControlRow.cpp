@@ -57,7 +57,7 @@ HRESULT CReportControlRow::Make(IDEngine* engine, DHReportControl* report, CComP
         made->m_report = report;
         auto* record = static_cast<CDHReportRecord*>(report->AddRecord(std::make_unique<CDHReportRecord>()));
         made->m_record = record->weak();
-        report->Populate();
+        report->PopulateKeepingSelection();
         out = holder;
         return S_OK;
     });
@@ -138,7 +138,7 @@ void CReportControlRow::OnAddItem(const std::vector<CComVariant>& params, VARIAN
     CComPtr<IReportControlItem> made;
     if (FAILED(CReportControlItem::Make(m_report, record->weak(), cellRef, previewRef, made, nullptr)))
         return;
-    m_report->Populate();
+    m_report->PopulateKeepingSelection();
     m_report->UpdateRecord(record);
     if (settings.isPreview)
         m_report->AdjustLayout();

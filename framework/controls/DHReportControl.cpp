@@ -3,6 +3,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 DHReportControl::DHReportControl(QWidget* parent) : CXTPReportControl(parent)
 {
     setObjectName(QStringLiteral("DHReportControl"));
@@ -12,7 +14,7 @@ DHReportControl::DHReportControl(QWidget* parent) : CXTPReportControl(parent)
     AllowColumnRemove(false);
     AllowColumnReorder(false);
     SetSelectionChangedHandler([this] {
-        if (onSelectionChanged)
+        if (onSelectionChanged && !m_isRestoringSelection)
             onSelectionChanged();
     });
     SetItemCheckedHandler([this](CXTPReportRow* row, CXTPReportRecordItem* item) { _onChecked(row, item); });
@@ -27,6 +29,34 @@ DHReportControl::DHReportControl(QWidget* parent) : CXTPReportControl(parent)
             onItemDoubleClick(rowIndex, index);
     });
     SetPreviewKeyDownHandler([this](QKeyEvent* event) { return _onPreviewKey(event); });
+}
+
+void DHReportControl::PopulateKeepingSelection()
+{
+    std::vector<const CXTPReportRecord*> selected;
+    for (int i = 0; i < GetSelectedRows()->GetCount(); ++i)
+        selected.push_back(GetSelectedRows()->GetAt(i)->GetRecord());
+    const CXTPReportRow* focusedRow = GetFocusedRow();
+    const CXTPReportRecord* focused = focusedRow ? focusedRow->GetRecord() : nullptr;
+    const int focusedColumn = currentIndex().column();
+    // the records kept are those still in the report (a removed one is gone)
+    const auto stillThere = [this](const CXTPReportRecord* record) {
+        for (int i = 0; i < GetRecords()->GetCount(); ++i)
+            if (GetRecords()->GetAt(i) == record)
+                return true;
+        return false;
+    };
+    m_isRestoringSelection = true; // the selection does not change for scripts
+    Populate();
+    if (focused && stillThere(focused))
+        if (CXTPReportRow* row = GetRows()->Find(focused))
+            selectionModel()->setCurrentIndex(GetModel()->index(row->GetIndex(), std::max(focusedColumn, 0)),
+                                              QItemSelectionModel::NoUpdate);
+    for (const CXTPReportRecord* record : selected)
+        if (stillThere(record))
+            if (CXTPReportRow* row = GetRows()->Find(record))
+                GetSelectedRows()->Add(row);
+    m_isRestoringSelection = false;
 }
 
 QIcon DHReportControl::IconAt(int index) const

@@ -26,6 +26,11 @@ public:
     QIcon IconAt(int index) const;
     int IconCount() const { return int(m_icons.size()); }
 
+    // Populates keeping the selected rows and the focused cell (a populate
+    // with other records loses them): rows added or removed elsewhere leave
+    // the others as they were.
+    void PopulateKeepingSelection();
+
     std::function<void()> onSelectionChanged;
     std::function<void(int row, int index)> onItemStateChanged;
     std::function<void(int row, int index)> onItemClick;
@@ -42,4 +47,5 @@ private:
     void _afterSpace();
 
     std::vector<QIcon> m_icons;
+    bool m_isRestoringSelection = false;
 };
