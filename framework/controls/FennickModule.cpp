@@ -17,6 +17,9 @@
 // shortcut bar
 // status bar
 // task panel
+#include "CDTaskPanel.h"
+#include "CTaskPanelCategory.h"
+#include "CTaskPanelItem.h"
 
 #include <com/ComServer.h>
 #include <shared/OmnivellObjectFactory.h>
@@ -33,6 +36,7 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // shortcut bar
                          // status bar
                          // task panel
+                         CDTaskPanel, CTaskPanelCategory, CTaskPanelItem,
                          // caption bar (last: the list ends without a comma)
                          CDCaptionBar)
 
@@ -48,5 +52,6 @@ KV_OMNIVELL_OBJECTS(
     // shortcut bar
     // status bar
     // task panel
+    {u"Fennick.DTaskPanel", &CDTaskPanel::_createInstance},
     // caption bar (last: the list ends without a comma)
     {u"Fennick.DCaptionBar", &CDCaptionBar::_createInstance})
