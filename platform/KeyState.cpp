@@ -76,7 +76,7 @@ Q_COREAPP_STARTUP_FUNCTION(installTracker)
 std::int16_t GetAsyncKeyState(int virtualKey)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (virtualKey != VK_ESCAPE || !app || QThread::currentThread() != app->thread())
+    if (virtualKey != int(VK_ESCAPE) || !app || QThread::currentThread() != app->thread())
         return 0;
     installTracker();
     CEscapeTracker* filter = tracker();

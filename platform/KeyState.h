@@ -7,11 +7,10 @@
 #pragma once
 
 #include "KvExport.h"
+#include "VirtualKeys.h"
 #include "WinTypes.h"
 
 #include <cstdint>
-
-inline constexpr int VK_ESCAPE = 0x1B;
 
 // The sign bit (0x8000) while the key is down, else 0.
 KV_EXPORT std::int16_t GetAsyncKeyState(int virtualKey);

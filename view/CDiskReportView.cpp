@@ -10,6 +10,7 @@
 #include <CAnalyzeManager.h>
 #include <CConfiguration.h>
 #include <CDrivesEnumeration.h>
+#include <VirtualKeys.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -33,17 +34,18 @@ void CMyReportControl::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers();
     bool hasActed = false;
+    const UINT key = KvVirtualKeyOf(*event);
     if ((mods & Qt::AltModifier) && m_events) {
-        switch (event->key()) {
-        case Qt::Key_Left:
+        switch (key) {
+        case VK_LEFT:
             m_events->navigateBack();
             hasActed = true;
             break;
-        case Qt::Key_Up:
+        case VK_UP:
             m_events->navigateUp();
             hasActed = true;
             break;
-        case Qt::Key_Right:
+        case VK_RIGHT:
             m_events->navigateForward();
             hasActed = true;
             break;
@@ -51,7 +53,7 @@ void CMyReportControl::keyPressEvent(QKeyEvent* event)
             break;
         }
     }
-    if ((mods & Qt::ShiftModifier) && (event->key() == Qt::Key_F10 || event->key() == Qt::Key_Menu) && m_owner) {
+    if ((mods & Qt::ShiftModifier) && (key == VK_F10 || key == VK_APPS) && m_owner) {
         CXTPReportRow* focused = GetFocusedRow();
         if (focused && focused->GetRecord()) {
             m_owner->showContextMenuAtItem(focused);
@@ -426,16 +428,15 @@ bool CDiskReportView::previewKey(QKeyEvent* event)
     const bool shift = mods & Qt::ShiftModifier;
     CXTPReportRow* focused = m_control->GetFocusedRow();
     CMyRecordBase* record = focused ? dynamic_cast<CMyRecordBase*>(focused->GetRecord()) : nullptr;
-    switch (event->key()) {
-    case Qt::Key_Backspace:
+    switch (KvVirtualKeyOf(*event)) {
+    case VK_BACK:
         if (m_events) {
             m_events->navigateBack();
             return true;
         }
         return false;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (ctrl && !shift && event->key() == Qt::Key_Tab && m_onNextPage) {
+    case VK_TAB:
+        if (ctrl && !shift && event->key() != Qt::Key_Backtab && m_onNextPage) {
             m_onNextPage(false);
             m_hasActedOnKey = true;
         } else if (ctrl && (shift || event->key() == Qt::Key_Backtab) && m_onPreviousPage) {
@@ -443,43 +444,42 @@ bool CDiskReportView::previewKey(QKeyEvent* event)
             m_hasActedOnKey = true;
         }
         return false;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    case VK_RETURN:
         if (record) {
             openRecord(record);
             return true;
         }
         return false;
-    case Qt::Key_Escape:
+    case VK_ESCAPE:
         if (m_events) {
             m_events->cancel();
             m_hasActedOnKey = true;
         }
         return false;
-    case Qt::Key_Delete:
+    case VK_DELETE:
         if (focused)
             deleteRow(focused);
         return false;
-    case Qt::Key_R:
+    case 'R':
         if (ctrl && m_events) {
             m_events->refreshWithLocalCache();
             m_hasActedOnKey = true;
         }
         return false;
-    case Qt::Key_F5:
+    case VK_F5:
         if (m_events) {
             m_events->refreshWithLocalCache();
             m_hasActedOnKey = true;
         }
         return false;
-    case Qt::Key_F1:
+    case VK_F1:
         // the list's help topic (the system's WM_HELP)
         if (CKorvaneViewModule* module = CKorvaneViewModule::instance()) {
             module->getHelp().showHelp(m_helpContext);
             return true;
         }
         return false;
-    case Qt::Key_Menu:
+    case VK_APPS:
         if (focused && record && !shift) {
             showContextMenuAtItem(focused);
             return true; // shown: the control must not raise a second menu for the key

@@ -50,7 +50,8 @@ bool CKorvaneView::event(QEvent* event)
 {
     const auto type = UINT(event->type());
     if (type == s_progressMessage()) {
-        m_imp->onAnalyzeProgressMessage(static_cast<CRegisteredMessageEvent*>(event)->wParam());
+        const auto* message = static_cast<CRegisteredMessageEvent*>(event);
+        m_imp->onAnalyzeProgressMessage(message->wParam(), message->lParam());
         return true;
     }
     if (type == s_changesMessage()) {

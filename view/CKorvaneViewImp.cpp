@@ -134,24 +134,29 @@ CCacheUpdater* CKorvaneView::CImp::_activeUpdater() const
 
 // ---------------------------------------------------------------- worker side
 
-void CKorvaneView::CImp::_post(UINT type, std::uintptr_t wParam)
+void CKorvaneView::CImp::_post(UINT type, std::uintptr_t wParam, std::intptr_t lParam)
 {
     if (m_isWindowAlive)
-        QCoreApplication::postEvent(&m_view, new CRegisteredMessageEvent(type, wParam, 0));
+        QCoreApplication::postEvent(&m_view, new CRegisteredMessageEvent(type, wParam, lParam));
+}
+
+void CKorvaneView::CImp::_postScan(std::uintptr_t kind)
+{
+    _post(s_progressMessage(), kind, m_scanSerial.load());
 }
 
 void CKorvaneView::CImp::onProgress(float)
 {
     const std::uint32_t now = GetTickCount();
     if (float(std::uint32_t(now - m_lastProgressPost)) / 1000.0f >= m_progressIntervalSeconds) {
-        _post(s_progressMessage(), 1);
+        _postScan(1);
         m_lastProgressPost = now;
     }
 }
 
-void CKorvaneView::CImp::onFinished() { _post(s_progressMessage(), 2); }
-void CKorvaneView::CImp::onCanceled() { _post(s_progressMessage(), 3); }
-void CKorvaneView::CImp::onStarted() { _post(s_progressMessage(), 4); }
+void CKorvaneView::CImp::onFinished() { _postScan(2); }
+void CKorvaneView::CImp::onCanceled() { _postScan(3); }
+void CKorvaneView::CImp::onStarted() { _postScan(4); }
 void CKorvaneView::CImp::onAllDrivesProgress(float) { _post(s_progressMessage(), 5); }
 void CKorvaneView::CImp::onAllDrivesFinished() { _post(s_progressMessage(), 6); }
 void CKorvaneView::CImp::onAllDrivesCanceled() { _post(s_progressMessage(), 7); }
@@ -216,6 +221,8 @@ bool CKorvaneView::CImp::navigate(const CString& path, bool addToHistory, bool u
         candidate->setMinimalFileSize(limit);
     }
     m_analyzeThread.setDiskCache(candidate);
+    // the previous worker has left (cancelled above, or done): what it posted is of an older scan
+    ++m_scanSerial;
     m_analyzeThread.startAnalyze(analyzePath);
 
     m_previousPath = m_currentPath;
@@ -318,8 +325,15 @@ void CKorvaneView::CImp::_resumeAllDrivesIfPaused()
         m_allDrivesThread.pauseAnalyze(false);
 }
 
-void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind)
+void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind, std::intptr_t serial)
 {
+    // A folder scan's message that was still queued when a newer navigation
+    // started the worker again: it still reports its own start and end, in
+    // order, but the worker's state (its progress, its result, its end) is the
+    // newer scan's now, so nothing of that is read or waited for.
+    const bool isSuperseded = kind >= 1 && kind <= 4 && serial != m_scanSerial.load();
+    if (isSuperseded && kind == 1)
+        return;
     if ((kind == 1 || kind == 4 || kind == 5) && m_onScanActivity)
         m_onScanActivity();
     switch (kind) {
@@ -344,6 +358,10 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind)
         _resumeAllDrivesIfPaused();
         if (m_events)
             m_events->OnAnalyzeFinished();
+        if (isSuperseded) {
+            _resumeUpdater(); // its worker left before the newer scan began; the result went with that start
+            break;
+        }
         m_analyzeThread.waitForEndWork();
         m_analyzeThread.lockUnlock(true);
         m_showsPartialData = false;
@@ -371,7 +389,7 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind)
         if (m_allDrivesThread.isRunning())
             m_allDrivesThread.pauseAnalyze(true);
         if (m_events) {
-            if (m_currentPath != m_previousPath)
+            if (m_currentPath != m_previousPath && !isSuperseded)
                 m_view.updateViews();
             m_events->OnAnalyzeStarted();
         }

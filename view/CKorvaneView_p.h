@@ -16,8 +16,9 @@
 #include <atomic>
 #include <cstdint>
 
-// A registered message as the workers post it: the kind of event in wParam,
-// no data (the user-interface thread reads everything from the thread objects).
+// A registered message as the workers post it: the kind of event in wParam and,
+// for the folder scan's kinds, the scan's serial in lParam; no data (the
+// user-interface thread reads everything from the thread objects).
 class CRegisteredMessageEvent : public QEvent {
 public:
     CRegisteredMessageEvent(UINT type, std::uintptr_t wParam, std::intptr_t lParam)
@@ -61,7 +62,8 @@ public:
 
     bool navigate(const CString& path, bool addToHistory, bool useLocalCache);
     void setData(CAnalyzeManager& analysis);
-    void onAnalyzeProgressMessage(std::uintptr_t kind);
+    // serial: the folder scan the message comes from (ignored for the all-drives kinds).
+    void onAnalyzeProgressMessage(std::uintptr_t kind, std::intptr_t serial);
     void onCacheChangedMessage();
     // The window goes: no more posts, no receiver left in the updater, no worker running.
     void shutdown();
@@ -87,12 +89,17 @@ public:
     bool m_isHostMode = false;
 
 private:
-    void _post(UINT type, std::uintptr_t wParam);
+    void _post(UINT type, std::uintptr_t wParam, std::intptr_t lParam = 0);
+    // A folder scan's message, stamped with the serial of the scan the worker runs.
+    void _postScan(std::uintptr_t kind);
     void _resumeAllDrivesIfPaused();
     void _resumeUpdater();
     CCacheUpdater* _activeUpdater() const;
 
     std::atomic<bool> m_isWindowAlive{true};     // cleared before the window goes
+    // The folder scan the worker runs: counted up by each navigation before its
+    // worker starts, once the previous worker has left (read by the worker).
+    std::atomic<std::intptr_t> m_scanSerial{0};
     CCacheUpdater* m_notifiedUpdater = nullptr;  // the updater that holds us as its receiver
     CCacheUpdater* m_pausedUpdater = nullptr;    // paused by a scan's start, until its end
     std::unique_ptr<CConfiguration> m_ownFallback; // only without a module object (tests)

@@ -18,6 +18,7 @@
 #include <CSharedObjectPtr.h>
 #include <MessageBoxService.h>
 #include <MountWatcher.h>
+#include <VirtualKeys.h>
 #include <kit/CKitResources.h>
 #include <kit/CXTPControls.h>
 #include <kit/CXTPImageManager.h>
@@ -55,23 +56,6 @@ std::optional<std::uint64_t> systemAvailableMemory()
     if (!hasAvailable)
         return std::nullopt;
     return available + swapFree;
-}
-
-// Win32 virtual-key code of a Qt key, 0 for keys the frame has no shortcut for.
-unsigned virtualKeyOf(int key)
-{
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_R: return 82;
-    case Qt::Key_F5: return 116;
-    default: return 0;
-    }
 }
 
 } // namespace
@@ -486,18 +470,18 @@ bool CMyFrame::handleKey(unsigned virtualKey, Qt::KeyboardModifiers modifiers)
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool alt = modifiers & Qt::AltModifier;
     switch (virtualKey) {
-    case 9:
+    case VK_TAB:
         if (!ctrl)
             return false;
         shift ? previousPage() : nextPage();
         return true;
-    case 27: cancelAnalysis(); return true;
-    case 8: navigateBack(); return true;
-    case 37: if (!alt) return false; navigateBack(); return true;
-    case 38: if (!alt) return false; navigateFolderUp(); return true;
-    case 39: if (!alt) return false; navigateForward(); return true;
-    case 82: if (!ctrl) return false; refresh(); return true;
-    case 116: refresh(); return true;
+    case VK_ESCAPE: cancelAnalysis(); return true;
+    case VK_BACK: navigateBack(); return true;
+    case VK_LEFT: if (!alt) return false; navigateBack(); return true;
+    case VK_UP: if (!alt) return false; navigateFolderUp(); return true;
+    case VK_RIGHT: if (!alt) return false; navigateForward(); return true;
+    case 'R': if (!ctrl) return false; refresh(); return true;
+    case VK_F5: refresh(); return true;
     default: return false;
     }
 }
@@ -520,13 +504,14 @@ bool CMyFrame::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
             auto* key = static_cast<QKeyEvent*>(event);
-            const unsigned vk = virtualKeyOf(key->key());
+            const unsigned vk = KvVirtualKeyOf(*key);
             Qt::KeyboardModifiers modifiers = key->modifiers();
             if (key->key() == Qt::Key_Backtab)
                 modifiers |= Qt::ShiftModifier;
-            const bool isOurs = vk == 27 || vk == 8 || vk == 116 || (vk == 9 && (modifiers & Qt::ControlModifier)) ||
-                                ((vk >= 37 && vk <= 39) && (modifiers & Qt::AltModifier)) ||
-                                (vk == 82 && (modifiers & Qt::ControlModifier));
+            const bool isOurs = vk == VK_ESCAPE || vk == VK_BACK || vk == VK_F5 ||
+                                (vk == VK_TAB && (modifiers & Qt::ControlModifier)) ||
+                                ((vk >= VK_LEFT && vk <= VK_RIGHT) && (modifiers & Qt::AltModifier)) ||
+                                (vk == 'R' && (modifiers & Qt::ControlModifier));
             if (!isOurs)
                 return false;
             if (event->type() == QEvent::ShortcutOverride) {

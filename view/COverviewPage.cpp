@@ -9,6 +9,7 @@
 #include <CKVUtils.h>
 #include <CShrCfg.h>
 #include <ITranslateInterface.h>
+#include <VirtualKeys.h>
 
 #include <QKeyEvent>
 #include <QVariant>
@@ -62,36 +63,6 @@ CString COverviewPage::folderCountText(std::uint64_t folders) {
         note = "(%1 could not be read)";
     note.Replace("%1", CKVUtils::formatDouble(double(m_unreadFolders), 0).GetString());
     return text + " " + note;
-}
-
-UINT virtualKeyOf(const QKeyEvent& event) {
-    const int key = event.key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return UINT('A' + (key - Qt::Key_A));
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return UINT('0' + (key - Qt::Key_0));
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return UINT(0x70 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 0x09; // Shift+Tab is Tab with Shift held
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    default: return 0;
-    }
 }
 
 double clampedShare(double part, double whole) {
@@ -161,7 +132,9 @@ void COverviewPage::valuesChanged() {
 void COverviewPage::keyPressEvent(QKeyEvent* event) {
     // the frame's keyboard map decides; the key goes on to the default handling
     // either way, and a key the map acted on goes no further up to the frame
-    const UINT key = virtualKeyOf(*event);
+    // a modifier pressed on its own is part of a combination still to come
+    const UINT virtualKey = KvVirtualKeyOf(*event);
+    const UINT key = KvIsModifierKey(virtualKey) ? 0 : virtualKey;
     IPublicEvents* events = key ? findPublicEvents(this) : nullptr;
     const bool hasActed = events && events->onKeyDown(key);
     CViewWindow::keyPressEvent(event);

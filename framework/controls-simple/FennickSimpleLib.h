@@ -1,6 +1,7 @@
 // FennickSimpleLib: the interfaces of the simple dialog controls of
 // FennickSimple (Paneron/FennickSimple.so): button, check box, radio button,
-// label, line, progress bar, track bar, text box and tool tip. Each derives from IDControl and
+// image, picture box, label, line, list box (with its items), progress bar,
+// track bar, text box and tool tip. Each derives from IDControl and
 // numbers its own members from 51, its events from 101 and its handler
 // setters from 200/201. User-interface thread.
 #pragma once
@@ -13,6 +14,8 @@ inline constexpr CLSID CLSID_DButton = KvGuid("{BF8D6874-9A96-493F-A8D0-D82EA561
 inline constexpr CLSID CLSID_DCheckBox = KvGuid("{B3212D19-3407-4A8C-9C4B-A912F26EFB0A}");
 inline constexpr CLSID CLSID_DLabel = KvGuid("{CC29A7FE-5354-4A1E-922D-D0D88C14162E}");
 inline constexpr CLSID CLSID_DLine = KvGuid("{58938308-4F69-4527-969F-877DAB06DEC2}");
+inline constexpr CLSID CLSID_DListBox = KvGuid("{5B6BC94E-1F01-4C92-AAC1-C0E6833F9A82}");
+inline constexpr CLSID CLSID_ListBoxItem = KvGuid("{0F7678F9-20D9-4EF9-A9F1-C8B447D8CD9B}");
 inline constexpr CLSID CLSID_DProgressBar = KvGuid("{C73E630D-5271-4FD2-943A-7FDECA6082DE}");
 inline constexpr CLSID CLSID_DRadioButton = KvGuid("{3F383B37-73DF-4D72-96EF-3EFD405D8B46}");
 inline constexpr CLSID CLSID_DTextBox = KvGuid("{7735D9F8-CE8A-426D-BCCF-62A25CBF205F}");
@@ -142,6 +145,61 @@ KV_BEGIN_DISPATCH_TABLE(IDLine)
     KV_IDCONTROL_DISP_MEMBERS()
     KV_DISP_PROPGET(51, "direction", get_direction)
     KV_DISP_PROPPUT(51, "direction", put_direction)
+KV_END_DISPATCH_TABLE()
+
+// ---- list box and its items
+
+KV_DEFINE_IID(IDListBox, "89E7E46E-C455-41C8-AFAD-FC334C239ABC")
+struct IDListBox : IDControl {
+    virtual HRESULT OnSelectedIndexChanged() = 0;
+    virtual HRESULT OnDoubleClick(LONG nIndex) = 0;
+    virtual HRESULT get_SelectedIndex(LONG* out) = 0;
+    virtual HRESULT put_SelectedIndex(LONG value) = 0;
+    virtual HRESULT get_SelectedItem(IDispatch** out) = 0;
+    virtual HRESULT put_SelectedItem(IDispatch* value) = 0;
+    virtual HRESULT get_Items(IDispatch** out) = 0;
+    virtual HRESULT SetOnSelectedIndexChanged(IDispatch* handler) = 0;
+    virtual HRESULT SetOnDoubleClick(IDispatch* handler) = 0;
+
+protected:
+    ~IDListBox() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDListBox)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_METHOD(101, "OnSelectedIndexChanged", OnSelectedIndexChanged)
+    KV_DISP_METHOD(102, "OnDoubleClick", OnDoubleClick)
+    KV_DISP_PROPGET(51, "SelectedIndex", get_SelectedIndex)
+    KV_DISP_PROPPUT(51, "SelectedIndex", put_SelectedIndex)
+    KV_DISP_PROPGET(52, "SelectedItem", get_SelectedItem)
+    KV_DISP_PROPPUT(52, "SelectedItem", put_SelectedItem)
+    KV_DISP_PROPGET(53, "Items", get_Items)
+    KV_DISP_METHOD(201, "SetOnSelectedIndexChanged", SetOnSelectedIndexChanged)
+    KV_DISP_METHOD(202, "SetOnDoubleClick", SetOnDoubleClick)
+KV_END_DISPATCH_TABLE()
+
+// One row of a list box: its text, the row it was given when it was made, and
+// free data for scripts.
+KV_DEFINE_IID(IListBoxItem, "29B8F45C-116E-4FF2-B3BD-CF7303341822")
+struct IListBoxItem : IDispatch {
+    virtual HRESULT get_text(BSTR* out) = 0;
+    virtual HRESULT put_text(BSTR value) = 0;
+    virtual HRESULT get_Index(LONG* out) = 0;
+    virtual HRESULT put_Index(LONG value) = 0;
+    virtual HRESULT get_data(VARIANT* out) = 0;
+    virtual HRESULT put_data(VARIANT value) = 0;
+
+protected:
+    ~IListBoxItem() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IListBoxItem)
+    KV_DISP_PROPGET(1, "text", get_text)
+    KV_DISP_PROPPUT(1, "text", put_text)
+    KV_DISP_PROPGET(2, "Index", get_Index)
+    KV_DISP_PROPPUT(2, "Index", put_Index)
+    KV_DISP_PROPGET(3, "data", get_data)
+    KV_DISP_PROPPUT(3, "data", put_data)
 KV_END_DISPATCH_TABLE()
 
 // ---- progress bar and track bar

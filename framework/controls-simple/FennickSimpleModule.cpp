@@ -5,20 +5,23 @@
 #include "CDCheckBox.h"
 #include "CDLabel.h"
 #include "CDLine.h"
+#include "CDListBox.h"
 #include "CDProgressBar.h"
 #include "CDRadioButton.h"
 #include "CDTextBox.h"
 #include "CDToolTip.h"
 #include "CDTrackBar.h"
+#include "CListBoxItem.h"
 
 #include <com/ComServer.h>
 #include <shared/OmnivellObjectFactory.h>
 
-KV_COM_SERVER_WITH_APPID(&APPID_FennickSimple, "FennickSimple", CDButton, CDCheckBox, CDLabel, CDLine, CDProgressBar,
-                         CDRadioButton, CDTextBox, CDToolTip, CDTrackBar)
+KV_COM_SERVER_WITH_APPID(&APPID_FennickSimple, "FennickSimple", CDButton, CDCheckBox, CDLabel, CDLine, CDListBox,
+                         CListBoxItem, CDProgressBar, CDRadioButton, CDTextBox, CDToolTip, CDTrackBar)
 
 KV_OMNIVELL_OBJECTS({u"Fennick.DButton", &CDButton::_createInstance}, {u"Fennick.DCheckBox", &CDCheckBox::_createInstance},
                     {u"Fennick.DLabel", &CDLabel::_createInstance}, {u"Fennick.DLine", &CDLine::_createInstance},
+                    {u"Fennick.DListBox", &CDListBox::_createInstance},
                     {u"Fennick.DProgressBar", &CDProgressBar::_createInstance},
                     {u"Fennick.DRadioButton", &CDRadioButton::_createInstance},
                     {u"Fennick.DTextBox", &CDTextBox::_createInstance},

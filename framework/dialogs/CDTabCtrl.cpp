@@ -10,88 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-// Hears the tab items collection's events for its control; the control
-// disconnects it (and clears the back pointer) before it goes.
-class CDTabCtrl::CItemsSink : public CComObjectRoot, public IDispatch {
-public:
-    BEGIN_COM_MAP(CItemsSink)
-    COM_INTERFACE_ENTRY(IDispatch)
-    END_COM_MAP()
-
-    CDTabCtrl* owner = nullptr; // not counted: the control owns the connection
-
-    HRESULT GetTypeInfoCount(UINT* count) noexcept override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override
-    {
-        if (info)
-            *info = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                   UINT*) noexcept override
-    {
-        return KvComCall([&]() -> HRESULT {
-            if (!owner || !params)
-                return S_OK;
-            const auto byRef = [&](UINT i) -> VARIANT* {
-                if (i >= params->cArgs || params->rgvarg[i].vt != (VT_BYREF | VT_VARIANT))
-                    return nullptr;
-                return params->rgvarg[i].pvarVal;
-            };
-            switch (id) {
-            case kItemsOnAddItem:
-                if (VARIANT* item = byRef(0); item && byRef(1))
-                    owner->_onAddItem(*byRef(1), item);
-                return S_OK;
-            case kItemsOnRemoveItem: {
-                const bool removed = params->cArgs >= 1 && params->rgvarg[0].vt == VT_I4 &&
-                                     owner->_onRemoveItem(params->rgvarg[0].lVal);
-                if (result) {
-                    VariantInit(result);
-                    result->vt = VT_BOOL;
-                    result->boolVal = removed ? VARIANT_TRUE : VARIANT_FALSE;
-                }
-                return S_OK;
-            }
-            case kItemsOnRemoveAll:
-                owner->_onRemoveAll();
-                return S_OK;
-            case kItemsOnInsert:
-                if (VARIANT* item = byRef(0); item && byRef(1) && params->cArgs >= 3 && params->rgvarg[2].vt == VT_I4)
-                    owner->_onInsert(params->rgvarg[2].lVal, *byRef(1), item);
-                return S_OK;
-            default:
-                return DISP_E_MEMBERNOTFOUND;
-            }
-        });
-    }
-};
-
 namespace {
-
-// The script arguments packed in params (element 0: the call's last argument).
-std::vector<CComVariant> s_arguments(const VARIANT& params)
-{
-    std::vector<CComVariant> out;
-    if (params.vt != (VT_ARRAY | VT_VARIANT) || !params.parray)
-        return out;
-    LONG lower = 0, upper = -1;
-    SafeArrayGetLBound(params.parray, 1, &lower);
-    SafeArrayGetUBound(params.parray, 1, &upper);
-    for (LONG i = lower; i <= upper; ++i) {
-        CComVariant value;
-        if (SUCCEEDED(SafeArrayGetElement(params.parray, &i, &value)))
-            out.push_back(value);
-    }
-    return out;
-}
 
 CComPtr<ITabCtrlItem> s_itemAt(IControlItems* items, LONG index)
 {
@@ -114,45 +33,12 @@ CDTabCtrl::~CDTabCtrl()
 
 void CDTabCtrl::FinalRelease() { CleanUp(); }
 
-HRESULT CDTabCtrl::_connectItems()
-{
-    CComPtr<IConnectionPointContainer> container;
-    HRESULT hr = m_items->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container.p));
-    if (FAILED(hr))
-        return hr;
-    CComPtr<IConnectionPoint> point;
-    hr = container->FindConnectionPoint(DIID__IControlItemsEvents, &point);
-    if (FAILED(hr))
-        return hr;
-    CComObject<CItemsSink>* sink = nullptr;
-    hr = CComObject<CItemsSink>::CreateInstance(&sink);
-    if (FAILED(hr))
-        return hr;
-    CComPtr<IUnknown> holder(static_cast<IDispatch*>(sink));
-    sink->owner = this;
-    hr = point->Advise(holder, &m_sinkCookie);
-    if (FAILED(hr)) {
-        sink->owner = nullptr;
-        return hr;
-    }
-    m_sink = holder;
-    return S_OK;
-}
-
 void CDTabCtrl::_disconnectItems()
 {
     if (!m_items)
         return;
     m_items->RemoveAll(); // no events
-    if (m_sink) {
-        static_cast<CItemsSink*>(static_cast<IDispatch*>(static_cast<IUnknown*>(m_sink.p)))->owner = nullptr;
-        CComPtr<IConnectionPointContainer> container;
-        CComPtr<IConnectionPoint> point;
-        if (SUCCEEDED(m_items->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container.p))) &&
-            SUCCEEDED(container->FindConnectionPoint(DIID__IControlItemsEvents, &point)))
-            point->Unadvise(m_sinkCookie);
-        m_sink = nullptr;
-    }
+    m_itemsConnection.disconnect();
     m_items = nullptr;
 }
 
@@ -169,7 +55,7 @@ HRESULT CDTabCtrl::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT
         HRESULT hr = made->QueryInterface(IID_IControlItems, reinterpret_cast<void**>(&m_items.p));
         if (FAILED(hr))
             return hr;
-        hr = _connectItems();
+        hr = m_itemsConnection.connect(m_items, this);
         if (FAILED(hr)) {
             m_items = nullptr;
             return hr;
@@ -306,9 +192,9 @@ void CDTabCtrl::_relayoutWhenAutoSized()
         Pack(VARIANT_TRUE);
 }
 
-void CDTabCtrl::_onAddItem(const VARIANT& params, VARIANT* item)
+void CDTabCtrl::itemsAdd(const VARIANT& params, VARIANT* item)
 {
-    const std::vector<CComVariant> args = s_arguments(params);
+    const std::vector<CComVariant> args = KvItemArguments(params);
     if (args.empty() || args.size() > 2 || args.back().vt != VT_BSTR || !m_tabWindow)
         return;
     const CComBSTR caption(KvBstrView(args.back().bstrVal));
@@ -327,9 +213,9 @@ void CDTabCtrl::_onAddItem(const VARIANT& params, VARIANT* item)
     _relayoutWhenAutoSized();
 }
 
-void CDTabCtrl::_onInsert(LONG index, const VARIANT& params, VARIANT* item)
+void CDTabCtrl::itemsInsert(LONG index, const VARIANT& params, VARIANT* item)
 {
-    const std::vector<CComVariant> args = s_arguments(params);
+    const std::vector<CComVariant> args = KvItemArguments(params);
     if (args.size() != 2 || args[1].vt != VT_BSTR || !m_tabWindow)
         return;
     const CComBSTR caption(KvBstrView(args[1].bstrVal));
@@ -355,7 +241,7 @@ void CDTabCtrl::_onInsert(LONG index, const VARIANT& params, VARIANT* item)
     _relayoutWhenAutoSized();
 }
 
-bool CDTabCtrl::_onRemoveItem(LONG index)
+bool CDTabCtrl::itemsRemove(LONG index)
 {
     if (!m_tabWindow || index < 0 || index >= m_tabWindow->tabs()->count())
         return false;
@@ -372,7 +258,7 @@ bool CDTabCtrl::_onRemoveItem(LONG index)
     return true;
 }
 
-void CDTabCtrl::_onRemoveAll()
+void CDTabCtrl::itemsRemoveAll()
 {
     if (!m_tabWindow)
         return;

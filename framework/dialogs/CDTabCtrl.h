@@ -15,11 +15,13 @@
 #include "CTabWindow.h"
 #include "PaneronLib.h"
 
+#include <shared/ControlItemsConnection.h>
 #include <shared/IDControlImpl.h>
 
 class CDTabCtrl : public CComObjectRoot,
                   public CComCoClass<CDTabCtrl, &CLSID_DTabCtrl>,
-                  public IDControlImpl<IDTabCtrl> {
+                  public IDControlImpl<IDTabCtrl>,
+                  private KvControlItemsOwner {
 public:
     KV_DECLARE_REGISTRY("Fennick.DTabCtrl.1", "Fennick.DTabCtrl", "DTabCtrl Class")
 
@@ -53,16 +55,12 @@ public:
     CTabWindow* tabWindow() const { return m_tabWindow; }
 
 private:
-    class CItemsSink;
-    friend class CItemsSink;
+    // The collection's events.
+    void itemsAdd(const VARIANT& params, VARIANT* item) override;
+    void itemsInsert(LONG index, const VARIANT& params, VARIANT* item) override;
+    bool itemsRemove(LONG index) override;
+    void itemsRemoveAll() override;
 
-    // The collection's events (the sink forwards them).
-    void _onAddItem(const VARIANT& params, VARIANT* item);
-    bool _onRemoveItem(LONG index);
-    void _onRemoveAll();
-    void _onInsert(LONG index, const VARIANT& params, VARIANT* item);
-
-    HRESULT _connectItems();
     void _disconnectItems();
     void _buildDeclaredTabs(const XmlNode& element);
     // A new empty page for a tab added by a script, at position index among the pages.
@@ -79,6 +77,5 @@ private:
     bool m_autoWidth = false;
     QPointer<CTabWindow> m_tabWindow; // owned; also the template's window
     CComPtr<IControlItems> m_items;   // one CTabCtrlItem per tab
-    CComPtr<IUnknown> m_sink;
-    DWORD m_sinkCookie = 0;
+    KvControlItemsConnection m_itemsConnection;
 };

@@ -6,8 +6,12 @@
 
 #include <CCacheUpdater.h>
 #include <CDriveChangesNotifier.h>
+#include <CKorvaneView.h>
 
 #include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 
 using namespace viewtest;
 
@@ -42,6 +46,31 @@ protected:
     scanfixture::CTempDir m_dir;
     std::string m_root;
     std::string m_idle;
+};
+
+// What a view reports, in order, and whether its worker ran at each start report.
+class CViewReports : public CKorvaneView::CEvents {
+public:
+    explicit CViewReports(const CKorvaneView& view) : m_view(view) {}
+    void OnAnalyzeInProgress(double) override {}
+    void OnAnalyzeStarted() override
+    {
+        m_log.push_back("started");
+        m_workerRanAtStart.push_back(m_view.isAnalyzeInProgress());
+    }
+    void OnAnalyzeFinished() override { m_log.push_back("finished"); }
+    void OnAnalyzeCanceled() override { m_log.push_back("canceled"); }
+    void SynchroView(const CString&) override {}
+    void OnAnalyzeAllDrivesInProgress(double) override {}
+    void OnAnalyzeAllDrivesFinished() override {}
+    void OnAnalyzeAllDrivesCanceled() override {}
+    int count(const std::string& name) const { return int(std::count(m_log.begin(), m_log.end(), name)); }
+
+    std::vector<std::string> m_log;
+    std::vector<bool> m_workerRanAtStart;
+
+private:
+    const CKorvaneView& m_view;
 };
 
 } // namespace
@@ -229,4 +258,35 @@ TEST_F(AnalysisViewTest, DestroyingWhileTheUpdaterAndBothWorkersRunIsClean)
     scanfixture::writeFile(m_root + "/d1/later.bin", 10);
     EXPECT_TRUE(waitFor([&] { return updater.batchCount() >= batches + 2; }, 10000));
     QCoreApplication::processEvents();
+}
+
+TEST_F(AnalysisViewTest, AnOlderScansQueuedEndNeitherWaitsForTheNewScanNorHidesItsStart)
+{
+    // the frame alone in this process, its view reporting to the test
+    const std::string big = m_dir.path() + "/big";
+    makeTree(big, 20, 300);
+    CMyFrame frame;
+    CKorvaneView& view = *frame.getView();
+    CViewReports reports(view);
+    view.setEvents(&reports);
+
+    // a scan whose worker has left while its start and end reports are still queued
+    ASSERT_TRUE(view.navigate(CString(m_root), true, false));
+    while (view.isAnalyzeInProgress())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // the next navigation starts the worker again and holds it: it cannot end while paused
+    ASSERT_TRUE(view.navigate(CString(big), true, false));
+    CPauseRelease hold(view.analyzeThread());
+
+    ASSERT_TRUE(waitFor([&] { return reports.count("started") == 2; }, 30000));
+    EXPECT_EQ(reports.m_log, (std::vector<std::string>{"started", "finished", "started"}))
+        << "the older scan's reports come first and whole, the new scan is not reported finished";
+    EXPECT_EQ(reports.m_workerRanAtStart.back(), true)
+        << "the new scan's start is reported while it runs, not after the older end waited for it";
+    EXPECT_TRUE(view.isAnalyzeInProgress());
+
+    hold.release();
+    ASSERT_TRUE(waitFor([&] { return reports.count("finished") == 2; }, 30000));
+    EXPECT_EQ(reports.m_log, (std::vector<std::string>{"started", "finished", "started", "finished"}));
+    view.setEvents(nullptr);
 }

@@ -364,16 +364,14 @@ TEST_F(ControlFrameTest, F1ShowsTheAnalysisViewsTopicAndAListItsOwn)
     EXPECT_FALSE(opened.back().ends_with("Html/ChartView.htm")) << "the list has a topic of its own";
 }
 
-// Disabled: in fresh clones under the whole suite the folder scan's start is never shown (see the open
-// issue); it passes alone and in the main checkout.
-TEST_F(ControlFrameTest, DISABLED_DestroyedDuringScansTheControlLeavesNoRunningProgressBehind)
+TEST_F(ControlFrameTest, DestroyedDuringScansTheControlLeavesNoRunningProgressBehind)
 {
     // the control in this process, with a module whose progress registry outlives it
     static int s_anchor = 0;
     CKorvaneViewModule module(&s_anchor);
     const CAprman& displays = module.getProgressDisplays();
     const std::string big = m_dir.path() + "/big";
-    makeTree(big, 40, 300); // large enough that the scan still runs when the control goes
+    makeTree(big, 20, 300);
     auto container = std::make_unique<QWidget>();
     CComObject<CKorvaneViewCtrl>* raw = nullptr;
     ASSERT_EQ(CComObject<CKorvaneViewCtrl>::CreateInstance(&raw), S_OK);
@@ -384,14 +382,18 @@ TEST_F(ControlFrameTest, DISABLED_DestroyedDuringScansTheControlLeavesNoRunningP
     CKorvaneView* view = raw->frame()->getView();
     ASSERT_NE(view, nullptr);
 
+    // the all-drives scan's first report opens the drives overview (no folder is
+    // shown yet), whose reports may still be queued when the folder scan starts
     const bool drivesStarted = view->startAnalyzeAllDrives();
     if (drivesStarted) {
         ASSERT_TRUE(waitFor([&] { return displays.getDrivesProgress() >= 0.0; }, 30000));
     }
+    // held, so that it still runs when the control goes: a paused scan cannot end
     view->navigate(CString(big), true, false);
-    // a loaded machine may take a while to start the worker: the wait is for the start, not a time
+    CPauseRelease hold(view->analyzeThread());
     ASSERT_TRUE(waitFor([&] { return displays.getFolderProgress() >= 0.0; }, 30000)) << "the scan's start was shown";
-    ASSERT_TRUE(view->isAnalyzeInProgress()) << "the scan must still run when the control goes";
+    ASSERT_TRUE(view->isAnalyzeInProgress());
+    hold.forget(); // the control cancels the paused scan
     EXPECT_EQ(control->DestroyControlWindow(), S_OK);
     EXPECT_EQ(displays.getFolderProgress(), -1.0);
     EXPECT_EQ(displays.getDrivesProgress(), -1.0);

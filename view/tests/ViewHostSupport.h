@@ -28,9 +28,14 @@
 
 #include <kit/CXTPDockingPane.h>
 #include <kit/CXTPDockingPaneTabbedContainer.h>
+#include <CAnalyzeThread.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace viewtest {
@@ -109,6 +114,49 @@ inline void makeTree(const std::string& root, int folders, int filesPerFolder)
             scanfixture::writeFile(folder + "/f" + std::to_string(i) + ".bin", 1000);
     }
 }
+
+// Holds a scan paused until the test lets it go on, or at the latest for a
+// while, so a fault that waits for the scan's end on the user-interface thread
+// fails the test instead of hanging it.
+class CPauseRelease {
+public:
+    explicit CPauseRelease(CAnalyzeThread& thread) : m_thread(thread)
+    {
+        m_thread.pauseAnalyze(true);
+        m_watch = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_isReleased; });
+            if (m_resumes)
+                m_thread.pauseAnalyze(false);
+        });
+    }
+    ~CPauseRelease() { release(); }
+    // The scan goes on.
+    void release() { _end(true); }
+    // The scan stays paused and the thread is not touched again (it is about to go).
+    void forget() { _end(false); }
+
+private:
+    void _end(bool resumes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_isReleased)
+                return;
+            m_isReleased = true;
+            m_resumes = resumes;
+        }
+        m_changed.notify_all();
+        m_watch.join();
+    }
+
+    CAnalyzeThread& m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_isReleased = false;
+    bool m_resumes = true;
+    std::thread m_watch;
+};
 
 // A host window with the control created by ProgID and a sink advised.
 class ViewHostTest : public KvFrameworkTest {

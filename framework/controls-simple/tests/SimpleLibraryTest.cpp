@@ -47,6 +47,7 @@ TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
         {u"Fennick.DCheckBox", S_OK, u"CheckBox"},
         {u"Fennick.DLabel", S_OK, u"Label"},
         {u"Fennick.DLine", S_OK, nullptr},
+        {u"Fennick.DListBox", S_OK, u"ListBox"},
         {u"Fennick.DProgressBar", S_OK, nullptr},
         {u"Fennick.DRadioButton", S_OK, u"RadioButton"},
         {u"FENNICK.DTRACKBAR", S_OK, u"TrackBar"},
@@ -80,9 +81,9 @@ TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
 TEST_F(SimpleLibraryTest, EveryControlMadeByTheEngineHasItsChildrenCollection)
 {
     ASSERT_EQ(build("<Button Name=\"b\"/><CheckBox Name=\"c\"/><RadioButton Name=\"r\"/><Label Name=\"l\"/>"
-                    "<Line Name=\"n\"/><ProgressBar Name=\"p\"/><TrackBar Name=\"t\"/>"),
+                    "<Line Name=\"n\"/><ProgressBar Name=\"p\"/><TrackBar Name=\"t\"/><ListBox Name=\"x\"/>"),
               S_OK);
-    for (const char16_t* name : {u"b", u"c", u"r", u"l", u"n", u"p", u"t"}) {
+    for (const char16_t* name : {u"b", u"c", u"r", u"l", u"n", u"p", u"t", u"x"}) {
         SCOPED_TRACE(utf16ToUtf8(name));
         CComPtr<IDControl> c = control(name);
         ASSERT_TRUE(c);
