@@ -1,6 +1,8 @@
 // CListViewItem: see CListViewItem.h.
 #include "CListViewItem.h"
 
+#include "ItemData.h"
+
 #include <TextConv.h>
 
 HRESULT CListViewItem::Make(const CComBSTR& caption, const CComBSTR& tooltip, IDImage* image, const VARIANT& data,
@@ -127,19 +129,10 @@ HRESULT CListViewItem::put_tooltip(BSTR value) noexcept
 
 HRESULT CListViewItem::get_data(VARIANT* out) noexcept
 {
-    if (!out)
-        return E_POINTER;
-    VariantInit(out);
-    return VariantCopy(out, &m_data);
+    return KvFennick::GetItemData(m_data, out);
 }
 
 HRESULT CListViewItem::put_data(VARIANT value) noexcept
 {
-    return KvComCall([&]() -> HRESULT {
-        CComVariant copy;
-        const HRESULT hr = VariantCopy(&copy, &value);
-        if (SUCCEEDED(hr))
-            m_data = std::move(copy);
-        return hr;
-    });
+    return KvFennick::PutItemData(m_data, value);
 }

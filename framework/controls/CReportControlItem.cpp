@@ -1,6 +1,8 @@
 // CReportControlItem: see CReportControlItem.h.
 #include "CReportControlItem.h"
 
+#include "ItemData.h"
+
 #include <TextConv.h>
 
 HRESULT CReportControlItem::Make(CXTPReportControl* report, CKitRef<CDHReportRecord> record,
@@ -84,19 +86,10 @@ HRESULT CReportControlItem::put_text(BSTR value) noexcept
 
 HRESULT CReportControlItem::get_data(VARIANT* out) noexcept
 {
-    if (!out)
-        return E_POINTER;
-    VariantInit(out);
-    return VariantCopy(out, &m_data);
+    return KvFennick::GetItemData(m_data, out);
 }
 
 HRESULT CReportControlItem::put_data(VARIANT value) noexcept
 {
-    return KvComCall([&]() -> HRESULT {
-        CComVariant copy;
-        const HRESULT hr = VariantCopy(&copy, &value);
-        if (SUCCEEDED(hr))
-            m_data = std::move(copy);
-        return hr;
-    });
+    return KvFennick::PutItemData(m_data, value);
 }

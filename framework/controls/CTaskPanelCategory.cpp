@@ -1,6 +1,8 @@
 // CTaskPanelCategory: see CTaskPanelCategory.h.
 #include "CTaskPanelCategory.h"
 
+#include "ItemData.h"
+
 HRESULT CTaskPanelCategory::Make(const CComBSTR& text, const VARIANT& data, LONG index, CXTOutBarCtrl* panel,
                                  CComPtr<ITaskPanelCategory>& out)
 {
@@ -51,19 +53,10 @@ HRESULT CTaskPanelCategory::put_Index(LONG value) noexcept
 
 HRESULT CTaskPanelCategory::get_data(VARIANT* out) noexcept
 {
-    if (!out)
-        return E_POINTER;
-    VariantInit(out);
-    return VariantCopy(out, &m_data);
+    return KvFennick::GetItemData(m_data, out);
 }
 
 HRESULT CTaskPanelCategory::put_data(VARIANT value) noexcept
 {
-    return KvComCall([&]() -> HRESULT {
-        CComVariant copy;
-        const HRESULT hr = VariantCopy(&copy, &value);
-        if (SUCCEEDED(hr))
-            m_data = std::move(copy);
-        return hr;
-    });
+    return KvFennick::PutItemData(m_data, value);
 }

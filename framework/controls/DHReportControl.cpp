@@ -10,6 +10,7 @@ DHReportControl::DHReportControl(QWidget* parent) : CXTPReportControl(parent)
     setObjectName(QStringLiteral("DHReportControl"));
     SetMultipleSelection(false);
     FocusSubItems(true);
+    EnableCheckboxCells(true);
     EnablePreviewMode(true);
     AllowColumnRemove(false);
     AllowColumnReorder(false);

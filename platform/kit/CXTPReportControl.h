@@ -65,6 +65,11 @@ public:
     bool IsFocusSubItems() const { return m_isFocusSubItems; }
     // The cell with the focus, or null.
     CXTPReportRecordItem* GetFocusedItem() const;
+    // Cells may carry check boxes: the model then asks a cell whether it is
+    // checkable (off by default, so a control without them never makes a
+    // cell only to answer Qt's flag queries).
+    void EnableCheckboxCells(bool enable) { m_isCheckboxCells = enable; }
+    bool IsCheckboxCellsEnabled() const { return m_isCheckboxCells; }
     // Rows of records with a preview item show its text below their cells.
     void EnablePreviewMode(bool enable);
     bool IsPreviewModeEnabled() const { return m_isPreviewMode; }
@@ -131,6 +136,7 @@ private:
     bool m_isPopulatePending = false;
     bool m_isColumnRemoveAllowed = true;
     bool m_isFocusSubItems = false;
+    bool m_isCheckboxCells = false;
     bool m_isPreviewMode = false;
     XTPReportGridStyle m_verticalGrid = xtpReportGridNoLines;
     XTPReportGridStyle m_horizontalGrid = xtpReportGridNoLines;

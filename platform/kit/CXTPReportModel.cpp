@@ -69,6 +69,8 @@ QVariant CXTPReportModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags CXTPReportModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!m_control->IsCheckboxCellsEnabled())
+        return flags;
     if (CXTPReportRecordItem* item = itemAt(index); item && item->GetHasCheckbox())
         flags |= Qt::ItemIsUserCheckable;
     return flags;

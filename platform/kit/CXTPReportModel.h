@@ -24,8 +24,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Cells with a check box are user-checkable; setting their check state
-    // changes the cell and tells the control.
+    // Cells with a check box are user-checkable (while the control enables
+    // check-box cells); setting their check state changes the cell and tells
+    // the control.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 

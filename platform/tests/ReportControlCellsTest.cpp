@@ -26,6 +26,7 @@ protected:
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
         m_control->SetMultipleSelection(false);
         m_control->FocusSubItems(true);
+        m_control->EnableCheckboxCells(true);
         m_control->AddColumn(std::make_unique<CXTPReportColumn>(0, "Done", 80));
         m_control->AddColumn(std::make_unique<CXTPReportColumn>(1, "Name", 120));
         m_control->AddColumn(std::make_unique<CXTPReportColumn>(2, "Action", 100));
