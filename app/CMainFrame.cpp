@@ -7,6 +7,7 @@
 #include "CFolderTreePane.h"
 #include "CCJSlider.h"
 #include "CFrameBarControls.h"
+#include "COptionsDialog.h"
 #include "KorvaneIds.h"
 
 #include <CContextHelpHelper.h>
@@ -14,6 +15,8 @@
 #include <CKVDiskCache.h>
 #include <CMyCommandBars.h>
 #include <CMyToolbar.h>
+#include <CPredefinedFilter.h>
+#include <CFilterManager.h>
 #include <CToolbarProgress.h>
 #include <HandleTable.h>
 #include <KnownFolders.h>
@@ -575,6 +578,27 @@ void CMainFrame::showAbout()
     about->show();
 }
 
+void CMainFrame::showOptions(int /*page*/)
+{
+    // a copy: reloading the file replaces the manager's current filter
+    const CPredefinedFilter before = m_configuration.getFiltersManager().getCurrentFilter();
+    if (m_view && m_view->hasControl())
+        m_configuration.setActualAxLayoutConfiguration(m_view->storeLayout());
+    m_configuration.serialize(true);
+    COptionsDialog dialog(programFolder(), CConfiguration::getCfgFilename());
+    if (!dialog.ShowOptionsDialog())
+        return;
+    m_configuration.serialize(false);
+    const CPredefinedFilter& after = m_configuration.getFiltersManager().getCurrentFilter();
+    // the name, the kinds and the extensions all decide what a scan counts
+    const bool filterChanged = after.getType() != before.getType() || !(after == before);
+    if (!m_view)
+        return;
+    m_view->configurationHasUpdated();
+    if (filterChanged)
+        m_view->renavigate();
+}
+
 void CMainFrame::openWebsite()
 {
     // "Velmora.url" beside the program: an Internet shortcut; only http and
@@ -616,6 +640,11 @@ bool CMainFrame::OnCmdMsg(UINT id)
         if (m_barControls)
             m_barControls->showCustomizeDialog(this);
         return true;
+    case ID_OPTIONS: showOptions(0); return true;
+    case ID_OPTIONS_PAGE2: showOptions(2); return true;
+    case ID_OPTIONS_PAGE3: showOptions(3); return true;
+    case ID_OPTIONS_PAGE4: showOptions(4); return true;
+    case ID_OPTIONS_PAGE5: showOptions(5); return true;
     default: break;
     }
     if (!view)
@@ -659,8 +688,11 @@ bool CMainFrame::OnUpdateCmdUI(CXTPCmdUI& ui)
         return true;
     case ID_EMPTY_TRASH: ui.Enable(trashHasItems()); return true;
     case ID_PROGRAMS: ui.Enable(CSystemTools::isAvailable(SystemTool::Programs)); return true;
-    // The options dialog is not part of this program yet.
-    case ID_OPTIONS: ui.Enable(false); return true;
+    case ID_OPTIONS:
+    case ID_OPTIONS_PAGE2:
+    case ID_OPTIONS_PAGE3:
+    case ID_OPTIONS_PAGE4:
+    case ID_OPTIONS_PAGE5: ui.Enable(true); return true;
     case ID_TREE_PANE_SWITCH:
         ui.Enable(true);
         ui.SetCheck(m_treePane->isOpen());

@@ -110,6 +110,13 @@ public:
     // F6 (forward) and Shift+F6: the keyboard focus to the next or previous pane.
     void focusNextPane(bool forward);
 
+    // The options dialog (every options command opens it; page is not used):
+    // "cfg.xml" is saved with the view's layout, the dialog edits the file,
+    // then the file is reloaded, the view re-applies it and, when the current
+    // filter's name, kinds or extensions changed, rescans the shown folder.
+    // Nothing is reloaded when the dialog could not be shown.
+    virtual void showOptions(int page);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

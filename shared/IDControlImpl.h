@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
@@ -75,6 +76,15 @@ inline void InheritDockedSize(IDControl* control, tagEDockStyle dock)
         control->put_width(parentWidth);
     if ((dock == DockFill || dock == DockLeft || dock == DockRight) && height < 0 && parentHeight >= 0)
         control->put_height(parentHeight);
+}
+
+// The rectangle a control's window takes: no negative edge or size, and
+// none beyond the largest a widget can have, so a descriptor's extreme
+// numbers never overflow the rectangle's right or bottom edge.
+inline QRect KvWindowRect(int left, int top, int width, int height)
+{
+    const auto fit = [](int value) { return std::clamp(value, 0, QWIDGETSIZE_MAX); };
+    return QRect(fit(left), fit(top), fit(width), fit(height));
 }
 
 template <class T>
@@ -210,7 +220,7 @@ public:
     {
         return KvComCall([&]() -> HRESULT {
             if (bResize == VARIANT_TRUE && m_window) {
-                m_window->setGeometry(m_left < 0 ? 0 : m_left, m_top < 0 ? 0 : m_top, PackWidth(), PackHeight());
+                m_window->setGeometry(KvWindowRect(m_left, m_top, PackWidth(), PackHeight()));
                 m_window->update();
             }
             for (const CComPtr<IDControl>& child : m_children)

@@ -161,7 +161,7 @@ TEST_F(MainFrameTest, CommandStatesFollowTheirRules)
         std::filesystem::remove(selection.str());
         EXPECT_FALSE(bars->QueryState(ID_DELETE_SELECTION).IsEnabled()); // the file is gone
     }
-    EXPECT_FALSE(bars->QueryState(ID_OPTIONS).IsEnabled());          // no options dialog yet
+    EXPECT_TRUE(bars->QueryState(ID_OPTIONS).IsEnabled());           // the options dialog
     EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsEnabled());
     EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsChecked()); // the drives pane is open
     EXPECT_FALSE(bars->QueryState(ID_EMPTY_TRASH).IsEnabled());      // the scratch trash is empty

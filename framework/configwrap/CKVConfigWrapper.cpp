@@ -14,6 +14,9 @@
 //   configuration's rule applies when it uses them (a cache file it replaces
 //   or deletes must be absent or a cache file).
 // - A result string that cannot be allocated answers E_OUTOFMEMORY.
+// - The summary colours are reachable too (getSummaryColor, setSummaryColor,
+//   after the members of the original interface), so the options dialog
+//   edits every setting the user chooses.
 #include "IKVConfigWrapper.h"
 
 #include <CConfiguration.h>
@@ -22,12 +25,14 @@
 #include <CFilterManager.h>
 #include <CPredefinedFilter.h>
 #include <Sync.h>
+#include <Win32Error.h>
 #include <WinGeometry.h>
 #include <shared/_CStr.h>
 
 #include <QtGlobal>
 
 #include <array>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -271,9 +276,12 @@ public:
             CSingleLock lock(&fileMutex());
             if (!fileMutex().isValid() || !lock.Lock(kCfgLockTimeoutMs)) {
                 qWarning("configuration not stored in %s: the configuration lock could not be taken", path.GetString());
-                return S_OK;
+                return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
             }
-            m_configuration.saveConfigurationToFile(path); // atomic, and only over a configuration file
+            // atomic, and only over a configuration file; a script that saves
+            // must learn that nothing was stored, or the user's changes vanish
+            if (!m_configuration.saveConfigurationToFile(path))
+                return E_FAIL;
             return S_OK;
         });
     }
@@ -367,6 +375,23 @@ public:
     HRESULT setCacheDirectory(BSTR _cache_dir) noexcept override
     {
         m_configuration.setCacheDirectory(_CStr(_cache_dir).text());
+        return S_OK;
+    }
+    HRESULT getSummaryColor(LONG _index, LONG* _color__P) noexcept override
+    {
+        if (!_color__P)
+            return E_POINTER;
+        if (_index < CConfiguration::SUM_COLOR_0 || _index > CConfiguration::SUM_COLOR_3)
+            return E_INVALIDARG;
+        // the packed bits as they are: a script sees a colour with alpha below 255 as a negative number
+        *_color__P = LONG(std::uint32_t(m_configuration.getSummaryColor(CConfiguration::ESumColor(_index))));
+        return S_OK;
+    }
+    HRESULT setSummaryColor(LONG _index, LONG _color) noexcept override
+    {
+        if (_index < CConfiguration::SUM_COLOR_0 || _index > CConfiguration::SUM_COLOR_3)
+            return E_INVALIDARG;
+        m_configuration.setSummaryColor(CConfiguration::ESumColor(_index), std::uint32_t(_color));
         return S_OK;
     }
 

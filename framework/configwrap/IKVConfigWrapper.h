@@ -65,6 +65,11 @@ struct IKVConfigWrapper : IDispatch {
     virtual HRESULT getCacheLimit(LONG* _cachelimit) = 0;
     virtual HRESULT getCacheDirectory(BSTR* _cache_dir) = 0;
     virtual HRESULT setCacheDirectory(BSTR _cache_dir) = 0;
+    // The summary colours of the pages (index 0 to 3) as the configuration
+    // keeps them: red in bits 0-7, green 8-15, blue 16-23, 255 minus alpha
+    // 24-31. An index outside 0 to 3 answers E_INVALIDARG.
+    virtual HRESULT getSummaryColor(LONG _index, LONG* _color__P) = 0;
+    virtual HRESULT setSummaryColor(LONG _index, LONG _color) = 0;
 
 protected:
     ~IKVConfigWrapper() = default;
@@ -106,4 +111,6 @@ KV_BEGIN_DISPATCH_TABLE(IKVConfigWrapper)
     KV_DISP_METHOD(46, "getCacheLimit", getCacheLimit)
     KV_DISP_METHOD(47, "getCacheDirectory", getCacheDirectory)
     KV_DISP_METHOD(48, "setCacheDirectory", setCacheDirectory)
+    KV_DISP_METHOD(49, "getSummaryColor", getSummaryColor)
+    KV_DISP_METHOD(50, "setSummaryColor", setSummaryColor)
 KV_END_DISPATCH_TABLE()

@@ -12,6 +12,9 @@ inline constexpr GUID LIBID_FennickSimpleLib = KvGuid("{C6D769F6-3F2D-4350-834B-
 inline constexpr GUID APPID_FennickSimple = KvGuid("{1552E91F-7016-482A-8A67-B6AAC1E1138F}");
 inline constexpr CLSID CLSID_DButton = KvGuid("{BF8D6874-9A96-493F-A8D0-D82EA5611B08}");
 inline constexpr CLSID CLSID_DCheckBox = KvGuid("{B3212D19-3407-4A8C-9C4B-A912F26EFB0A}");
+inline constexpr CLSID CLSID_DImage = KvGuid("{C5492CE6-1582-409F-B641-1FAE564030A2}");
+inline constexpr CLSID CLSID_DPictureBox = KvGuid("{BFC3D83F-E339-4BCB-8D48-C9D611C33BD0}");
+inline constexpr IID DIID__IImageEvents = KvGuid("{6AF9A119-AF8C-491F-AA8C-0015490D8F1E}");
 inline constexpr CLSID CLSID_DLabel = KvGuid("{CC29A7FE-5354-4A1E-922D-D0D88C14162E}");
 inline constexpr CLSID CLSID_DLine = KvGuid("{58938308-4F69-4527-969F-877DAB06DEC2}");
 inline constexpr CLSID CLSID_DListBox = KvGuid("{5B6BC94E-1F01-4C92-AAC1-C0E6833F9A82}");
@@ -60,6 +63,77 @@ KV_BEGIN_DISPATCH_TABLE(IDButton)
     KV_DISP_METHOD(200, "SetOnClick", SetOnClick)
     KV_DISP_METHOD(201, "SetOnKillFocus", SetOnKillFocus)
     KV_DISP_METHOD(202, "SetOnSetFocus", SetOnSetFocus)
+KV_END_DISPATCH_TABLE()
+
+// ---- image and picture box
+
+// dc arguments are tokens of a CDC registered in the handle table for the
+// call (KvSimple::DeviceContextToken); a window argument is a window handle.
+KV_DEFINE_IID(IDImage, "6C5521E2-0A0F-41FB-9E68-5AC90CF3F7D3")
+struct IDImage : IDControl {
+    virtual HRESULT DrawImageEx(LONG_PTR dc, LONG x, LONG y, LONG sx, LONG sy) = 0;
+    virtual HRESULT DrawImage(LONG x, LONG y) = 0;
+    virtual HRESULT DrawEx(LONG_PTR dc, LONG x, LONG y) = 0;
+    virtual HRESULT get_ImageWidth(LONG* out) = 0;
+    virtual HRESULT put_ImageWidth(LONG value) = 0;
+    // A new icon handle the caller destroys (0 when there is no picture).
+    virtual HRESULT get_Icon(LONG_PTR* out) = 0;
+    virtual HRESULT get_ImageHeight(LONG* out) = 0;
+    virtual HRESULT put_ImageHeight(LONG value) = 0;
+    virtual HRESULT get_Src(BSTR* out) = 0;
+    virtual HRESULT put_Src(BSTR value) = 0;
+    virtual HRESULT SetCanvas(LONG_PTR window) = 0;
+    virtual HRESULT get_UseAssocIcon(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_UseAssocIcon(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_ShieldSize(LONG* out) = 0;
+    virtual HRESULT put_ShieldSize(LONG value) = 0;
+    virtual HRESULT get_Shield(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_Shield(VARIANT_BOOL value) = 0;
+
+protected:
+    ~IDImage() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDImage)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_METHOD(51, "DrawImageEx", DrawImageEx)
+    KV_DISP_METHOD(52, "DrawImage", DrawImage)
+    KV_DISP_METHOD(53, "DrawEx", DrawEx)
+    KV_DISP_PROPGET(54, "ImageWidth", get_ImageWidth)
+    KV_DISP_PROPPUT(54, "ImageWidth", put_ImageWidth)
+    KV_DISP_PROPGET(55, "Icon", get_Icon)
+    KV_DISP_PROPGET(56, "ImageHeight", get_ImageHeight)
+    KV_DISP_PROPPUT(56, "ImageHeight", put_ImageHeight)
+    KV_DISP_PROPGET(57, "Src", get_Src)
+    KV_DISP_PROPPUT(57, "Src", put_Src)
+    KV_DISP_METHOD(58, "SetCanvas", SetCanvas)
+    KV_DISP_PROPGET(59, "UseAssocIcon", get_UseAssocIcon)
+    KV_DISP_PROPPUT(59, "UseAssocIcon", put_UseAssocIcon)
+    KV_DISP_PROPGET(60, "ShieldSize", get_ShieldSize)
+    KV_DISP_PROPPUT(60, "ShieldSize", put_ShieldSize)
+    KV_DISP_PROPGET(61, "Shield", get_Shield)
+    KV_DISP_PROPPUT(61, "Shield", put_Shield)
+KV_END_DISPATCH_TABLE()
+
+// Fired after every change of an image's source.
+enum : DISPID { kImageOnChangeSource = 1 };
+KV_BEGIN_EVENT_TABLE(_IImageEvents, DIID__IImageEvents)
+    KV_DISP_EVENT(1, "OnChangeSource")
+KV_END_DISPATCH_TABLE()
+
+KV_DEFINE_IID(IDPictureBox, "2DF03CCB-FF83-40DE-8C3D-2BD32C9CF7C4")
+struct IDPictureBox : IDControl {
+    virtual HRESULT put_Image(BSTR name) = 0;
+    virtual HRESULT get_Pic(IDispatch** out) = 0;
+
+protected:
+    ~IDPictureBox() = default;
+};
+
+KV_BEGIN_DISPATCH_TABLE(IDPictureBox)
+    KV_IDCONTROL_DISP_MEMBERS()
+    KV_DISP_PROPPUT(51, "Image", put_Image)
+    KV_DISP_PROPGET(52, "Pic", get_Pic)
 KV_END_DISPATCH_TABLE()
 
 // ---- check box and radio button
@@ -315,56 +389,4 @@ KV_BEGIN_DISPATCH_TABLE(IDToolTip)
     KV_DISP_PROPPUT(51, "Image", put_Image)
     KV_DISP_PROPGET(52, "Title", get_Title)
     KV_DISP_PROPPUT(52, "Title", put_Title)
-KV_END_DISPATCH_TABLE()
-
-// ---- image
-
-class CDC;
-struct HICON__;
-
-// The image control's interface: a windowless holder of one picture that
-// other controls make through the engine, size and draw. The drawing members
-// take a live device context and the icon getter an icon handle, so scripts
-// reach only the size, the source and the shield members.
-KV_DEFINE_IID(IDImage, "6C5521E2-0A0F-41FB-9E68-5AC90CF3F7D3")
-struct IDImage : IDControl {
-    virtual HRESULT DrawImageEx(CDC* dc, LONG x, LONG y, LONG sx, LONG sy) = 0;
-    virtual HRESULT DrawImage(LONG x, LONG y) = 0;
-    virtual HRESULT DrawEx(CDC* dc, LONG x, LONG y) = 0;
-    virtual HRESULT get_ImageWidth(LONG* out) = 0;
-    virtual HRESULT put_ImageWidth(LONG value) = 0;
-    // A new icon the caller destroys (null when there is no picture).
-    virtual HRESULT get_Icon(HICON__** out) = 0;
-    virtual HRESULT get_ImageHeight(LONG* out) = 0;
-    virtual HRESULT put_ImageHeight(LONG value) = 0;
-    virtual HRESULT get_Src(BSTR* out) = 0;
-    virtual HRESULT put_Src(BSTR value) = 0;
-    // The window (a handle of the handle table; 0 detaches) DrawImage paints on.
-    virtual HRESULT SetCanvas(LONG_PTR window) = 0;
-    virtual HRESULT get_UseAssocIcon(VARIANT_BOOL* out) = 0;
-    virtual HRESULT put_UseAssocIcon(VARIANT_BOOL value) = 0;
-    virtual HRESULT get_ShieldSize(LONG* out) = 0;
-    virtual HRESULT put_ShieldSize(LONG value) = 0;
-    virtual HRESULT get_Shield(VARIANT_BOOL* out) = 0;
-    virtual HRESULT put_Shield(VARIANT_BOOL value) = 0;
-
-protected:
-    ~IDImage() = default;
-};
-
-KV_BEGIN_DISPATCH_TABLE(IDImage)
-    KV_IDCONTROL_DISP_MEMBERS()
-    KV_DISP_METHOD(52, "DrawImage", DrawImage)
-    KV_DISP_PROPGET(54, "ImageWidth", get_ImageWidth)
-    KV_DISP_PROPPUT(54, "ImageWidth", put_ImageWidth)
-    KV_DISP_PROPGET(56, "ImageHeight", get_ImageHeight)
-    KV_DISP_PROPPUT(56, "ImageHeight", put_ImageHeight)
-    KV_DISP_PROPGET(57, "Src", get_Src)
-    KV_DISP_PROPPUT(57, "Src", put_Src)
-    KV_DISP_PROPGET(59, "UseAssocIcon", get_UseAssocIcon)
-    KV_DISP_PROPPUT(59, "UseAssocIcon", put_UseAssocIcon)
-    KV_DISP_PROPGET(60, "ShieldSize", get_ShieldSize)
-    KV_DISP_PROPPUT(60, "ShieldSize", put_ShieldSize)
-    KV_DISP_PROPGET(61, "Shield", get_Shield)
-    KV_DISP_PROPPUT(61, "Shield", put_Shield)
 KV_END_DISPATCH_TABLE()

@@ -2,6 +2,12 @@
 #include "SimpleControlSupport.h"
 
 #include <HandleTable.h>
+#include <PathRules.h>
+#include <TextConv.h>
+#include <gdi/CDC.h>
+#include <shared/IDControlImpl.h>
+
+#include <QFileInfo>
 
 #include <QFontMetrics>
 #include <QStringList>
@@ -24,7 +30,7 @@ QWidget* parentWindowOf(IDControl* parent)
 void applyCommonBits(QWidget* widget, int left, int top, int width, int height, bool visible, bool enabled,
                      bool takesFocus, bool tabStop)
 {
-    widget->setGeometry(std::max(left, 0), std::max(top, 0), std::max(width, 0), std::max(height, 0));
+    widget->setGeometry(KvWindowRect(left, top, width, height));
     widget->setEnabled(enabled);
     widget->setFocusPolicy(takesFocus && tabStop ? Qt::StrongFocus : (takesFocus ? Qt::ClickFocus : Qt::NoFocus));
     if (widget->parentWidget())
@@ -110,5 +116,21 @@ void sizeOptionHeight(const QWidget* window, const QString& text, bool autoWidth
     measureWindowText(size, window->font(), text, autoWidth, width - kOptionBox);
     height = std::max(size.height, kOptionBox);
 }
+
+std::optional<std::string> resolveResourcePath(IDEngine* engine, const std::string& name)
+{
+    CComBSTR root;
+    if (!engine || name.empty() || engine->GetRootPath(&root) != S_OK || !root)
+        return std::nullopt;
+    const std::string path =
+        PathRules::joinPath(PathRules::joinPath(KvBstrToUtf8(root), "Resources"), name.front() == '/' ? name.substr(1) : name);
+    if (!QFileInfo::exists(toQString(path)))
+        return std::nullopt;
+    return path;
+}
+
+DeviceContextToken::DeviceContextToken(CDC& dc) : m_token(CHandleTable::instance().registerObject<CDC>(&dc)) {}
+
+DeviceContextToken::~DeviceContextToken() { CHandleTable::instance().release(m_token); }
 
 } // namespace KvSimple

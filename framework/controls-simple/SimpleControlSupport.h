@@ -13,6 +13,11 @@
 #include <QFont>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class CDC;
 class QWidget;
 
 namespace KvSimple {
@@ -54,5 +59,24 @@ void refitToText(IDControl* control, bool autoWidth, bool autoHeight, IDControl*
 void sizeOptionWidth(const QWidget* window, const QString& text, bool autoWidth, int& width);
 void sizeOptionHeight(const QWidget* window, const QString& text, bool autoWidth, bool autoHeight, int width,
                       int& height);
+
+// The path of name below the engine's root folder's "Resources" folder (one
+// leading "/" of name skipped) when a file or folder of that path exists;
+// none without a root path or for an empty name.
+std::optional<std::string> resolveResourcePath(IDEngine* engine, const std::string& name);
+
+// A device context lent to a control's drawing members for one call: the
+// token the members take as their dc argument, released with this object.
+class DeviceContextToken {
+public:
+    explicit DeviceContextToken(CDC& dc);
+    ~DeviceContextToken();
+    DeviceContextToken(const DeviceContextToken&) = delete;
+    DeviceContextToken& operator=(const DeviceContextToken&) = delete;
+    LONG_PTR token() const { return LONG_PTR(m_token); }
+
+private:
+    std::uint32_t m_token;
+};
 
 } // namespace KvSimple

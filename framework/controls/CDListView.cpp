@@ -228,7 +228,8 @@ void CDListView::DrawImage(int row, QPainter& painter, const QPoint& at) const
         return;
     if (IDImage* image = m_entries[std::size_t(row)].item->image()) {
         CDC dc(painter);
-        image->DrawEx(&dc, at.x(), at.y());
+        const KvSimple::DeviceContextToken token(dc);
+        image->DrawEx(token.token(), at.x(), at.y());
     }
 }
 

@@ -18,7 +18,7 @@ CDTaskPanel::~CDTaskPanel()
 
 void CDTaskPanel::FinalRelease() { CleanUp(); }
 
-HRESULT CDTaskPanel::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT_BOOL* result) noexcept
+HRESULT CDTaskPanel::Create(IDispatch* descriptor, IDControl* parent, int commandID, VARIANT_BOOL* result) noexcept
 {
     return KvComCall([&]() -> HRESULT {
         CreateCommonStep(result);
@@ -31,7 +31,7 @@ HRESULT CDTaskPanel::Create(IDispatch* descriptor, IDControl* parent, int, VARIA
         m_parent = parent;
         m_panel = new CXTOutBarCtrl(KvSimple::parentWindowOf(parent)); // owned through m_panel
         m_panel->SetBackColor(kBackColor);
-        m_panel->SetBarStyle(kBarFlags);
+        m_panel->Create(QRect(), m_panel->parentWidget(), UINT(commandID), kBarFlags);
         KvSimple::applyCommonBits(m_panel, m_left, m_top, PackWidth(), PackHeight(), m_visibleAttr, m_enabledAttr,
                                   false, m_tabStopAttr);
         ApplyMessageFont(m_panel);
@@ -69,7 +69,7 @@ void CDTaskPanel::OnAddItem(const std::vector<CComVariant>& params, VARIANT* ite
     CComPtr<ITaskPanelCategory> category;
     if (FAILED(CTaskPanelCategory::Make(text, params[1], m_panel->GetFolderCount(), m_panel, category)))
         return;
-    m_panel->AddFolder(toQString(KvBstrToUtf8(text)), 0);
+    m_panel->AddFolder(CString(KvBstrToUtf8(text).c_str()), 0);
     m_panel->update();
     VariantClear(item);
     item->vt = VT_DISPATCH;

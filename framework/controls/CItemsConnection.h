@@ -1,13 +1,16 @@
-// CItemsConnection: the item collection of an item-bearing control and the
-// control's connection to the collection's events. The collection is a
+// CItemsConnection: the item collection of a rich item-bearing control and
+// the control's connection to the collection's events. The collection is a
 // "Paneron.ControlItems" made through the engine's object loader; its events
-// reach the control through a small sink object that holds the control only
-// by a plain pointer, which Close clears. So neither keeps the other alive:
-// the control holds the collection, the collection holds the sink, and a
-// control dropped without CleanUp still frees both. User-interface thread.
+// reach the control through the shared KvControlItemsConnection, whose sink
+// holds the control only by a plain pointer that Close clears. So neither
+// keeps the other alive: the control holds the collection, the collection
+// holds the sink, and a control dropped without CleanUp still frees both.
+// User-interface thread.
 #pragma once
 
 #include "FennickLib.h"
+
+#include <shared/ControlItemsConnection.h>
 
 #include <com/ComPtr.h>
 
@@ -28,7 +31,7 @@ protected:
     ~IItemsEventsSink() = default;
 };
 
-class CItemsConnection {
+class CItemsConnection : private KvControlItemsOwner {
 public:
     CItemsConnection() = default;
     ~CItemsConnection(); // Close(false)
@@ -59,8 +62,13 @@ public:
     LONG Count() const;
 
 private:
-    class CSink;
+    // ---- KvControlItemsOwner: the events, their arguments put in script order
+    void itemsAdd(const VARIANT& params, VARIANT* item) override;
+    void itemsInsert(LONG index, const VARIANT& params, VARIANT* item) override;
+    bool itemsRemove(LONG index) override;
+    void itemsRemoveAll() override;
+
     CComPtr<IControlItems> m_items;
-    CComPtr<IUnknown> m_sink; // the connected sink (a CSink)
-    DWORD m_cookie = 0;
+    KvControlItemsConnection m_connection;
+    IItemsEventsSink* m_owner = nullptr; // not counted: the control owns this connection
 };

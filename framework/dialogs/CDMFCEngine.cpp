@@ -7,6 +7,7 @@
 #include "CDialogElement.h"
 #include "DialogScripts.h"
 #include "DialogText.h"
+#include "PaneronForms.h"
 
 #include <HandleTable.h>
 #include <KnownFolders.h>
@@ -164,6 +165,10 @@ HRESULT CDMFCEngine::_initialize(LONG_PTR window, const VARIANT& document)
         entry.control->SetEngine(static_cast<IDispatchEx*>(this));
         entry.control->BindEvents(element);
     }
+    // the dialog's window control hears OnLoad once the script runs and every event is bound
+    CComPtr<IDForm> form;
+    if (windowControl && SUCCEEDED(windowControl.QueryInterface(&form.p)) && form)
+        form->OnLoad();
     return hr;
 }
 

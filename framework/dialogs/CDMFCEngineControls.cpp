@@ -190,8 +190,11 @@ HRESULT CDMFCEngine::_createControl(const std::u16string& type, const XmlNode& e
         CDialogElement::Make(element, &descriptor);
     VARIANT_BOOL created = VARIANT_FALSE;
     control->Create(descriptor, parent, commandId, &created);
-    if (!created)
+    if (!created) {
+        // what it made before it failed (a window, an item collection) goes with it
+        control->CleanUp();
         return S_FALSE;
+    }
 
     VARIANT_BOOL tabStop = VARIANT_FALSE;
     CComBSTR controlType;

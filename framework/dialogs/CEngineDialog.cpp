@@ -144,8 +144,19 @@ void CEngineDialog::registerControl(IDControl* control, int commandId)
     } else {
         control->get_name(&record.name);
     }
+    _nameWindow(control, record.name);
     m_records.push_back(std::move(record));
     _connectButton(commandId, control);
+}
+
+void CEngineDialog::_nameWindow(IDControl* control, const CComBSTR& name)
+{
+    LONG_PTR handle = 0;
+    if (!name || name.Length() == 0 || control->get_element(&handle) != S_OK || !handle)
+        return;
+    QWidget* window = CHandleTable::instance().window(std::uint32_t(handle));
+    if (window && window != this && window->objectName().isEmpty())
+        window->setObjectName(QString::fromStdU16String(std::u16string(KvBstrView(name))));
 }
 
 void CEngineDialog::_connectButton(int commandId, IDControl* control)

@@ -23,6 +23,8 @@
 // - A modal dialog whose OnBeforeShow answers false stays hidden and blocks
 //   no other window until a script makes it visible.
 // - A window placed off every screen is moved onto the nearest one.
+// - A registered control's window without an object name takes the
+//   control's name, so that tools and tests find it in the widget tree.
 #pragma once
 
 #include "CNobraEventHandler.h"
@@ -150,6 +152,7 @@ private:
     void _clickNamedControl(const CComBSTR& name);
     void _destroyWindow();
     void _connectButton(int commandId, IDControl* control);
+    void _nameWindow(IDControl* control, const CComBSTR& name);
     CComPtr<IDForm> _rootForm() const;
     std::string _placementKey() const;
     void _moveOntoScreen(int& left, int& top, int width, int height) const;

@@ -1,16 +1,23 @@
 #include "CXTOutBarCtrl.h"
 
-#include <gdi/CDC.h>
+#include <TextConv.h>
 
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionButton>
 
 #include <algorithm>
 
-CXTOutBarCtrl::CXTOutBarCtrl(QWidget* parent) : QWidget(parent)
+CXTOutBarCtrl::CXTOutBarCtrl(QWidget* parent) : QWidget(parent) {}
+
+bool CXTOutBarCtrl::Create(const QRect& rect, QWidget* parent, UINT id, DWORD flags)
 {
-    setObjectName(QStringLiteral("KitOutBar"));
+    if (parent && parentWidget() != parent)
+        setParent(parent);
+    setGeometry(rect);
+    m_id = id;
+    m_flags = flags;
+    return true;
 }
 
 void CXTOutBarCtrl::SetBackColor(COLORREF color)
@@ -19,7 +26,7 @@ void CXTOutBarCtrl::SetBackColor(COLORREF color)
     update();
 }
 
-int CXTOutBarCtrl::AddFolder(const QString& caption, std::uintptr_t data)
+int CXTOutBarCtrl::AddFolder(const CString& caption, std::uintptr_t data)
 {
     m_folders.push_back({caption, data});
     if (m_selected < 0)
@@ -28,73 +35,75 @@ int CXTOutBarCtrl::AddFolder(const QString& caption, std::uintptr_t data)
     return int(m_folders.size()) - 1;
 }
 
-void CXTOutBarCtrl::RemoveFolder(int index)
+bool CXTOutBarCtrl::RemoveFolder(int index)
 {
     if (index < 0 || index >= GetFolderCount())
-        return;
+        return false;
     m_folders.erase(m_folders.begin() + index);
-    if (index < m_selected)
-        --m_selected; // the selected folder stays selected
-    m_selected = std::min(m_selected, GetFolderCount() - 1);
+    if (m_selected >= GetFolderCount())
+        m_selected = GetFolderCount() - 1;
     update();
+    return true;
 }
 
-QString CXTOutBarCtrl::GetFolderText(int index) const
+CString CXTOutBarCtrl::GetFolderText(int index) const
 {
-    return index >= 0 && index < GetFolderCount() ? m_folders[std::size_t(index)].caption : QString();
+    return index < 0 || index >= GetFolderCount() ? CString() : m_folders[std::size_t(index)].caption;
 }
 
 std::uintptr_t CXTOutBarCtrl::GetFolderData(int index) const
 {
-    return index >= 0 && index < GetFolderCount() ? m_folders[std::size_t(index)].data : 0;
+    return index < 0 || index >= GetFolderCount() ? 0 : m_folders[std::size_t(index)].data;
 }
 
 void CXTOutBarCtrl::SetSelFolder(int index)
 {
-    if (index < 0 || index >= GetFolderCount() || index == m_selected)
+    if (index < 0 || index >= GetFolderCount())
         return;
     m_selected = index;
     update();
 }
 
-int CXTOutBarCtrl::_barHeight() const
-{
-    return fontMetrics().height() + 10;
-}
+int CXTOutBarCtrl::_headerHeight() const { return fontMetrics().height() + 10; }
 
 QRect CXTOutBarCtrl::GetFolderRect(int index) const
 {
     if (index < 0 || index >= GetFolderCount())
-        return QRect();
-    const int bar = _barHeight();
+        return {};
+    const int h = _headerHeight();
+    // headers up to the open folder stand at the top, the rest at the bottom
     if (index <= m_selected)
-        return QRect(0, index * bar, width(), bar);
-    // the folders after the selected one sit at the bottom, in order
-    const int fromBottom = GetFolderCount() - index;
-    return QRect(0, height() - fromBottom * bar, width(), bar);
+        return QRect(0, index * h, width(), h);
+    return QRect(0, height() - (GetFolderCount() - index) * h, width(), h);
 }
 
 void CXTOutBarCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), colorRefToQColor(m_backColor));
+    painter.fillRect(rect(), QColor(int(m_backColor & 0xFF), int((m_backColor >> 8) & 0xFF),
+                                    int((m_backColor >> 16) & 0xFF)));
+    const QColor button = palette().color(QPalette::Button);
     for (int i = 0; i < GetFolderCount(); ++i) {
-        QStyleOptionButton bar;
-        bar.initFrom(this);
-        bar.rect = GetFolderRect(i);
-        bar.text = m_folders[std::size_t(i)].caption;
-        bar.state |= QStyle::State_Raised;
-        style()->drawControl(QStyle::CE_PushButton, &bar, &painter, this);
+        const QRect header = GetFolderRect(i);
+        QLinearGradient fill(header.topLeft(), header.bottomLeft());
+        fill.setColorAt(0, button.lighter(112));
+        fill.setColorAt(1, button.darker(108));
+        painter.fillRect(header, fill);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(header.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(header, Qt::AlignCenter | Qt::TextSingleLine,
+                         toQString(m_folders[std::size_t(i)].caption.view()));
     }
 }
 
-void CXTOutBarCtrl::mousePressEvent(QMouseEvent* event)
+void CXTOutBarCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         for (int i = 0; i < GetFolderCount(); ++i)
             if (GetFolderRect(i).contains(event->position().toPoint())) {
                 SetSelFolder(i);
-                return;
+                break;
             }
-    QWidget::mousePressEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }

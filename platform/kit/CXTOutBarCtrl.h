@@ -1,16 +1,14 @@
-// CXTOutBarCtrl: the outlook-style bar: a column of folder bars, the selected
-// folder's bar and those before it at the top, the folders after it at the
-// bottom, the selected folder's (empty) area between them in the bar's
-// background colour. A click on a folder bar selects that folder. Folders
-// carry a caption and a number of data. A QWidget that paints itself.
-// User-interface thread.
+// CXTOutBarCtrl: the kit's outlook-style bar: folders stacked as header
+// buttons, the selected folder's area open below its header in the bar's
+// background colour and the other headers at the bottom; a click on a header
+// opens that folder. Folders carry a caption and a data word. User-interface thread.
 #pragma once
 
-#include <KvExport.h>
+#include <CString.h>
 #include <ColorHLS.h>
+#include <KvExport.h>
 #include <WinTypes.h>
 
-#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -21,36 +19,41 @@ class KV_EXPORT CXTOutBarCtrl : public QWidget {
 public:
     explicit CXTOutBarCtrl(QWidget* parent = nullptr);
 
-    // The background of the folders' area (a COLORREF, 0x00BBGGRR).
+    // Places the bar in a parent at a rectangle; flags: the kit's bar flags (kept).
+    bool Create(const QRect& rect, QWidget* parent, UINT id, DWORD flags);
+    UINT GetDlgCtrlID() const { return m_id; }
+    DWORD GetFlags() const { return m_flags; }
+
     void SetBackColor(COLORREF color);
     COLORREF GetBackColor() const { return m_backColor; }
-    // The kit's bar flags (recorded; the look is the same for all).
-    void SetBarStyle(DWORD flags) { m_barFlags = flags; }
-    DWORD GetBarStyle() const { return m_barFlags; }
 
-    // The new folder's index (appended).
-    int AddFolder(const QString& caption, std::uintptr_t data);
-    void RemoveFolder(int index);
+    // A folder at the end; its position.
+    int AddFolder(const CString& caption, std::uintptr_t data);
+    // False outside 0 .. count - 1.
+    bool RemoveFolder(int index);
     int GetFolderCount() const { return int(m_folders.size()); }
-    QString GetFolderText(int index) const;
+    CString GetFolderText(int index) const;
     std::uintptr_t GetFolderData(int index) const;
+    // The open folder (-1 without folders).
     int GetSelFolder() const { return m_selected; }
     void SetSelFolder(int index);
-    // The folder bar's rectangle (empty outside the folders).
+    // The header rectangle of a folder.
     QRect GetFolderRect(int index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    struct CFolder {
-        QString caption;
+    struct Folder {
+        CString caption;
         std::uintptr_t data = 0;
     };
-    int _barHeight() const;
-    std::vector<CFolder> m_folders;
-    COLORREF m_backColor = 0x00808080;
-    DWORD m_barFlags = 0;
+    int _headerHeight() const;
+
+    std::vector<Folder> m_folders;
+    COLORREF m_backColor = 0x808080;
+    DWORD m_flags = 0;
+    UINT m_id = 0;
     int m_selected = -1;
 };

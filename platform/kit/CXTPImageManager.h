@@ -25,6 +25,8 @@ public:
     bool setIcons(UINT toolbarResourceId);
     QIcon getIcon(UINT commandId) const; // null when absent
     bool hasIcon(UINT commandId) const;
+    // How many icons it holds.
+    int count() const { return int(m_icons.size()); }
     void removeAll();
 
 private:

@@ -1,7 +1,8 @@
-// CXTPStatusBar: the kit's status bar of a frame: panes by indicator id, the
-// first (the separator, id 0) the message pane that shows command
-// descriptions; the others fixed texts. On a QStatusBar set into the frame.
-// User-interface thread.
+// CXTPStatusBar: the kit's status bar: of a frame, with panes by indicator
+// id, the first (the separator, id 0) the message pane that shows command
+// descriptions and the others fixed texts; or a child of any window (a
+// dialog's), whose panes are all fixed texts added one by one, the separator's
+// taking the width that is left. On a QStatusBar. User-interface thread.
 #pragma once
 
 #include <CString.h>
@@ -28,8 +29,16 @@ public:
 
     // Makes the bar as the frame's status bar; false without a frame.
     bool Create(QMainWindow* frame, DWORD style, UINT id);
+    // Makes the bar a child of a window at its bottom edge; false without a parent.
+    bool Create(QWidget* parent, DWORD style, UINT id);
     // One pane per indicator, in order.
     bool SetIndicators(const UINT* ids, int count);
+    // A fixed-text pane with that indicator at position index (clamped to the panes there are).
+    bool AddIndicator(UINT id, int index);
+    // A pane's width in pixels (-1: as wide as its text; the separator's stretches anyway).
+    void SetPaneWidth(int index, int width);
+    int GetPaneWidth(int index) const;
+    UINT GetItemID(int index) const;
     int GetCount() const { return int(m_ids.size()); }
     void SetPaneText(int index, const CString& text);
     CString GetPaneText(int index) const;

@@ -15,7 +15,7 @@ TEST(KitFrameExtras, StatusBarPanes)
     ensureGuiApplication();
     CXTPFrameWnd frame;
     CXTPStatusBar status;
-    EXPECT_FALSE(status.Create(nullptr, 0, 59393));
+    EXPECT_FALSE(status.Create(static_cast<QMainWindow*>(nullptr), 0, 59393));
     ASSERT_TRUE(status.Create(&frame, 0x56008200, 59393));
     EXPECT_EQ(frame.statusBar(), status.GetWidget());
     const UINT indicators[] = {ID_SEPARATOR, 4711};

@@ -99,6 +99,10 @@ TEST_F(KVConfigWrapper, EverySettingByNameReachesTheFile)
     EXPECT_EQ(number(get(u"getCacheLimit")), 1024);
     EXPECT_EQ(call(u"setCacheDirectory", {CComVariant(u"/data/cache")}), S_OK);
     EXPECT_EQ(text(get(u"getCacheDirectory")), "/data/cache/");
+    // summary colours: the defaults as packed, then a new one (opaque, so alpha's byte is 0)
+    EXPECT_EQ(number(get(u"getSummaryColor", {CComVariant(0)})), LONG(70 | 137 << 8 | 102 << 16));
+    EXPECT_EQ(call(u"setSummaryColor", {CComVariant(3), CComVariant(LONG(0x00123456))}), S_OK);
+    EXPECT_EQ(number(get(u"getSummaryColor", {CComVariant(3)})), LONG(0x00123456));
     // filters
     EXPECT_EQ(call(u"addCustomFilter", {CComVariant(u"Mine")}), S_OK);
     EXPECT_EQ(call(u"addExtensionToFilter", {CComVariant(u"Mine"), CComVariant(u"MKV")}), S_OK);
@@ -134,6 +138,7 @@ TEST_F(KVConfigWrapper, EverySettingByNameReachesTheFile)
     EXPECT_TRUE(reread.isLimitedCacheInExe());
     EXPECT_EQ(reread.getCacheLimit(), 1024u);
     EXPECT_EQ(reread.getCacheDirectory(), CString("/data/cache/"));
+    EXPECT_EQ(reread.getSummaryColor(CConfiguration::SUM_COLOR_3), 0x00123456u);
     ASSERT_NE(reread.getFiltersManager().getCustomFilters().getFilter(CString("Mine")), nullptr);
     EXPECT_EQ(reread.getFiltersManager().getCustomFilters().getFilter(CString("Mine"))->size(), 2u);
     EXPECT_EQ(reread.getFiltersManager().getCurrentFilter().getName(), CString("Mine"));
@@ -177,6 +182,9 @@ TEST_F(KVConfigWrapper, RefusalsAndEdgeCases)
         {u"getExtensionFromFilter", {CComVariant(u"None"), CComVariant(0)}, E_INVALIDARG},
         {u"setCurrentCustomFilterName", {CComVariant(u"None")}, E_INVALIDARG},
         {u"removeCustomFilter", {CComVariant(u"None")}, S_OK},
+        {u"getSummaryColor", {CComVariant(4)}, E_INVALIDARG},
+        {u"getSummaryColor", {CComVariant(-1)}, E_INVALIDARG},
+        {u"setSummaryColor", {CComVariant(4), CComVariant(0)}, E_INVALIDARG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(KvBstrToUtf8(CComBSTR(c.member)));
@@ -199,6 +207,7 @@ TEST_F(KVConfigWrapper, RefusalsAndEdgeCases)
     EXPECT_EQ(m_wrapper->getCacheOptions(nullptr), E_POINTER);
     EXPECT_EQ(m_wrapper->isCacheEnabled(nullptr), E_POINTER);
     EXPECT_EQ(m_wrapper->getCachePath(VARIANT_TRUE, nullptr), E_POINTER);
+    EXPECT_EQ(m_wrapper->getSummaryColor(0, nullptr), E_POINTER);
 
     // without argument getCachePath answers the main program's cache file
     CComBSTR inExe, outside;
@@ -225,8 +234,10 @@ TEST_F(KVConfigWrapper, FilesAreReplacedAtomicallyAndOnlyWhenTheyAreConfiguratio
 {
     const std::string notOurs = m_scratch / "notes.txt";
     ScratchFolder::writeFile(notOurs, "my notes");
-    ASSERT_EQ(m_wrapper->saveConfigurationToFile(CComBSTR(notOurs)), S_OK);
+    // refused, and said so: a caller must not take the settings as stored
+    EXPECT_EQ(m_wrapper->saveConfigurationToFile(CComBSTR(notOurs)), E_FAIL);
     EXPECT_EQ(ScratchFolder::readFile(notOurs), "my notes");
+    EXPECT_EQ(m_wrapper->saveConfigurationToFile(CComBSTR(m_scratch / "no-such-folder/cfg.xml")), E_FAIL);
 
     // a link to the configuration file stays a link; its target is replaced
     const std::string target = m_scratch / "real-cfg.xml";

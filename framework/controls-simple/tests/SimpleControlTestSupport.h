@@ -19,16 +19,27 @@ class SimpleControlTest : public PaneronTest {
 protected:
     // A dialog of these controls inside a 400 x 300 flow panel, with a script
     // that logs events as "name:event" into `log` (events() answers it joined by ",").
-    HRESULT build(const std::string& controls, const std::string& script = "")
+    // rootPath: the engine's root folder (whose "Resources" images name), when given.
+    HRESULT build(const std::string& controls, const std::string& script = "", const std::string& rootPath = "")
     {
-        const HRESULT hr = run("<dialog><Form Name=\"main\" Width=\"400\" Height=\"300\">" + controls +
-                               "</Form><script><![CDATA[var log = [];"
-                               "function note(what) { log.push(this.name + ':' + what); }"
-                               "function clicked() { log.push(this.name + ':click'); }"
-                               "function stateChanged() { log.push(this.name + ':state'); }"
-                               "function moved() { log.push(this.name + ':moved ' + this.Position); }"
-                               "function events() { var t = log.join(','); log = []; return t; }" +
-                               script + "]]></script></dialog>");
+        const std::string definition = "<dialog><Form Name=\"main\" Width=\"400\" Height=\"300\">" + controls +
+                                       "</Form><script><![CDATA[var log = [];"
+                                       "function note(what) { log.push(this.name + ':' + what); }"
+                                       "function clicked() { log.push(this.name + ':click'); }"
+                                       "function stateChanged() { log.push(this.name + ':state'); }"
+                                       "function moved() { log.push(this.name + ':moved ' + this.Position); }"
+                                       "function events() { var t = log.join(','); log = []; return t; }" +
+                                       script + "]]></script></dialog>";
+        HRESULT hr = E_FAIL;
+        if (rootPath.empty()) {
+            hr = run(definition);
+        } else {
+            makeEngine();
+            if (!m_engine)
+                return E_FAIL;
+            m_engine->SetRootPath(CComBSTR(utf8ToUtf16(rootPath)));
+            hr = m_engine->Initialize(m_host->token(), CComVariant(CComBSTR(utf8ToUtf16(definition))));
+        }
         for (const FakeDialogHost::Registration& r : m_host->registered)
             routeClicks(r.control, r.id);
         return hr;

@@ -45,9 +45,11 @@ TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
         {u"Fennick.DButton", S_OK, nullptr},
         {u"fennick.dbutton", S_OK, nullptr}, // any case
         {u"Fennick.DCheckBox", S_OK, u"CheckBox"},
+        {u"Fennick.DImage", S_OK, nullptr},
         {u"Fennick.DLabel", S_OK, u"Label"},
         {u"Fennick.DLine", S_OK, nullptr},
         {u"Fennick.DListBox", S_OK, u"ListBox"},
+        {u"Fennick.DPictureBox", S_OK, u"PictureBox"},
         {u"Fennick.DProgressBar", S_OK, nullptr},
         {u"Fennick.DRadioButton", S_OK, u"RadioButton"},
         {u"FENNICK.DTRACKBAR", S_OK, u"TrackBar"},
@@ -81,15 +83,16 @@ TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
 TEST_F(SimpleLibraryTest, EveryControlMadeByTheEngineHasItsChildrenCollection)
 {
     ASSERT_EQ(build("<Button Name=\"b\"/><CheckBox Name=\"c\"/><RadioButton Name=\"r\"/><Label Name=\"l\"/>"
-                    "<Line Name=\"n\"/><ProgressBar Name=\"p\"/><TrackBar Name=\"t\"/><ListBox Name=\"x\"/>"),
+                    "<Line Name=\"n\"/><ProgressBar Name=\"p\"/><TrackBar Name=\"t\"/><ListBox Name=\"x\"/>"
+                    "<Image Name=\"i\"/><PictureBox Name=\"pb\" Image=\"i\"/>"),
               S_OK);
-    for (const char16_t* name : {u"b", u"c", u"r", u"l", u"n", u"p", u"t", u"x"}) {
+    for (const char16_t* name : {u"b", u"c", u"r", u"l", u"n", u"p", u"t", u"x", u"i", u"pb"}) {
         SCOPED_TRACE(utf16ToUtf8(name));
         CComPtr<IDControl> c = control(name);
         ASSERT_TRUE(c);
         CComPtr<IDispatch> children;
         EXPECT_EQ(c->get_children(&children), S_OK);
-        EXPECT_TRUE(widget(name));
+        EXPECT_EQ(widget(name) != nullptr, name != std::u16string_view(u"i")); // the image has no window
     }
     // the descriptors' element names replace the type texts
     CComBSTR type;
@@ -139,4 +142,48 @@ TEST(MeasureWindowText, Cases)
     EXPECT_GE(size.width, metrics.horizontalAdvance(sentence));
     measureWindowText(size, font, sentence, false, -17);
     EXPECT_EQ(size.height, line);
+}
+
+// Which axes a self-sizing control still measures from its text once docked:
+// a docked control keeps its text's size only along the axes its container
+// does not fill (the single-line text box always measures its height, the
+// list box ignores its dock). Each docked control is compared with an undocked
+// one of the same kind and text.
+TEST_F(SimpleControlTest, AutoSizeAndDockRules)
+{
+    struct Kind {
+        const char* element;
+        const char* extra;
+        bool singleLineHeight; // the height is always measured
+        bool ignoresDock;
+    };
+    const Kind kKinds[] = {
+        {"Button", "", false, false},      {"CheckBox", "", false, false}, {"RadioButton", "", false, false},
+        {"Label", "", false, false},       {"TextBox", "", true, false},
+        {"TextBox", " MultiLine=\"true\"", false, false}, {"ListBox", "", false, true},
+    };
+    struct Dock {
+        const char* word;
+        bool autoWidth, autoHeight; // under the common rule
+    };
+    const Dock kDocks[] = {{"none", true, true},   {"top", false, true},  {"bottom", false, true},
+                           {"left", true, false},  {"right", true, false}, {"fill", false, false}};
+    for (const Kind& kind : kKinds) {
+        for (const Dock& dock : kDocks) {
+            SCOPED_TRACE(std::string(kind.element) + kind.extra + " docked " + dock.word);
+            const std::string text = " Text=\"A caption of some length\"";
+            ASSERT_EQ(build(std::string("<") + kind.element + " Name=\"ref\"" + text + kind.extra + "/><" +
+                            kind.element + " Name=\"docked\" Dock=\"" + dock.word + "\"" + text + kind.extra + "/>"),
+                      S_OK);
+            // a new, longer text is measured again along the axes still measured (a
+            // text box settles its height at its first layout: its first layout is the case)
+            if (std::string(kind.element) != "TextBox")
+                for (const char16_t* name : {u"ref", u"docked"})
+                    control(name)->put_text(CComBSTR(u"A longer caption than the first one was"));
+            const bool autoWidth = kind.ignoresDock || dock.autoWidth;
+            const bool autoHeight = kind.ignoresDock || kind.singleLineHeight || dock.autoHeight;
+            EXPECT_EQ(width(u"docked") == width(u"ref"), autoWidth) << width(u"docked") << " " << width(u"ref");
+            EXPECT_EQ(height(u"docked") == height(u"ref"), autoHeight) << height(u"docked") << " " << height(u"ref");
+        }
+    }
 }

@@ -4,9 +4,11 @@
 // cleaned up.
 #include <framework/controls-simple/CDButton.h>
 #include <framework/controls-simple/CDCheckBox.h>
+#include <framework/controls-simple/CDImage.h>
 #include <framework/controls-simple/CDLabel.h>
 #include <framework/controls-simple/CDLine.h>
 #include <framework/controls-simple/CDListBox.h>
+#include <framework/controls-simple/CDPictureBox.h>
 #include <framework/controls-simple/CDProgressBar.h>
 #include <framework/controls-simple/CDRadioButton.h>
 #include <framework/controls-simple/CDTextBox.h>
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              &CDLabel::_createInstance,       &CDLine::_createInstance,
                              &CDProgressBar::_createInstance, &CDRadioButton::_createInstance,
                              &CDTrackBar::_createInstance,    &CDTextBox::_createInstance,
-                             &CDToolTip::_createInstance,     &CDListBox::_createInstance};
+                             &CDToolTip::_createInstance,     &CDListBox::_createInstance,
+                             &CDImage::_createInstance,       &CDPictureBox::_createInstance};
     int id = 101;
     for (Maker make : kMakers) {
         CComPtr<IDControl> control;

@@ -1,11 +1,12 @@
 // FakeImage: a stand-in image control (IDImage) for the tests of the
 // controls that draw item images: a solid square of a given size and colour,
-// drawn through the device context it is given. Test code only; the test's
+// drawn through the device context whose token it is given. Test code only; the test's
 // thread.
 #pragma once
 
 #include <framework/controls-simple/FennickSimpleLib.h>
 
+#include <HandleTable.h>
 #include <gdi/CDC.h>
 #include <shared/IDControlImpl.h>
 
@@ -35,14 +36,14 @@ public:
         return holder;
     }
 
-    HRESULT DrawImageEx(CDC* dc, LONG x, LONG y, LONG sx, LONG sy) noexcept override
+    HRESULT DrawImageEx(LONG_PTR dc, LONG x, LONG y, LONG sx, LONG sy) noexcept override
     {
-        if (dc)
-            dc->FillSolidRect(CRect{int(x), int(y), int(x + sx), int(y + sy)}, m_color);
+        if (CDC* target = CHandleTable::instance().resolve<CDC>(std::uint32_t(dc)))
+            target->FillSolidRect(CRect{int(x), int(y), int(x + sx), int(y + sy)}, m_color);
         return S_OK;
     }
     HRESULT DrawImage(LONG, LONG) noexcept override { return S_OK; }
-    HRESULT DrawEx(CDC* dc, LONG x, LONG y) noexcept override
+    HRESULT DrawEx(LONG_PTR dc, LONG x, LONG y) noexcept override
     {
         ++drawn;
         return DrawImageEx(dc, x, y, m_imageWidth, m_imageHeight);
@@ -53,10 +54,10 @@ public:
         m_imageWidth = value;
         return S_OK;
     }
-    HRESULT get_Icon(HICON__** out) noexcept override
+    HRESULT get_Icon(LONG_PTR* out) noexcept override
     {
         if (out)
-            *out = nullptr;
+            *out = 0;
         return S_OK;
     }
     HRESULT get_ImageHeight(LONG* out) noexcept override { return s_long(out, m_imageHeight); }

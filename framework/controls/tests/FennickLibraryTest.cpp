@@ -40,6 +40,9 @@ TEST_F(FennickLibraryTest, FactoryNamesAndTheirTypesBeforeCreate)
     const Case kCases[] = {
         {u"Fennick.DCaptionBar", S_OK, u"CaptionBar"},
         {u"FENNICK.dcaptionbar", S_OK, u"CaptionBar"}, // any case
+        {u"Fennick.DColorPicker", S_OK, u"ColorPicker"},
+        {u"Fennick.DComboBox", S_OK, u"ComboBox"},
+        {u"fennick.dhotkey", S_OK, u"HotKey"},
         // item classes and names of the simple library are not served
         {u"Fennick.ComboBoxItem", CLASS_E_CLASSNOTAVAILABLE, nullptr},
         {u"Fennick.ListViewItems", CLASS_E_CLASSNOTAVAILABLE, nullptr},
@@ -76,6 +79,10 @@ TEST_F(FennickLibraryTest, RegistrationWritesEveryClassWithItsProgId)
     const Case kCases[] = {
         {u"Fennick.DCaptionBar", &CLSID_DCaptionBar},
         {u"Fennick.DCaptionBar.1", &CLSID_DCaptionBar},
+        {u"Fennick.DColorPicker", &CLSID_DColorPicker},
+        {u"Fennick.DComboBox", &CLSID_DComboBox},
+        {u"Fennick.ComboBoxItem", &CLSID_ComboBoxItem},
+        {u"Fennick.DHotKey", &CLSID_DHotKey},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(utf16ToUtf8(c.progId));

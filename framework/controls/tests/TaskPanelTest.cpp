@@ -17,7 +17,7 @@ protected:
     {
         std::string shown;
         for (int i = 0; i < panel()->GetFolderCount(); ++i)
-            shown += (i ? "," : "") + panel()->GetFolderText(i).toStdString();
+            shown += (i ? "," : "") + panel()->GetFolderText(i).str();
         return shown;
     }
 };
@@ -30,7 +30,7 @@ TEST_F(TaskPanelTest, CategoriesAreFoldersOfTheBar)
                     "function run(code) { return String(eval(code)); }"),
               S_OK);
     EXPECT_EQ(panel()->GetBackColor(), COLORREF(0xA56E3A));
-    EXPECT_EQ(panel()->GetBarStyle(), 0x1FCu);
+    EXPECT_EQ(panel()->GetFlags(), 0x1FCu);
     EXPECT_EQ(folders(), "Scan,Clean up,Report");
     EXPECT_EQ(js("tasks.Items.Item(0).Index + ',' + tasks.Items.Item(1).Index + ',' + tasks.Items.Item(2).Index"),
               "0,1,2");

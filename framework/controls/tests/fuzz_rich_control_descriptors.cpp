@@ -4,6 +4,9 @@
 // sent the commands it handles and cleaned up; every attribute value is read
 // as a colour too.
 #include <framework/controls/CDCaptionBar.h>
+#include <framework/controls/CDColorPicker.h>
+#include <framework/controls/CDComboBox.h>
+#include <framework/controls/CDHotKey.h>
 #include <framework/controls/CDListView.h>
 #include <framework/controls/CDReportControl.h>
 #include <framework/controls/CDTaskPanel.h>
@@ -54,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const Maker kMakers[] = {
         &CDCaptionBar::_createInstance,
+        &CDColorPicker::_createInstance,
+        &CDComboBox::_createInstance,
+        &CDHotKey::_createInstance,
         &CDListView::_createInstance,
         &CDReportControl::_createInstance,
         &CDTaskPanel::_createInstance,

@@ -230,6 +230,29 @@ TEST_F(DialogWindowTest, EnterWithoutAcceptNameOrHandlerDoesNothing)
     EXPECT_EQ(dialog->dialogResult(), ResCancel);
 }
 
+// The window control's OnLoad runs once, after the script runs and its events are bound
+// (it was never fired), and before the window shows; a control named in it is reachable.
+TEST_F(DialogWindowTest, OnLoadRunsOnceBeforeTheWindowShows)
+{
+    const std::string path = writeDialog(
+        "load.dialog", "<dialog><Form Name=\"main\" Text=\"Loading\" OnLoad=\"main_OnLoad\""
+                       " OnAfterLoad=\"main_OnAfterLoad\"/><script><![CDATA[\n"
+                       "var loads = 0;\n"
+                       "function main_OnLoad() { ++loads; log.putString('load', String(loads) + main.Text); }\n"
+                       "function main_OnAfterLoad() { log.putString('after', String(loads)); }\n"
+                       "]]></script></dialog>");
+    CComPtr<IJAXDialog> runner = makeRunner();
+    ASSERT_EQ(runner->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_FALSE, nullptr), S_OK);
+    CEngineDialog* dialog = windowOf(runner);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(logged(u"load"), "1Loading");
+    while (logged(u"after").empty()) // the after-load timer fires once the window shows
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(logged(u"after"), "1");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->destroyed());
+}
+
 // Accept on a modeless dialog destroys it with OK; the old way ran the cancel path.
 TEST_F(DialogWindowTest, ModelessAcceptDestroysWithoutCancel)
 {

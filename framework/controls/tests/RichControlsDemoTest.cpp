@@ -1,0 +1,59 @@
+// The demo definition of the rich controls opened by the dialog runner of the
+// runtime library, in a window of its own, as a program shows a dialog; its
+// screenshot shows each control.
+#include "RichControlTestSupport.h"
+
+#include <framework/dialogs/PaneronForms.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+TEST_F(RichControlTest, DemoDefinitionOpensWithEachControl)
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close(); // an open popup would take the keys meant for the dialog
+    CComPtr<IJAXDialog> runner;
+    ASSERT_EQ(runner.CoCreateInstance(u"Paneron.MFCJAXDialog"), S_OK);
+    const std::string path = std::string(KV_FENNICK_SAMPLES) + "/RichControls.dialog";
+    ASSERT_EQ(runner->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_FALSE, nullptr), S_OK);
+    QPointer<QWidget> dialog;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle().startsWith("Rich dialog controls"))
+            dialog = top;
+    ASSERT_TRUE(dialog);
+    QCoreApplication::sendPostedEvents();
+    // every control of the definition made its window
+    const auto combos = dialog->findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 1);
+    EXPECT_EQ(combos[0]->count(), 3);
+    EXPECT_EQ(combos[0]->itemText(0), "Backup (/mnt/backup)"); // sorted
+    EXPECT_TRUE(combos[0]->isVisible());
+    EXPECT_EQ(combos[0]->currentIndex(), -1); // nothing chosen yet
+    int pickers = 0;
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->text() == "Bars" && button->isVisible())
+            ++pickers;
+    EXPECT_EQ(pickers, 1);
+    const auto hotKeys = dialog->findChildren<QLineEdit*>(); // the hot-key box is the only edit
+    ASSERT_EQ(hotKeys.size(), 1);
+    EXPECT_EQ(hotKeys[0]->text(), "Ctrl+F5"); // set by the dialog's OnLoad
+    EXPECT_TRUE(hotKeys[0]->isVisible());
+    EXPECT_TRUE(dialog->grab().save(QString::fromStdString((screenshotFolder() / "rich_controls_demo.png").string())));
+    // the script sees the controls: a choice retitles the dialog
+    combos[0]->setFocus();
+    QTest::keyClick(combos[0], Qt::Key_Down);
+    EXPECT_EQ(dialog->windowTitle(), "Rich dialog controls: /mnt/backup");
+    // and a new key combination
+    hotKeys[0]->setFocus();
+    QTest::keyClick(hotKeys[0], Qt::Key_F9, Qt::AltModifier);
+    EXPECT_EQ(dialog->windowTitle(), "Rich dialog controls: rescan with Alt+F9");
+    QTest::keyClick(dialog, Qt::Key_Escape); // cancels: the window goes at once
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    runner = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
