@@ -22,6 +22,7 @@
 #include <KnownFolders.h>
 #include <MessageBoxService.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <SystemTools.h>
 #include <framework/helpers/IOmnivellAbout.h>
 #include <framework/loader/IObjectLoader.h>
@@ -374,33 +375,31 @@ void CMainFrame::serializeBarsVisibility(bool store)
 void CMainFrame::savePlacement()
 {
     const QByteArray geometry = saveGeometry();
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, placementKey(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != 0)
+    CRegistryKey key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, placementKey(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(), nullptr) != 0)
         return;
-    RegSetValueExA(key, placementValue(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(geometry.constData()),
+    RegSetValueExA(key.get(), placementValue(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(geometry.constData()),
                    DWORD(geometry.size()));
     const DWORD scale = DWORD(devicePixelRatioF() * 100.0 + 0.5);
-    RegSetValueExA(key, placementScaleValue(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&scale), sizeof scale);
-    RegCloseKey(key);
+    RegSetValueExA(key.get(), placementScaleValue(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&scale), sizeof scale);
 }
 
 bool CMainFrame::restorePlacement(int* scalePercent)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, placementKey(), 0, KEY_READ, &key) != 0)
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, placementKey(), 0, KEY_READ, key.out()) != 0)
         return false;
     DWORD size = 0, type = 0;
     QByteArray data;
-    if (RegQueryValueExA(key, placementValue(), nullptr, &type, nullptr, &size) == 0 && type == REG_BINARY && size) {
+    if (RegQueryValueExA(key.get(), placementValue(), nullptr, &type, nullptr, &size) == 0 && type == REG_BINARY && size) {
         data.resize(qsizetype(size));
-        if (RegQueryValueExA(key, placementValue(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) != 0)
+        if (RegQueryValueExA(key.get(), placementValue(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) != 0)
             data.clear();
     }
     DWORD scale = 0, scaleSize = sizeof scale;
-    if (RegQueryValueExA(key, placementScaleValue(), nullptr, &type, reinterpret_cast<LPBYTE>(&scale), &scaleSize) != 0 ||
+    if (RegQueryValueExA(key.get(), placementScaleValue(), nullptr, &type, reinterpret_cast<LPBYTE>(&scale), &scaleSize) != 0 ||
         type != REG_DWORD)
         scale = 0; // saved before the scale was kept: taken as unchanged
-    RegCloseKey(key);
     *scalePercent = int(scale);
     return !data.isEmpty() && restoreGeometry(data);
 }

@@ -1,7 +1,7 @@
 // CNavigateSupport: locations as item-id byte strings, navigation requests, texts.
 #include "CNavigateSupport.h"
 
-#include <OmnivellPidl.h>
+#include <shared/OmnivellPidl.h>
 #include <framework/loader/IObjectLoader.h>
 #include <shell/ShellPaths.h>
 

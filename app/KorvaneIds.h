@@ -3,6 +3,7 @@
 // the frame, the view host and the tests.
 #pragma once
 
+#include <KorvaneTranslationKey.h>
 #include <WinTypes.h>
 
 namespace korvane {
@@ -63,5 +64,3 @@ inline constexpr UINT ID_ZOOM_FIT = 1053;
 
 } // namespace korvane
 
-// "Korvane.[<id>][93D4B40D-...]": the translation key of an identifier.
-#define KORVANE_KEY(id) "Korvane.[" id "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"

@@ -9,6 +9,7 @@
 #include "CPredefinedFilter.h"
 
 #include <Registry.h>
+#include <RegistryKey.h>
 
 #include <chrono>
 #include <cstdio>
@@ -125,17 +126,16 @@ int main()
         writeClassesHive(folder, n);
         std::size_t seen = 0;
         subKeys.push_back(secondsOf([&] {
-            HKEY clsid = nullptr;
-            if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &clsid) != 0)
+            CRegistryKey clsid;
+            if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, clsid.out()) != 0)
                 return;
             char name[64];
             for (DWORD i = 0;; ++i) {
                 DWORD size = sizeof name;
-                if (RegEnumKeyExA(clsid, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0)
+                if (RegEnumKeyExA(clsid.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0)
                     break;
                 ++seen;
             }
-            RegCloseKey(clsid);
         }));
         if (seen != n) {
             std::fprintf(stderr, "registry: %zu sub-keys enumerated, %zu expected\n", seen, n);

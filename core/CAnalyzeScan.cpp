@@ -11,6 +11,7 @@
 #include "CKVDiskCache.h"
 #include "CKVUtils.h"
 #include "CLinkTracker.h"
+#include "KorvaneTranslationKey.h"
 
 #include <DirIterator.h>
 #include <FileRead.h>
@@ -602,7 +603,7 @@ void CAnalyzeManager::_CImp_::createDriveAnalyze(CTreeNode& root)
     if (source.empty())
         return;
     root.m_size = 0;
-    root.m_name = m_owner->translate("Korvane.[ID_NAME_DRIVES][93D4B40D-EDD6-4941-9B10-3012D74C2C86]");
+    root.m_name = m_owner->translate(KORVANE_KEY("ID_NAME_DRIVES"));
     for (const CVolumeInfoEntry& entry : source) {
         auto child = std::make_unique<CTreeNode>();
         child->m_size = entry.m_usedSize;

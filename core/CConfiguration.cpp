@@ -12,6 +12,7 @@
 #include "CSerializeInterfaceXML.h"
 #include "CTQBOleStreamFile.h"
 #include "ITranslateInterface.h"
+#include "KorvaneTranslationKey.h"
 
 #include <AtomicFile.h>
 #include <FileRead.h>
@@ -81,7 +82,7 @@ void keepDamagedConfiguration(const CString& path, const std::string& bytes)
     }
     qWarning("damaged configuration %s kept as %s; the settings start from their defaults", path.GetString(),
              aside.GetString());
-    static constexpr const char* kKey = "Korvane.[ID_CONFIGURATION_DAMAGED][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+    static constexpr const char* kKey = KORVANE_KEY("ID_CONFIGURATION_DAMAGED");
     ITranslateInterface* translator = getSharedTranslation();
     CString text = translator ? translator->translate(CString(kKey)) : CString(kKey);
     if (text == kKey) // no table holds it: the English text

@@ -4,6 +4,7 @@
 #include "CHoverButtonEx.h"
 #include "CImageListManager.h"
 #include "CKVDiskCache.h"
+#include "KorvaneTranslationKey.h"
 
 #include <FileTime.h>
 #include <MessageBoxService.h>
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr const char* kStoringKey = "Korvane.[ID_DIALOG_CACHE_STORING][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
-constexpr const char* kLoadingKey = "Korvane.[ID_DIALOG_CACHE_LOADING][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+constexpr const char* kStoringKey = KORVANE_KEY("ID_DIALOG_CACHE_STORING");
+constexpr const char* kLoadingKey = KORVANE_KEY("ID_DIALOG_CACHE_LOADING");
 
 // The dialog template, in dialog units: 228 x 67.
 constexpr int kDialogWidthDu = 228;

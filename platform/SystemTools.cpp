@@ -1,6 +1,7 @@
 // SystemTools: registry templates, defaults, $PATH lookup and posix_spawnp.
 #include "SystemTools.h"
 
+#include "RegistryKey.h"
 #include "Registry.h"
 #include "Spawn.h"
 
@@ -14,21 +15,20 @@ namespace {
 constexpr const char* kToolsKey = "SOFTWARE\\Velmora\\Korvane\\Tools";
 
 std::optional<std::string> readToolValue(const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kToolsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kToolsKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return std::nullopt;
     std::optional<std::string> result;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
         std::string data(size, '\0');
-        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) == ERROR_SUCCESS) {
+        if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) == ERROR_SUCCESS) {
             data.resize(data.find('\0') == std::string::npos ? size : data.find('\0'));
             result = data;
         }
     }
-    RegCloseKey(key);
     return result;
 }
 

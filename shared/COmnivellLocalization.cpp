@@ -3,6 +3,7 @@
 #include <KnownFolders.h>
 #include <PathRules.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <framework/loader/IObjectLoader.h>
 
 namespace {
@@ -37,22 +38,21 @@ bool isPlainFolderName(const CString& name)
 
 CString readLanguageSetting()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", 0, KEY_READ, &key) != 0)
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", 0, KEY_READ, key.out()) != 0)
         return kDefaultLanguage;
     // ask the size first: a value of any length is read whole
     DWORD type = 0, size = 0;
     std::string value;
-    if (RegQueryValueExA(key, "Language", nullptr, &type, nullptr, &size) == 0 &&
+    if (RegQueryValueExA(key.get(), "Language", nullptr, &type, nullptr, &size) == 0 &&
         (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
         value.resize(size);
-        if (RegQueryValueExA(key, "Language", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &size) != 0)
+        if (RegQueryValueExA(key.get(), "Language", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &size) != 0)
             value.clear();
         value.resize(std::min<std::size_t>(size, value.size()));
         if (const auto end = value.find('\0'); end != std::string::npos)
             value.resize(end);
     }
-    RegCloseKey(key);
     const CString language(value);
     return isPlainFolderName(language) ? language : CString(kDefaultLanguage);
 }

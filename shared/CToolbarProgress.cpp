@@ -2,6 +2,7 @@
 
 #include "CMyCommandBars.h"
 
+#include <KorvaneTranslationKey.h>
 #include <kit/CXTPCommandBars.h>
 
 #include <QToolBar>
@@ -50,18 +51,18 @@ bool CToolbarProgress::create(CXTPToolBar* bar)
     CXTPControls* controls = bar->GetControls();
     CXTPControl* folderCaption =
         controls->Add(xtpControlLabel, kProgressFolderCaptionId,
-                      translate("Korvane.[ID_PROGRESS_TXT_FOLDER][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+                      translate(KORVANE_KEY("ID_PROGRESS_TXT_FOLDER")));
     folderCaption->SetItemDefault(true);
     CXTPControl* folderHost = controls->Add(xtpControlCustom, kProgressFolderBarId);
     folderHost->SetCustomWidget(std::move(folder));
     CXTPControl* drivesCaption =
         controls->Add(xtpControlLabel, kProgressDrivesCaptionId,
-                      translate("Korvane.[ID_PROGRESS_TXT_DRIVES][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+                      translate(KORVANE_KEY("ID_PROGRESS_TXT_DRIVES")));
     drivesCaption->SetItemDefault(true);
     CXTPControl* drivesHost = controls->Add(xtpControlCustom, kProgressDrivesBarId);
     drivesHost->SetCustomWidget(std::move(drives));
     CXTPControl* cancel = controls->Add(xtpControlButton, m_cancelCommand);
-    cancel->SetTooltip(translate("Korvane.[ID_PROGRESS_TXT_CANCEL][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+    cancel->SetTooltip(translate(KORVANE_KEY("ID_PROGRESS_TXT_CANCEL")));
 
     m_commandBar = bar;
     createExtraControls();

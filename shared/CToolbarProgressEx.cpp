@@ -2,12 +2,14 @@
 
 #include "CMyCommandBars.h"
 
+#include <KorvaneTranslationKey.h>
+
 void CToolbarProgressEx::createExtraControls()
 {
     CXTPControl* refresh = m_commandBar->GetControls()->Add(xtpControlButton, kRefreshCommandId);
     refresh->SetStyle(xtpButtonIconAndCaption);
-    refresh->SetCaption(CString("  ") + translate("Korvane.[ID_NAVIGATE_REFRESH][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
-    refresh->SetTooltip(translate("Korvane.[ID_STATUS_REFRESH_ANALYZE_TIP][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+    refresh->SetCaption(CString("  ") + translate(KORVANE_KEY("ID_NAVIGATE_REFRESH")));
+    refresh->SetTooltip(translate(KORVANE_KEY("ID_STATUS_REFRESH_ANALYZE_TIP")));
 }
 
 void CToolbarProgressEx::setIcons()

@@ -6,6 +6,7 @@
 #include <KnownFolders.h>
 #include <MessageBoxService.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <xml/XmlDocument.h>
 
 #include <cerrno>
@@ -17,10 +18,6 @@
 
 namespace {
 
-#ifndef KV_DIAGNOSTICS_PROFILE
-#define KV_DIAGNOSTICS_PROFILE kFrameworkDiagnostics
-#endif
-constexpr const OmnivellDiagnosticsProfile& kProfile = KV_DIAGNOSTICS_PROFILE;
 
 // The per-library state the helpers keep (one copy in each library that compiles them).
 struct DiagnosticsState {
@@ -58,14 +55,19 @@ void cutToBuffer(CString& text)
 void showOrLog(const CString& text)
 {
     if (IsDebugMode() && KvIsUserInterfaceThread())
-        KvMessageBox(text.GetString(), kProfile.caption, MB_OK | MB_ICONERROR);
+        KvMessageBox(text.GetString(), OmnivellDiagnosticsProfileOfLibrary().caption, MB_OK | MB_ICONERROR);
     else
         LogMessage("%s", text.GetString());
 }
 
 } // namespace
 
-const OmnivellDiagnosticsProfile& OmnivellDiagnosticsProfileOfLibrary() { return kProfile; }
+// the framework services' profile, unless the library defines its own (weak:
+// the library's own definition takes its place when the library is linked)
+__attribute__((weak)) const OmnivellDiagnosticsProfile& OmnivellDiagnosticsProfileOfLibrary()
+{
+    return kFrameworkDiagnostics;
+}
 
 CString GetLogFilePath()
 {
@@ -79,7 +81,7 @@ CString GetLogFilePath()
         if (!folder.empty()) {
             while (folder.size() > 1 && folder.back() == '/')
                 folder.pop_back();
-            state.logPath = CString(folder + "/" + kProfile.logFile);
+            state.logPath = CString(folder + "/" + OmnivellDiagnosticsProfileOfLibrary().logFile);
         }
         state.isPathKnown = true;
     }
@@ -164,13 +166,12 @@ bool IsDebugMode()
             return state.debugState == 1;
     }
     bool isOn = false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProfile.debugKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, OmnivellDiagnosticsProfileOfLibrary().debugKey, 0, KEY_READ, key.out()) == ERROR_SUCCESS) {
         DWORD value = 0, size = sizeof value, type = 0;
-        if (RegQueryValueExA(key, "debug", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) == ERROR_SUCCESS &&
+        if (RegQueryValueExA(key.get(), "debug", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) == ERROR_SUCCESS &&
             type == REG_DWORD && size == sizeof value)
             isOn = value != 0;
-        RegCloseKey(key);
     }
     std::lock_guard guard(state.lock);
     state.debugState = isOn ? 1 : 0;

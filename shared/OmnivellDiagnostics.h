@@ -1,8 +1,9 @@
 // OmnivellDiagnostics: the framework libraries' log file, debug switch, error
-// texts and error reports. Compiled into each framework library (each has its
-// own log state) with the profile of that library (KV_DIAGNOSTICS_PROFILE,
-// the framework services' one by default); the log is written only while its
-// folder exists.
+// texts and error reports. Built once (OmnivellShared) and linked into each
+// framework library (each has its own log state), with the profile of that
+// library (the framework services' one unless the library defines
+// OmnivellDiagnosticsProfileOfLibrary itself); the log is written only while
+// its folder exists.
 //
 // Choices for this system:
 // - The log sub-folders are never created here: making "Omnivell/Logs" is how a
@@ -37,7 +38,8 @@ inline constexpr OmnivellDiagnosticsProfile kFrameworkDiagnostics{
     "Omnivell/Logs/Omnivell.log", "SOFTWARE\\Velmora\\Omnivell for Windows", "Omnivell"};
 inline constexpr OmnivellDiagnosticsProfile kHelpersDiagnostics{"Omnivell/Logs/Korvane.log",
                                                                 "SOFTWARE\\Velmora\\Korvane", "Omnivell"};
-// The profile this library was built with.
+// The profile of this library: kFrameworkDiagnostics, or the library's own
+// definition of this function (the helpers library: kHelpersDiagnostics).
 const OmnivellDiagnosticsProfile& OmnivellDiagnosticsProfileOfLibrary();
 
 // Size of the report buffer; longer report texts are cut.

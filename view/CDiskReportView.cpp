@@ -7,6 +7,7 @@
 #include "CReportRecords.h"
 #include "CUnreadFolders.h"
 
+#include <KorvaneTranslationKey.h>
 #include <CAnalyzeManager.h>
 #include <CConfiguration.h>
 #include <CDrivesEnumeration.h>
@@ -20,15 +21,6 @@
 #include <QStyle>
 
 #include <typeinfo>
-
-namespace {
-
-CString columnKey(const char* id)
-{
-    return CString("Korvane.[") + id + "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
-}
-
-} // namespace
 
 void CMyReportControl::keyPressEvent(QKeyEvent* event)
 {
@@ -108,7 +100,7 @@ void CDiskReportView::_addColumn(std::uint64_t key, const char* captionId, int w
 {
     CXTPReportColumns* columns = m_control->GetColumns();
     const int position = columns->GetCount();
-    m_control->AddColumn(std::make_unique<CColumn>(key, position, translate(columnKey(captionId)), width, columns));
+    m_control->AddColumn(std::make_unique<CColumn>(key, position, translate(korvaneKey(captionId)), width, columns));
 }
 
 void CDiskReportView::createContentsColumns()
@@ -391,7 +383,7 @@ void CDiskReportView::fillDrives(CAnalyzeManager& analysis)
                            -1.0});
     }
     auto summary = std::make_unique<CMyRecordDrives>(
-        translate("Korvane.[ID_REPORTVIEW_HEADER_SUMMARY][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"), CString(),
+        translate(KORVANE_KEY("ID_REPORTVIEW_HEADER_SUMMARY")), CString(),
         totalCapacity, totalFree, m_configuration, true, false);
     QStyle* style = QApplication::style();
     summary->setIcon(QIcon::fromTheme(QStringLiteral("computer"),

@@ -51,7 +51,7 @@ bool CKorvaneView::event(QEvent* event)
     const auto type = UINT(event->type());
     if (type == s_progressMessage()) {
         const auto* message = static_cast<CRegisteredMessageEvent*>(event);
-        m_imp->onAnalyzeProgressMessage(message->wParam(), message->lParam());
+        m_imp->onAnalyzeProgressMessage(ProgressMessageKind(message->wParam()), message->lParam());
         return true;
     }
     if (type == s_changesMessage()) {

@@ -26,13 +26,11 @@ CKorvaneViewCtrl::~CKorvaneViewCtrl()
 
 HRESULT CKorvaneViewCtrl::AboutBox() noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         CKorvaneViewAboutDlg dialog(m_window);
         dialog.exec();
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CKorvaneViewCtrl::CreateControlWindow(HWND parent, HWND* window) noexcept
@@ -40,7 +38,7 @@ HRESULT CKorvaneViewCtrl::CreateControlWindow(HWND parent, HWND* window) noexcep
     if (!window)
         return E_POINTER;
     *window = 0;
-    try {
+    return KvComCall([&]() -> HRESULT {
         if (m_window) {
             *window = CHandleTable::instance().windowHandle(m_window);
             return S_OK;
@@ -56,22 +54,18 @@ HRESULT CKorvaneViewCtrl::CreateControlWindow(HWND parent, HWND* window) noexcep
         onCreate();
         *window = CHandleTable::instance().windowHandle(m_window);
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CKorvaneViewCtrl::DestroyControlWindow() noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         if (!m_window)
             return S_FALSE;
         onDestroy();
         delete m_window.data();
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CKorvaneViewCtrl::GetControlWindow(HWND* window) noexcept

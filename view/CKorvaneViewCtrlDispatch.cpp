@@ -45,23 +45,11 @@ void showDrivesProgress(CMyFrame* /*frame*/, double progress)
         displays->setDrivesProgress(progress);
 }
 
-// Runs body; nothing escapes a COM method.
-template <class F>
-HRESULT guarded(F&& body) noexcept
-{
-    try {
-        body();
-        return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
-
 } // namespace
 
 HRESULT CKorvaneViewCtrl::Navigate(BSTR path) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (!m_frame)
             return;
         const CString target = fromBstr(path);
@@ -72,7 +60,7 @@ HRESULT CKorvaneViewCtrl::Navigate(BSTR path) noexcept
 
 HRESULT CKorvaneViewCtrl::SetConfiguration(LONG config) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         CConfiguration* configuration = nullptr;
         if (config != 0 && FAILED(CHandleTable::instance().resolve(std::uint32_t(config), &configuration)))
             return E_INVALIDARG; // an unknown or mistyped token changes nothing
@@ -82,14 +70,12 @@ HRESULT CKorvaneViewCtrl::SetConfiguration(LONG config) noexcept
         if (configuration)
             m_frame->setConfiguration(configuration);
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CKorvaneViewCtrl::ConfigurationHasUpdated() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->applyConfiguration();
     });
@@ -97,7 +83,7 @@ HRESULT CKorvaneViewCtrl::ConfigurationHasUpdated() noexcept
 
 HRESULT CKorvaneViewCtrl::LoadConfiguration(BSTR fileName) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->reloadConfiguration(fromBstr(fileName));
     });
@@ -105,7 +91,7 @@ HRESULT CKorvaneViewCtrl::LoadConfiguration(BSTR fileName) noexcept
 
 HRESULT CKorvaneViewCtrl::SetConfigurationString(BSTR xml) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->setConfigurationString(fromBstr(xml));
     });
@@ -113,20 +99,17 @@ HRESULT CKorvaneViewCtrl::SetConfigurationString(BSTR xml) noexcept
 
 HRESULT CKorvaneViewCtrl::getConfigurationString(BSTR* xml) noexcept
 {
-    if (!xml)
-        return E_POINTER;
-    *xml = nullptr;
-    return guarded([&] {
+    return KvComGet(xml, [&] {
         CString text;
         if (m_frame)
             m_frame->getConfigurationString(text);
-        *xml = toBstr(text);
+        return toBstr(text);
     });
 }
 
 HRESULT CKorvaneViewCtrl::loadCache() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->serializeCache(true);
     });
@@ -134,7 +117,7 @@ HRESULT CKorvaneViewCtrl::loadCache() noexcept
 
 HRESULT CKorvaneViewCtrl::saveCache() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->serializeCache(false);
     });
@@ -148,7 +131,7 @@ HRESULT CKorvaneViewCtrl::setInOmnivell(VARIANT_BOOL inOmnivell) noexcept
 
 HRESULT CKorvaneViewCtrl::StartAnalyzeAllDrives() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->startAnalyzeAllDrives();
     });
@@ -156,7 +139,7 @@ HRESULT CKorvaneViewCtrl::StartAnalyzeAllDrives() noexcept
 
 HRESULT CKorvaneViewCtrl::CancelAnalyzeAllDrives() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->cancelAnalyzeAllDrives();
     });
@@ -164,7 +147,7 @@ HRESULT CKorvaneViewCtrl::CancelAnalyzeAllDrives() noexcept
 
 HRESULT CKorvaneViewCtrl::PauseAnalyzeAllDrives(VARIANT_BOOL pause) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->pauseAnalyzeAllDrives(pause != 0);
     });
@@ -172,7 +155,7 @@ HRESULT CKorvaneViewCtrl::PauseAnalyzeAllDrives(VARIANT_BOOL pause) noexcept
 
 HRESULT CKorvaneViewCtrl::ApplyLayout(BSTR layout) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->applyLayout(fromBstr(layout));
     });
@@ -180,7 +163,7 @@ HRESULT CKorvaneViewCtrl::ApplyLayout(BSTR layout) noexcept
 
 HRESULT CKorvaneViewCtrl::ApplyPredefinedLayout(LONG layoutNumber) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->applyPredefinedLayout(layoutNumber);
     });
@@ -188,7 +171,7 @@ HRESULT CKorvaneViewCtrl::ApplyPredefinedLayout(LONG layoutNumber) noexcept
 
 HRESULT CKorvaneViewCtrl::ApplyLayoutFromFile(BSTR file) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->applyLayoutFromFile(fromBstr(file));
     });
@@ -199,7 +182,7 @@ HRESULT CKorvaneViewCtrl::StoreLayout(BSTR* outXml) noexcept
     if (!outXml)
         return S_OK;
     *outXml = nullptr;
-    return guarded([&] {
+    return KvComCall([&] {
         if (!m_frame)
             return;
         CString text;
@@ -210,36 +193,28 @@ HRESULT CKorvaneViewCtrl::StoreLayout(BSTR* outXml) noexcept
 
 HRESULT CKorvaneViewCtrl::StoreLayoutToFile(BSTR fileName) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         const CString path = fromBstr(fileName);
         if (path.IsEmpty() || !m_frame)
             return S_OK;
         // a failed write is reported: the caller must not believe its layout is kept
         return m_frame->storeLayoutToFile(path) ? S_OK : E_FAIL;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CKorvaneViewCtrl::CanBack(VARIANT_BOOL* result) noexcept
 {
-    if (!result)
-        return E_POINTER;
-    *result = m_frame && m_frame->getView()->canBack() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComGet(result, [&] { return m_frame && m_frame->getView()->canBack() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT CKorvaneViewCtrl::CanForward(VARIANT_BOOL* result) noexcept
 {
-    if (!result)
-        return E_POINTER;
-    *result = m_frame && m_frame->getView()->canForward() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComGet(result, [&] { return m_frame && m_frame->getView()->canForward() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT CKorvaneViewCtrl::NavigateBack() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->navigateBack();
     });
@@ -247,7 +222,7 @@ HRESULT CKorvaneViewCtrl::NavigateBack() noexcept
 
 HRESULT CKorvaneViewCtrl::NavigateForward() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->navigateForward();
     });
@@ -255,7 +230,7 @@ HRESULT CKorvaneViewCtrl::NavigateForward() noexcept
 
 HRESULT CKorvaneViewCtrl::NavigateRefresh() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->refreshLocal();
     });
@@ -263,7 +238,7 @@ HRESULT CKorvaneViewCtrl::NavigateRefresh() noexcept
 
 HRESULT CKorvaneViewCtrl::CancelAnalysis() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->cancelAnalysis();
     });
@@ -271,15 +246,12 @@ HRESULT CKorvaneViewCtrl::CancelAnalysis() noexcept
 
 HRESULT CKorvaneViewCtrl::GetNavigatedPath(BSTR* path) noexcept
 {
-    if (!path)
-        return E_POINTER;
-    *path = nullptr;
-    return guarded([&] { *path = toBstr(m_frame ? m_frame->getView()->getNavigatedPath() : CString()); });
+    return KvComGet(path, [&] { return toBstr(m_frame ? m_frame->getView()->getNavigatedPath() : CString()); });
 }
 
 HRESULT CKorvaneViewCtrl::NavigateFolderUp() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->navigateUp();
     });
@@ -287,15 +259,12 @@ HRESULT CKorvaneViewCtrl::NavigateFolderUp() noexcept
 
 HRESULT CKorvaneViewCtrl::CanFolderUp(VARIANT_BOOL* result) noexcept
 {
-    if (!result)
-        return E_POINTER;
-    *result = m_frame && m_frame->getView()->canFolderUp() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComGet(result, [&] { return m_frame && m_frame->getView()->canFolderUp() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT CKorvaneViewCtrl::ActivatePage(LONG pageId) noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame && pageId >= 1 && pageId <= 4)
             m_frame->activatePane(int(pageId) + 2);
     });
@@ -303,31 +272,22 @@ HRESULT CKorvaneViewCtrl::ActivatePage(LONG pageId) noexcept
 
 HRESULT CKorvaneViewCtrl::IsAnalyzeAllDrivesInProgress(VARIANT_BOOL* result) noexcept
 {
-    if (!result)
-        return E_POINTER;
-    *result = m_frame && m_frame->getView()->isAnalyzeAllDrivesInProgress() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComGet(result, [&] { return m_frame && m_frame->getView()->isAnalyzeAllDrivesInProgress() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT CKorvaneViewCtrl::IsAnalyzeCurrentDriveInProgress(VARIANT_BOOL* result) noexcept
 {
-    if (!result)
-        return E_POINTER;
-    *result = m_frame && m_frame->getView()->isAnalyzeInProgress() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return KvComGet(result, [&] { return m_frame && m_frame->getView()->isAnalyzeInProgress() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT CKorvaneViewCtrl::GetPathSelection(BSTR* path) noexcept
 {
-    if (!path)
-        return E_POINTER;
-    *path = nullptr;
-    return guarded([&] { *path = toBstr(m_frame ? m_frame->getView()->getPathSelection() : CString()); });
+    return KvComGet(path, [&] { return toBstr(m_frame ? m_frame->getView()->getPathSelection() : CString()); });
 }
 
 HRESULT CKorvaneViewCtrl::DeleteSelectedFileDirectory() noexcept
 {
-    return guarded([&] {
+    return KvComCall([&] {
         if (m_frame)
             m_frame->getView()->deleteSelection();
     });

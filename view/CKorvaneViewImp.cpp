@@ -140,26 +140,31 @@ void CKorvaneView::CImp::_post(UINT type, std::uintptr_t wParam, std::intptr_t l
         QCoreApplication::postEvent(&m_view, new CRegisteredMessageEvent(type, wParam, lParam));
 }
 
-void CKorvaneView::CImp::_postScan(std::uintptr_t kind)
+void CKorvaneView::CImp::_postScan(ProgressMessageKind kind)
 {
-    _post(s_progressMessage(), kind, m_scanSerial.load());
+    _post(s_progressMessage(), std::uintptr_t(kind), m_scanSerial.load());
+}
+
+void CKorvaneView::CImp::_postProgress(ProgressMessageKind kind)
+{
+    _post(s_progressMessage(), std::uintptr_t(kind));
 }
 
 void CKorvaneView::CImp::onProgress(float)
 {
     const std::uint32_t now = GetTickCount();
     if (float(std::uint32_t(now - m_lastProgressPost)) / 1000.0f >= m_progressIntervalSeconds) {
-        _postScan(1);
+        _postScan(ProgressMessageKind::Progress);
         m_lastProgressPost = now;
     }
 }
 
-void CKorvaneView::CImp::onFinished() { _postScan(2); }
-void CKorvaneView::CImp::onCanceled() { _postScan(3); }
-void CKorvaneView::CImp::onStarted() { _postScan(4); }
-void CKorvaneView::CImp::onAllDrivesProgress(float) { _post(s_progressMessage(), 5); }
-void CKorvaneView::CImp::onAllDrivesFinished() { _post(s_progressMessage(), 6); }
-void CKorvaneView::CImp::onAllDrivesCanceled() { _post(s_progressMessage(), 7); }
+void CKorvaneView::CImp::onFinished() { _postScan(ProgressMessageKind::Finished); }
+void CKorvaneView::CImp::onCanceled() { _postScan(ProgressMessageKind::Canceled); }
+void CKorvaneView::CImp::onStarted() { _postScan(ProgressMessageKind::Started); }
+void CKorvaneView::CImp::onAllDrivesProgress(float) { _postProgress(ProgressMessageKind::AllDrivesProgress); }
+void CKorvaneView::CImp::onAllDrivesFinished() { _postProgress(ProgressMessageKind::AllDrivesFinished); }
+void CKorvaneView::CImp::onAllDrivesCanceled() { _postProgress(ProgressMessageKind::AllDrivesCanceled); }
 void CKorvaneView::CImp::onCacheChanged() { _post(s_changesMessage(), 0); }
 
 // ---------------------------------------------------------------- navigation
@@ -325,19 +330,23 @@ void CKorvaneView::CImp::_resumeAllDrivesIfPaused()
         m_allDrivesThread.pauseAnalyze(false);
 }
 
-void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind, std::intptr_t serial)
+void CKorvaneView::CImp::onAnalyzeProgressMessage(ProgressMessageKind kind, std::intptr_t serial)
 {
     // A folder scan's message that was still queued when a newer navigation
     // started the worker again: it still reports its own start and end, in
     // order, but the worker's state (its progress, its result, its end) is the
     // newer scan's now, so nothing of that is read or waited for.
-    const bool isSuperseded = kind >= 1 && kind <= 4 && serial != m_scanSerial.load();
-    if (isSuperseded && kind == 1)
+    const bool isFolderScan = kind == ProgressMessageKind::Progress || kind == ProgressMessageKind::Finished ||
+                              kind == ProgressMessageKind::Canceled || kind == ProgressMessageKind::Started;
+    const bool isSuperseded = isFolderScan && serial != m_scanSerial.load();
+    if (isSuperseded && kind == ProgressMessageKind::Progress)
         return;
-    if ((kind == 1 || kind == 4 || kind == 5) && m_onScanActivity)
+    if ((kind == ProgressMessageKind::Progress || kind == ProgressMessageKind::Started ||
+         kind == ProgressMessageKind::AllDrivesProgress) &&
+        m_onScanActivity)
         m_onScanActivity();
     switch (kind) {
-    case 1: {
+    case ProgressMessageKind::Progress: {
         const float progress = m_analyzeThread.getProgress();
         const std::uint32_t now = GetTickCount();
         const float sinceRefresh = float(std::uint32_t(now - s_lastRefreshTick())) / 1000.0f;
@@ -354,7 +363,7 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind, std::intp
             m_events->OnAnalyzeInProgress(double(progress));
         break;
     }
-    case 2: {
+    case ProgressMessageKind::Finished: {
         _resumeAllDrivesIfPaused();
         if (m_events)
             m_events->OnAnalyzeFinished();
@@ -376,13 +385,13 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind, std::intp
         _resumeUpdater();
         break;
     }
-    case 3:
+    case ProgressMessageKind::Canceled:
         _resumeAllDrivesIfPaused();
         if (m_events)
             m_events->OnAnalyzeCanceled();
         _resumeUpdater();
         break;
-    case 4:
+    case ProgressMessageKind::Started:
         s_lastRefreshTick() = GetTickCount();
         m_pausedUpdater = &getConfiguration()->getCacheUpdater();
         m_pausedUpdater->pauseUpdating(true);
@@ -394,19 +403,17 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(std::uintptr_t kind, std::intp
             m_events->OnAnalyzeStarted();
         }
         break;
-    case 5:
+    case ProgressMessageKind::AllDrivesProgress:
         if (m_events)
             m_events->OnAnalyzeAllDrivesInProgress(double(m_allDrivesThread.getProgress()));
         break;
-    case 6:
+    case ProgressMessageKind::AllDrivesFinished:
         if (m_events)
             m_events->OnAnalyzeAllDrivesFinished();
         break;
-    case 7:
+    case ProgressMessageKind::AllDrivesCanceled:
         if (m_events)
             m_events->OnAnalyzeAllDrivesCanceled();
-        break;
-    default:
         break;
     }
 }

@@ -33,6 +33,18 @@ private:
     std::intptr_t m_lParam;
 };
 
+// What a progress message of the view's workers says (its wParam): posted by
+// the analysis threads, read by the view on the user-interface thread.
+enum class ProgressMessageKind : std::uintptr_t {
+    Progress = 1,
+    Finished = 2,
+    Canceled = 3,
+    Started = 4,
+    AllDrivesProgress = 5,
+    AllDrivesFinished = 6,
+    AllDrivesCanceled = 7,
+};
+
 class CKorvaneView::CImp : public CAnalyzeThread::INotify,
                            public CAnalyzeThreadAllDrives::INotify,
                            public CCacheUpdater::IChangeNotify {
@@ -63,7 +75,7 @@ public:
     bool navigate(const CString& path, bool addToHistory, bool useLocalCache);
     void setData(CAnalyzeManager& analysis);
     // serial: the folder scan the message comes from (ignored for the all-drives kinds).
-    void onAnalyzeProgressMessage(std::uintptr_t kind, std::intptr_t serial);
+    void onAnalyzeProgressMessage(ProgressMessageKind kind, std::intptr_t serial);
     void onCacheChangedMessage();
     // The window goes: no more posts, no receiver left in the updater, no worker running.
     void shutdown();
@@ -91,7 +103,9 @@ public:
 private:
     void _post(UINT type, std::uintptr_t wParam, std::intptr_t lParam = 0);
     // A folder scan's message, stamped with the serial of the scan the worker runs.
-    void _postScan(std::uintptr_t kind);
+    void _postScan(ProgressMessageKind kind);
+    // A message of the all-drives scan.
+    void _postProgress(ProgressMessageKind kind);
     void _resumeAllDrivesIfPaused();
     void _resumeUpdater();
     CCacheUpdater* _activeUpdater() const;

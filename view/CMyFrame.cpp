@@ -9,6 +9,7 @@
 #include "KorvaneViewResources.h"
 #include "ViewTranslation.h"
 
+#include <KorvaneTranslationKey.h>
 #include <CAnalyzeThread.h>
 #include <CCacheUpdater.h>
 #include <CConfiguration.h>
@@ -147,12 +148,12 @@ void CMyFrame::createCommandBars()
         switch (control->GetID()) {
         case kZoomCaptionCommandId:
             control->SetFlags(0);
-            control->SetCaption(m_translator.translate("Korvane.[ID_ZOOM_CAPTION][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+            control->SetCaption(m_translator.translate(KORVANE_KEY("ID_ZOOM_CAPTION")));
             break;
         case 235:
-            control->SetCaption(m_translator.translate("Korvane.[ID_ZOOM_DEFAULT][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+            control->SetCaption(m_translator.translate(KORVANE_KEY("ID_ZOOM_DEFAULT")));
             control->SetTooltip(
-                m_translator.translate("Korvane.[ID_ZOOM_DEFAULT_TIP][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+                m_translator.translate(KORVANE_KEY("ID_ZOOM_DEFAULT_TIP")));
             control->SetStyle(xtpButtonIconAndCaption);
             break;
         case kSpacerCommandId: control->SetWidth(8); break;
@@ -619,8 +620,8 @@ void CMyFrame::checkMemory()
     if (wasAllDrivesRunning)
         m_view->cancelAnalyzeAllDrives();
     m_isShowingMemoryMessage = true;
-    const CString text = translateText("Korvane.[ID_INSUFFICIENT_MEMORY][93D4B40D-EDD6-4941-9B10-3012D74C2C86]");
-    const CString caption = translateText("Korvane.[ID_INSUFFICIENT_MEMORY_TITLE][93D4B40D-EDD6-4941-9B10-3012D74C2C86]");
+    const CString text = translateText(KORVANE_KEY("ID_INSUFFICIENT_MEMORY"));
+    const CString caption = translateText(KORVANE_KEY("ID_INSUFFICIENT_MEMORY_TITLE"));
     KvMessageBox(text.GetString(), caption.GetString(), 0x30 /* MB_ICONEXCLAMATION | MB_OK */);
     m_isShowingMemoryMessage = false;
 }

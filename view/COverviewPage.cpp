@@ -6,6 +6,7 @@
 #include "CTextElement.h"
 #include "IPublicEvents.h"
 
+#include <KorvaneTranslationKey.h>
 #include <CKVUtils.h>
 #include <CShrCfg.h>
 #include <ITranslateInterface.h>
@@ -37,14 +38,10 @@ IPublicEvents* findPublicEvents(const QWidget* window) {
     return static_cast<IPublicEvents*>(FindSharedObject(kPublicEventsName));
 }
 
-CString overviewLabelKey(const char* id) {
-    return CString("Korvane.[") + id + "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
-}
-
 std::optional<CString> COverviewPage::translateLabel(const char* id) {
     if (!getSharedTranslation())
         return std::nullopt;
-    return m_translator.translate(overviewLabelKey(id));
+    return m_translator.translate(korvaneKey(id));
 }
 
 void COverviewPage::setUnreadFolders(std::uint64_t count) {

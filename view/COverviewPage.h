@@ -53,8 +53,6 @@ private:
     bool m_isRegistered = false;
 };
 
-// "Korvane.[<id>][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"
-CString overviewLabelKey(const char* id);
 // "(12.3%)" of a share, clamped to 0..1, one decimal in the user's format.
 CString formatShare(double share);
 // A share of a whole, in floating point and clamped to 0..1 (0 for no whole).

@@ -3,6 +3,7 @@
 #include "CCachedIconManager.h"
 #include "CReportCellDrawing.h"
 
+#include <KorvaneTranslationKey.h>
 #include <CCommonUtils.h>
 #include <CSharedTranslationClient.h>
 #include <SystemTools.h>
@@ -55,8 +56,8 @@ CLinkTexts linkTexts()
 {
     CSharedTranslationClient translation;
     return CLinkTexts{
-        translation.translate("Korvane.[ID_REPORTVIEW_ACTION_CLEANUP][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"),
-        translation.translate("Korvane.[ID_REPORTVIEW_ACTION_TOOLS][93D4B40D-EDD6-4941-9B10-3012D74C2C86]")};
+        translation.translate(KORVANE_KEY("ID_REPORTVIEW_ACTION_CLEANUP")),
+        translation.translate(KORVANE_KEY("ID_REPORTVIEW_ACTION_TOOLS"))};
 }
 constexpr const char* kLinkSeparator = "   ";
 

@@ -1,6 +1,7 @@
 // CUnreadFolders: the unreadable folders of an analysis and their texts.
 #include "CUnreadFolders.h"
 
+#include <KorvaneTranslationKey.h>
 #include <ITranslateInterface.h>
 #include <Win32Error.h>
 
@@ -16,7 +17,7 @@ CString withSlash(const CString& folder)
 // The key's text; the fallback when no table holds it (the key came back unchanged).
 CString textOf(ITranslateInterface& translator, const char* id, const char* english)
 {
-    const CString key = CString("Korvane.[") + id + "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+    const CString key = korvaneKey(id);
     const CString text = translator.translate(key);
     return text == key || text == CString(id) ? CString(english) : text;
 }

@@ -7,6 +7,7 @@
 #include "CReportRecords.h"
 #include "CSummarySwitchWindows.h"
 
+#include <KorvaneTranslationKey.h>
 #include <CAnalyzeManager.h>
 #include <CConfiguration.h>
 #include <ViewHelpers.h>
@@ -26,12 +27,12 @@ constexpr int kLargestDirsPane = 5;
 constexpr int kLargestFilesPane = 6;
 constexpr DWORD kPaneOptions = 15; // not closeable, hideable or floatable; no caption
 
-constexpr const char* kSummaryKey = "Korvane.[ID_REPORTVIEW_SUMMARY][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
-constexpr const char* kContentsKey = "Korvane.[ID_REPORTVIEW_CONTENTS][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+constexpr const char* kSummaryKey = KORVANE_KEY("ID_REPORTVIEW_SUMMARY");
+constexpr const char* kContentsKey = KORVANE_KEY("ID_REPORTVIEW_CONTENTS");
 constexpr const char* kLargestDirsKey =
-    "Korvane.[ID_REPORTVIEW_LARGEST_DIRS_TAB][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+    KORVANE_KEY("ID_REPORTVIEW_LARGEST_DIRS_TAB");
 constexpr const char* kLargestFilesKey =
-    "Korvane.[ID_REPORTVIEW_LARGEST_FILES_TAB][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
+    KORVANE_KEY("ID_REPORTVIEW_LARGEST_FILES_TAB");
 
 } // namespace
 
@@ -64,8 +65,8 @@ CViewDirInfo::CViewDirInfo(QWidget* parent) : QWidget(parent), m_imp(std::make_u
 {
     // the type cells read these module-wide texts
     CColumnItemType::setTypeTexts(
-        translate("Korvane.[ID_EXTENSION_LINK][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"),
-        translate("Korvane.[ID_ITEM_TYPE_UNRECOGNIZED][93D4B40D-EDD6-4941-9B10-3012D74C2C86]"));
+        translate(KORVANE_KEY("ID_EXTENSION_LINK")),
+        translate(KORVANE_KEY("ID_ITEM_TYPE_UNRECOGNIZED")));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

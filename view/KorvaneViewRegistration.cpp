@@ -4,6 +4,7 @@
 
 #include <PathRules.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 
 namespace {
 
@@ -16,33 +17,30 @@ std::string s_libraryKey()
 
 bool s_setString(const std::string& subKey, const char* name, const std::string& value)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != 0)
+    CRegistryKey key;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(), nullptr) != 0)
         return false;
-    const LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    const LONG result = RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                        DWORD(value.size() + 1));
-    RegCloseKey(key);
     return result == 0;
 }
 
 bool s_keyExists(const std::string& subKey)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != 0)
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.out()) != 0)
         return false;
-    RegCloseKey(key);
     return true;
 }
 
 bool s_hasSubKeys(const std::string& subKey)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != 0)
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.out()) != 0)
         return false;
     DWORD subKeys = 0;
     const LONG result =
-        RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(key);
+        RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     return result == 0 && subKeys > 0;
 }
 

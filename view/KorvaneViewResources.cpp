@@ -1,19 +1,15 @@
 #include "KorvaneViewResources.h"
 
+#include <KorvaneTranslationKey.h>
 #include <kit/CKitResources.h>
 
 namespace {
-
-CString viewKey(const char* id)
-{
-    return CString("Korvane.[") + id + "][93D4B40D-EDD6-4941-9B10-3012D74C2C86]";
-}
 
 CKitMenuItem item(UINT id, const char* key)
 {
     CKitMenuItem result;
     result.id = id;
-    result.text = viewKey(key);
+    result.text = korvaneKey(key);
     return result;
 }
 
@@ -58,8 +54,8 @@ void registerKorvaneViewResources()
 
     for (const CCommandText& text : kCommandTexts)
         resources.addString(text.command,
-                            viewKey(text.status) + "\n" + viewKey((std::string(text.status) + "_TIP").c_str()));
-    resources.addString(235, viewKey("ID_ZOOM_DEFAULT_TIP") + "\n" + viewKey("ID_ZOOM_DEFAULT_TIP"));
+                            korvaneKey(text.status) + "\n" + korvaneKey((std::string(text.status) + "_TIP").c_str()));
+    resources.addString(235, korvaneKey("ID_ZOOM_DEFAULT_TIP") + "\n" + korvaneKey("ID_ZOOM_DEFAULT_TIP"));
 
     CKitMenuItem layouts;
     layouts.text = "";

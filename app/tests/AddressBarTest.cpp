@@ -12,7 +12,7 @@
 #include <CToolbarProgress.h>
 #include <KorvaneIds.h>
 #include <KorvaneResources.h>
-#include <OmnivellPidl.h>
+#include <shared/OmnivellPidl.h>
 #include <ShellTestSupport.h>
 #include <shell/ShellPaths.h>
 
@@ -30,34 +30,8 @@ using namespace korvane;
 
 namespace {
 
-class AddressBarTest : public KorvaneAppTest {
+class AddressBarTest : public KorvaneReportsTest {
 protected:
-    void SetUp() override
-    {
-        KorvaneAppTest::SetUp();
-        registerKorvaneResources();
-        m_volumes = std::make_unique<CShellFixtureVolumes>(m_scratch);
-        m_folder = m_volumes->data() + "/Reports";
-        std::filesystem::create_directories(m_folder + "/2026/December");
-        std::filesystem::create_directories(m_folder + "/Drafts");
-        ScratchFolder::writeFile(m_folder + "/2026/December/summary.pdf", std::string(64 * 1024, 's'));
-        ScratchFolder::writeFile(m_folder + "/Drafts/notes.txt", std::string(8 * 1024, 'n'));
-    }
-    void TearDown() override
-    {
-        m_volumes.reset();
-        KorvaneAppTest::TearDown();
-    }
-
-    std::unique_ptr<CMainFrame> makeFrame()
-    {
-        auto frame = std::make_unique<CMainFrame>(CMainFrame::CStartOptions{CString(m_folder.c_str()), false, true});
-        EXPECT_TRUE(frame->create());
-        frame->showMainWindow();
-        frame->connectViewProgress();
-        return frame;
-    }
-
     static QWidget* breadcrumb(CMainFrame& frame) { return frame.findChild<QWidget*>(QStringLiteral("TrelliqBreadcrumb")); }
     static QStringList segments(CMainFrame& frame) { return addressSegments(frame); }
     static int hiddenCount(CMainFrame& frame)
@@ -75,16 +49,6 @@ protected:
         QMetaObject::invokeMethod(breadcrumb(frame), which, Qt::DirectConnection, Q_RETURN_ARG(QRect, rect), Q_ARG(int, visibleIndex));
         return rect.center();
     }
-    static QString treeText(CMainFrame& frame)
-    {
-        CFolderTreePane::CTreeWindow* window = frame.getTreePane().getTreeCtrl();
-        QTreeWidget* tree = window ? window->findChild<QTreeWidget*>() : nullptr;
-        return tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
-    }
-    static bool scanDone(CMainFrame& frame)
-    {
-        return frame.getView()->canRescanFolder() && !frame.getToolbarProgress()->isFolderProgressShown();
-    }
     // Picks the row of the open chevron gallery with that caption.
     static void pickInGallery(const QString& caption, QStringList* captions)
     {
@@ -100,9 +64,6 @@ protected:
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
         });
     }
-
-    std::unique_ptr<CShellFixtureVolumes> m_volumes;
-    std::string m_folder;
 };
 
 } // namespace

@@ -7,15 +7,25 @@
 #include <core/tests/TestFixedDrives.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 
+#include <CFolderTreePane.h>
+#include <CMainFrame.h>
 #include <CSummarySwitchWindows.h>
 #include <CTextElement.h>
+#include <CToolbarProgress.h>
 #include <CViewWindow.h>
+#include <KorvaneIds.h>
+#include <KorvaneResources.h>
 #include <Registry.h>
+#include <ShellTestSupport.h>
+#include <kit/CXTPToolBar.h>
 
 #include <QString>
 #include <QStringList>
+#include <QTreeWidget>
 #include <QWidget>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 class KorvaneAppTest : public KvFrameworkTest {
@@ -88,4 +98,75 @@ protected:
         auto* files = dynamic_cast<CTextElement*>(overview->getUIElements()->find("Number_files"));
         return files ? QString::fromStdString(files->getText().str()) : QStringLiteral("<no files element>");
     }
+
+    // The view toolbar of a frame (IDR_VIEW_TOOLBAR), or null.
+    static CXTPToolBar* viewToolBarOf(CXTPFrameWnd& frame)
+    {
+        CXTPCommandBars* bars = frame.GetCommandBars();
+        for (int i = 0; i < bars->GetCount(); ++i)
+            if (bars->GetAt(i)->GetBarID() == korvane::IDR_VIEW_TOOLBAR)
+                return bars->GetAt(i);
+        return nullptr;
+    }
+    // Closes a test's frame (saving what closing saves) and lets it go.
+    template <class Frame>
+    static void closeFrame(std::unique_ptr<Frame>& frame)
+    {
+        if (frame)
+            frame->close();
+        frame.reset();
+    }
+};
+
+// The tests of the drives pane and the address bar: the program's resources
+// and the fixture mount table, with the folder "Reports" on its "Data" volume
+// (2026/December/summary.pdf, Drafts/notes.txt) that their frames start on.
+class KorvaneReportsTest : public KorvaneAppTest {
+protected:
+    void SetUp() override
+    {
+        KorvaneAppTest::SetUp();
+        korvane::registerKorvaneResources();
+        m_volumes = std::make_unique<CShellFixtureVolumes>(m_scratch);
+        m_folder = m_volumes->data() + "/Reports";
+        std::filesystem::create_directories(m_folder + "/2026/December");
+        std::filesystem::create_directories(m_folder + "/Drafts");
+        ScratchFolder::writeFile(m_folder + "/2026/December/summary.pdf", std::string(64 * 1024, 's'));
+        ScratchFolder::writeFile(m_folder + "/Drafts/notes.txt", std::string(8 * 1024, 'n'));
+    }
+    void TearDown() override
+    {
+        m_volumes.reset();
+        KorvaneAppTest::TearDown();
+    }
+
+    // A shown frame on the fixture folder, its view's progress connected.
+    std::unique_ptr<CMainFrame> makeFrame(bool noExplorer = false)
+    {
+        auto frame = std::make_unique<CMainFrame>(CMainFrame::CStartOptions{CString(m_folder.c_str()), noExplorer, true});
+        EXPECT_TRUE(frame->create());
+        frame->showMainWindow();
+        frame->connectViewProgress();
+        return frame;
+    }
+    // The drives pane's tree, or null.
+    static QTreeWidget* treeWidget(CMainFrame& frame)
+    {
+        CFolderTreePane::CTreeWindow* window = frame.getTreePane().getTreeCtrl();
+        return window ? window->findChild<QTreeWidget*>() : nullptr;
+    }
+    // The text of the tree's current item (empty when none).
+    static QString treeText(CMainFrame& frame)
+    {
+        QTreeWidget* tree = treeWidget(frame);
+        return tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+    }
+    // The folder's scan has ended: it can be scanned again and its progress is gone.
+    static bool scanDone(CMainFrame& frame)
+    {
+        return frame.getView()->canRescanFolder() && !frame.getToolbarProgress()->isFolderProgressShown();
+    }
+
+    std::unique_ptr<CShellFixtureVolumes> m_volumes;
+    std::string m_folder;
 };

@@ -23,50 +23,14 @@ using namespace korvane;
 
 namespace {
 
-class FolderTreePaneTest : public KorvaneAppTest {
+class FolderTreePaneTest : public KorvaneReportsTest {
 protected:
     void SetUp() override
     {
-        KorvaneAppTest::SetUp();
-        registerKorvaneResources();
-        m_volumes = std::make_unique<CShellFixtureVolumes>(m_scratch);
-        // the fixture lies on the "Data" volume of the fixture mount table
-        m_folder = m_volumes->data() + "/Reports";
-        std::filesystem::create_directories(m_folder + "/2026/December");
-        std::filesystem::create_directories(m_folder + "/Drafts");
-        ScratchFolder::writeFile(m_folder + "/2026/December/summary.pdf", std::string(64 * 1024, 's'));
-        ScratchFolder::writeFile(m_folder + "/Drafts/notes.txt", std::string(8 * 1024, 'n'));
+        KorvaneReportsTest::SetUp();
         ScratchFolder::writeFile(m_folder + "/Drafts/outline.odt", std::string(24 * 1024, 'o'));
         ScratchFolder::writeFile(m_folder + "/Drafts/cover.png", std::string(40 * 1024, 'c'));
         ScratchFolder::writeFile(m_folder + "/index.html", std::string(2048, 'i'));
-    }
-
-    void TearDown() override
-    {
-        m_volumes.reset();
-        KorvaneAppTest::TearDown();
-    }
-
-    std::unique_ptr<CMainFrame> makeFrame(bool noExplorer)
-    {
-        auto frame = std::make_unique<CMainFrame>(
-            CMainFrame::CStartOptions{CString(m_folder.c_str()), noExplorer, true});
-        EXPECT_TRUE(frame->create());
-        frame->showMainWindow();
-        frame->connectViewProgress();
-        return frame;
-    }
-
-    static QTreeWidget* treeWidget(CMainFrame& frame)
-    {
-        CFolderTreePane::CTreeWindow* window = frame.getTreePane().getTreeCtrl();
-        return window ? window->findChild<QTreeWidget*>() : nullptr;
-    }
-
-    static QString currentText(CMainFrame& frame)
-    {
-        QTreeWidget* tree = treeWidget(frame);
-        return tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
     }
 
     static QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& name)
@@ -76,14 +40,6 @@ protected:
                 return parent->child(i);
         return nullptr;
     }
-
-    static bool scanDone(CMainFrame& frame)
-    {
-        return frame.getView()->canRescanFolder() && !frame.getToolbarProgress()->isFolderProgressShown();
-    }
-
-    std::unique_ptr<CShellFixtureVolumes> m_volumes;
-    std::string m_folder;
 };
 
 } // namespace
@@ -101,7 +57,7 @@ TEST_F(FolderTreePaneTest, TreeChoiceNavigatesTheViewOnceAndTheViewsNavigationOn
     // the tree starts on the start folder; selecting it there navigated nothing
     QTreeWidget* tree = treeWidget(*frame);
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
+    ASSERT_TRUE(waitFor([&] { return treeText(*frame) == QStringLiteral("Reports"); }));
     const unsigned atStart = view->navigationCount(); // the view host's own first navigation
     EXPECT_EQ(atStart, 1u);
     ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
@@ -113,7 +69,7 @@ TEST_F(FolderTreePaneTest, TreeChoiceNavigatesTheViewOnceAndTheViewsNavigationOn
     tree->scrollToItem(drafts);
     const QPoint at = tree->visualItemRect(drafts).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(currentText(*frame), QStringLiteral("Drafts"));
+    EXPECT_EQ(treeText(*frame), QStringLiteral("Drafts"));
     EXPECT_EQ(view->navigationCount(), atStart + 1);
     EXPECT_EQ(view->getNavigatedPath().str(), m_folder + "/Drafts");
     // the address bar follows the choice
@@ -125,7 +81,7 @@ TEST_F(FolderTreePaneTest, TreeChoiceNavigatesTheViewOnceAndTheViewsNavigationOn
     // the view goes back by itself: the tree follows, the view is not navigated again
     ASSERT_TRUE(frame->GetCommandBars()->QueryState(ID_NAVIGATE_BACK).IsEnabled());
     EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_NAVIGATE_BACK));
-    EXPECT_EQ(currentText(*frame), QStringLiteral("Reports"));
+    EXPECT_EQ(treeText(*frame), QStringLiteral("Reports"));
     EXPECT_EQ(view->navigationCount(), atStart + 1);
     ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
     EXPECT_EQ(view->navigationCount(), atStart + 1);
@@ -133,7 +89,7 @@ TEST_F(FolderTreePaneTest, TreeChoiceNavigatesTheViewOnceAndTheViewsNavigationOn
 
     // and forward again, into a folder the tree had listed but not selected
     EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_NAVIGATE_FORWARD));
-    EXPECT_EQ(currentText(*frame), QStringLiteral("Drafts"));
+    EXPECT_EQ(treeText(*frame), QStringLiteral("Drafts"));
     EXPECT_EQ(view->navigationCount(), atStart + 1);
     frame->close();
 }
@@ -165,7 +121,7 @@ TEST_F(FolderTreePaneTest, NoExplorerMakesTheTreeOnlyWhenThePaneIsFirstShownAndT
         ASSERT_NE(pane.getTreeCtrl(), nullptr);
         EXPECT_TRUE(pane.getTreeCtrl()->hasControl());
         EXPECT_TRUE(bars->QueryState(ID_TREE_PANE_SWITCH).IsChecked());
-        EXPECT_EQ(currentText(*frame), QStringLiteral("Reports"));
+        EXPECT_EQ(treeText(*frame), QStringLiteral("Reports"));
         EXPECT_EQ(frame->getView()->navigationCount(), navigations); // the start folder navigates nothing
         EXPECT_EQ(frame->getView()->getNavigatedPath().str(), m_folder + "/2026");
 
@@ -185,7 +141,7 @@ TEST_F(FolderTreePaneTest, NoExplorerMakesTheTreeOnlyWhenThePaneIsFirstShownAndT
     EXPECT_EQ(frame->getTreePane().getTreeCtrl(), nullptr);
     EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_TREE_PANE_SWITCH));
     ASSERT_NE(frame->getTreePane().getTreeCtrl(), nullptr);
-    EXPECT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
+    EXPECT_TRUE(waitFor([&] { return treeText(*frame) == QStringLiteral("Reports"); }));
     frame->close();
 }
 
@@ -227,7 +183,7 @@ TEST_F(FolderTreePaneTest, PictureOfTheTreeBesideTheViewAfterAScan)
     frame->resize(1100, 680);
     QTreeWidget* tree = treeWidget(*frame);
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(waitFor([&] { return currentText(*frame) == QStringLiteral("Reports"); }));
+    ASSERT_TRUE(waitFor([&] { return treeText(*frame) == QStringLiteral("Reports"); }));
     ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
     // a folder chosen in the tree, scanned into the view
     tree->currentItem()->setExpanded(true);

@@ -43,9 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_frame)
-            m_frame->close();
-        m_frame.reset();
+        closeFrame(m_frame);
         KorvaneAppTest::TearDown();
     }
     QToolButton* buttonOf(UINT command)

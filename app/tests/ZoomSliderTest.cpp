@@ -59,20 +59,11 @@ protected:
 
     void TearDown() override
     {
-        if (m_frame)
-            m_frame->close();
-        m_frame.reset();
+        closeFrame(m_frame);
         KorvaneAppTest::TearDown();
     }
 
-    CXTPToolBar* viewToolBar() const
-    {
-        CXTPCommandBars* bars = m_frame->GetCommandBars();
-        for (int i = 0; i < bars->GetCount(); ++i)
-            if (bars->GetAt(i)->GetBarID() == IDR_VIEW_TOOLBAR)
-                return bars->GetAt(i);
-        return nullptr;
-    }
+    CXTPToolBar* viewToolBar() const { return viewToolBarOf(*m_frame); }
 
     // The view toolbar is kept hidden by the program; the tests show it to reach the slider.
     void showViewToolBar()

@@ -2,6 +2,7 @@
 #include "ArborelPidl.h"
 
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <TextConv.h>
 #include <shell/ShellBind.h>
 #include <shell/ShellFolder.h>
@@ -119,14 +120,13 @@ bool isFrameworkUrl(const std::u16string& text)
     if (colon == std::string::npos || colon == 0 || colon > 31)
         return false;
     const std::string scheme = narrow.substr(0, colon);
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, scheme.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, scheme.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return false;
     char value[64] = {};
     DWORD type = 0;
     DWORD size = sizeof(value);
-    const LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
-    RegCloseKey(key);
+    const LONG rc = RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || size > sizeof(value) ||
         value[size - 1] != '\0')
         return false;

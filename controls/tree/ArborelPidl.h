@@ -3,7 +3,7 @@
 // names and paths are returned whole, never through fixed buffers. UI thread.
 #pragma once
 
-#include <OmnivellPidl.h>
+#include <shared/OmnivellPidl.h>
 #include <shell/ShellInterfaces.h>
 
 #include <com/Com.h>

@@ -70,15 +70,13 @@ void CArborelCtrl::applyStyles()
     }                                                                                                              \
     HRESULT CArborelCtrl::put_##name(VARIANT_BOOL value) noexcept                                                  \
     {                                                                                                              \
-        try {                                                                                                      \
+        return KvComCall([&]() -> HRESULT {                                                                        \
             m_options.name = value ? TRUE : FALSE;                                                                 \
             m_settings.showNonFSObjects = m_options.ShowNonFSObjects != 0;                                         \
             m_settings.forceExpansion = m_options.ExpandForce != 0;                                                \
             applyStyles();                                                                                         \
             return S_OK;                                                                                           \
-        } catch (...) {                                                                                            \
-            return E_UNEXPECTED;                                                                                   \
-        }                                                                                                          \
+        });                                                                                                        \
     }
 KV_ARBOREL_BOOL_PROPERTIES(KV_ARBOREL_DEFINE)
 #undef KV_ARBOREL_DEFINE
@@ -111,7 +109,7 @@ HRESULT CArborelCtrl::get_RootPidl(BSTR* value) noexcept
 
 HRESULT CArborelCtrl::put_RootPidl(BSTR value) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         m_isModified = true;
         if (SysStringByteLen(value) == 0) {
             m_settings.customRoot.reset();
@@ -123,35 +121,29 @@ HRESULT CArborelCtrl::put_RootPidl(BSTR value) noexcept
             return E_INVALIDARG;
         m_settings.customRoot = std::move(root);
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::get_RootFolder(BSTR* value) noexcept
 {
     if (!value)
         return E_POINTER;
-    try {
+    return KvComCall([&]() -> HRESULT {
         const auto path = m_settings.customRoot ? KvPathFromPidl(m_settings.customRoot.get()) : std::nullopt;
         *value = KvBstrFromUtf8(path ? *path : std::string());
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::put_RootFolder(BSTR value) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         m_isModified = true;
         CPidlHolder root = pidlFromDisplayName(KvBstrToUtf8(value));
         if (root)
             m_settings.customRoot = std::move(root);
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::get_RootObject(LONG* value) noexcept
@@ -201,7 +193,7 @@ HRESULT CArborelCtrl::BrowsePidl(BSTR pidlRow, VARIANT_BOOL* result) noexcept
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    try {
+    return KvComCall([&]() -> HRESULT {
         if (SysStringByteLen(pidlRow) == 0)
             return S_OK;
         const CPidlHolder list = pidlFromBytes(pidlRow);
@@ -213,9 +205,7 @@ HRESULT CArborelCtrl::BrowsePidl(BSTR pidlRow, VARIANT_BOOL* result) noexcept
         view->selectPidl(list.get());
         *result = VARIANT_TRUE; // whether or not an item was found
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::BrowseFolder(BSTR folder, VARIANT_BOOL* result) noexcept
@@ -223,7 +213,7 @@ HRESULT CArborelCtrl::BrowseFolder(BSTR folder, VARIANT_BOOL* result) noexcept
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    try {
+    return KvComCall([&]() -> HRESULT {
         CTreeViewNobra* view = tree();
         if (!view)
             return S_OK;
@@ -248,9 +238,7 @@ HRESULT CArborelCtrl::BrowseFolder(BSTR folder, VARIANT_BOOL* result) noexcept
         }
         *result = asBool(view->selectPath(KvBstrToUtf8(text)));
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::GetSelectedPidl(BSTR* pidlRow) noexcept
@@ -273,7 +261,7 @@ HRESULT CArborelCtrl::GetSelectedFolder(BSTR* folder) noexcept
     if (!folder)
         return E_POINTER;
     *folder = nullptr;
-    try {
+    return KvComCall([&]() -> HRESULT {
         CTreeViewNobra* view = tree();
         if (!view || !view->selectedItem())
             return S_OK;
@@ -282,19 +270,15 @@ HRESULT CArborelCtrl::GetSelectedFolder(BSTR* folder) noexcept
         if (const auto path = KvPathFromPidl(list.get()))
             *folder = KvBstrFromUtf8(*path);
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::SetCustomRootCaption(BSTR caption) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         m_settings.rootCaption = caption ? std::u16string(caption, SysStringLen(caption)) : std::u16string();
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::InvokeCommand(LONG cmdID, VARIANT_BOOL* result) noexcept
@@ -302,13 +286,11 @@ HRESULT CArborelCtrl::InvokeCommand(LONG cmdID, VARIANT_BOOL* result) noexcept
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    try {
+    return KvComCall([&]() -> HRESULT {
         if (m_container)
             *result = asBool(m_container->commands().run(cmdID)); // the command's own outcome
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::FillTreeView(VARIANT_BOOL* result) noexcept
@@ -316,16 +298,14 @@ HRESULT CArborelCtrl::FillTreeView(VARIANT_BOOL* result) noexcept
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    try {
+    return KvComCall([&]() -> HRESULT {
         CTreeViewNobra* view = tree();
         if (!view)
             return S_OK;
         view->fillRoot();
         *result = VARIANT_TRUE;
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::GetSelectedVFInfo(BSTR*, BSTR*, BSTR*, VARIANT_BOOL* result) noexcept
@@ -342,7 +322,7 @@ HRESULT CArborelCtrl::CreateControlWindow(HWND parent, HWND* window) noexcept
     if (!window)
         return E_POINTER;
     *window = 0;
-    try {
+    return KvComCall([&]() -> HRESULT {
         if (m_container) {
             *window = CHandleTable::instance().windowHandle(m_container);
             return S_OK;
@@ -354,21 +334,17 @@ HRESULT CArborelCtrl::CreateControlWindow(HWND parent, HWND* window) noexcept
         applyStockLook();
         *window = CHandleTable::instance().windowHandle(m_container);
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::DestroyControlWindow() noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         if (!m_container)
             return S_FALSE;
         delete m_container.data();
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::GetControlWindow(HWND* window) noexcept

@@ -75,14 +75,12 @@ HRESULT CArborelCtrl::put_Appearance(SHORT value) noexcept
 {
     if (value != 0 && value != 1)
         return kInvalidPropertyValue;
-    try {
+    return KvComCall([&]() -> HRESULT {
         m_appearance = value;
         m_isModified = true;
         applyStockLook();
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::get_BorderStyle(SHORT* value) noexcept
@@ -97,14 +95,12 @@ HRESULT CArborelCtrl::put_BorderStyle(SHORT value) noexcept
 {
     if (value != 0 && value != 1)
         return kInvalidPropertyValue;
-    try {
+    return KvComCall([&]() -> HRESULT {
         m_borderStyle = value;
         m_isModified = true;
         applyStockLook();
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::get_Enabled(VARIANT_BOOL* value) noexcept
@@ -117,14 +113,12 @@ HRESULT CArborelCtrl::get_Enabled(VARIANT_BOOL* value) noexcept
 
 HRESULT CArborelCtrl::put_Enabled(VARIANT_BOOL value) noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         m_isEnabled = value != VARIANT_FALSE;
         m_isModified = true;
         applyStockLook();
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 void CArborelCtrl::applyStockLook()
@@ -159,7 +153,7 @@ HRESULT CArborelCtrl::GetClassID(CLSID* clsid) noexcept
 
 HRESULT CArborelCtrl::InitNew() noexcept
 {
-    try {
+    return KvComCall([&]() -> HRESULT {
         resetOptions();
         m_appearance = 0;
         m_borderStyle = 0;
@@ -170,16 +164,14 @@ HRESULT CArborelCtrl::InitNew() noexcept
         applyStockLook();
         m_isModified = false;
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::Load(IPropertyBag* bag, IErrorLog* log) noexcept
 {
     if (!bag)
         return E_POINTER;
-    try {
+    return KvComCall([&]() -> HRESULT {
         // everything is read before anything changes; the version comes first, as it is
         // written, and every version so far stores the same names
         readValue(bag, u"_Version", VT_I4, log);
@@ -204,16 +196,14 @@ HRESULT CArborelCtrl::Load(IPropertyBag* bag, IErrorLog* log) noexcept
         applyStockLook();
         m_isModified = false;
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) noexcept
 {
     if (!bag)
         return E_POINTER;
-    try {
+    return KvComCall([&]() -> HRESULT {
         HRESULT hr = writeValue(bag, u"_Version", CComVariant(long(kPersistVersion)));
         if (SUCCEEDED(hr)) {
             CComVariant appearance;
@@ -240,9 +230,7 @@ HRESULT CArborelCtrl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) noexcept
         if (clearDirty)
             m_isModified = false;
         return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 HRESULT CArborelCtrl::GetPages(CAUUID* pages) noexcept

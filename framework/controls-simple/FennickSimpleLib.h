@@ -390,3 +390,4 @@ KV_BEGIN_DISPATCH_TABLE(IDToolTip)
     KV_DISP_PROPGET(52, "Title", get_Title)
     KV_DISP_PROPPUT(52, "Title", put_Title)
 KV_END_DISPATCH_TABLE()
+

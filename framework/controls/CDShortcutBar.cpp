@@ -186,9 +186,9 @@ CShortcutBarItem* CDShortcutBar::_makeShortcut(const CComVariant& image, const C
     if (picture) {
         const int iconId = m_images->count();
         kitItem->SetIconId(iconId);
-        LONG_PTR iconHandle = 0; // an icon handle the caller destroys
-        HICON icon = picture->get_Icon(&iconHandle) == S_OK ? reinterpret_cast<HICON>(iconHandle) : nullptr;
-        if (icon) {
+        LONG_PTR iconHandle = 0;
+        if (picture->get_Icon(&iconHandle) == S_OK && iconHandle) {
+            HICON icon = reinterpret_cast<HICON>(iconHandle);
             m_images->setIcon(UINT(iconId), KvIconOf(icon));
             DestroyIcon(icon);
         }

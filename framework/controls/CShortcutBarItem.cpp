@@ -126,9 +126,9 @@ void CShortcutBarItem::_addSubItem(const CComBSTR& text, const VARIANT* image, L
         if (KvFennick::loadImageControl(*image, m_engine, &picture, 16, 16) == S_OK && picture) {
             object->setImage(picture);
             LONG width = 0, height = 0;
-            LONG_PTR iconHandle = 0; // an icon handle this item destroys
-            if (picture->get_Icon(&iconHandle) == S_OK)
-                icon = reinterpret_cast<HICON>(iconHandle);
+            LONG_PTR iconHandle = 0;
+            picture->get_Icon(&iconHandle);
+            icon = reinterpret_cast<HICON>(iconHandle);
             picture->get_ImageWidth(&width);
             picture->get_ImageHeight(&height);
             folder->ensureImageList(int(width), int(height));

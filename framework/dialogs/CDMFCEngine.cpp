@@ -14,6 +14,7 @@
 #include <MessageBoxService.h>
 #include <PathRules.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <TextConv.h>
 #include <com/Enumerators.h>
 #include <framework/loader/IObjectLoader.h>
@@ -48,16 +49,15 @@ std::string s_slashes(std::string text)
 CDMFCEngine::CDMFCEngine()
 {
     // the user's interface language names the translation folder
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", 0, KEY_READ, key.out()) == ERROR_SUCCESS) {
         char value[256] = {};
         DWORD size = sizeof(value) - 1;
         DWORD type = 0;
-        if (RegQueryValueExA(key, "Language", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) ==
+        if (RegQueryValueExA(key.get(), "Language", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ && value[0])
             m_language = utf8ToUtf16(std::string(value));
-        RegCloseKey(key);
     }
     CComBSTR folder;
     const CComBSTR logs(u"Logs"); // the folder helpers take the sub-folder as a BSTR

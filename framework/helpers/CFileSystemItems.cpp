@@ -9,6 +9,7 @@
 #include <AtomicFile.h>
 #include <PathRules.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <Volumes.h>
 #include <Win32Error.h>
 #include <shared/OmnivellDiagnostics.h>
@@ -350,17 +351,17 @@ HRESULT CFileSystem::GetFolder(BSTR path, IXFolder** folder) noexcept
 
 HRESULT CFileSystem::_recordPendingOperation(const std::string& source, const std::string& destination)
 {
-    HKEY key = nullptr;
+    CRegistryKey key;
     LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+                              KEY_READ | KEY_WRITE, nullptr, key.out(), nullptr);
     if (rc != ERROR_SUCCESS)
         return ReportWin32Error(DWORD(rc));
     std::string list;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, kPendingValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ &&
+    if (RegQueryValueExA(key.get(), kPendingValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ &&
         size > 1) {
         list.resize(size);
-        if (RegQueryValueExA(key, kPendingValue, nullptr, &type, reinterpret_cast<LPBYTE>(list.data()), &size) !=
+        if (RegQueryValueExA(key.get(), kPendingValue, nullptr, &type, reinterpret_cast<LPBYTE>(list.data()), &size) !=
             ERROR_SUCCESS)
             list.clear();
         list.resize(size);
@@ -375,8 +376,7 @@ HRESULT CFileSystem::_recordPendingOperation(const std::string& source, const st
     list += destination;
     list += '\0';
     list += '\0';
-    rc = RegSetValueExA(key, kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()), DWORD(list.size()));
-    RegCloseKey(key);
+    rc = RegSetValueExA(key.get(), kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()), DWORD(list.size()));
     return rc == ERROR_SUCCESS ? S_OK : ReportWin32Error(DWORD(rc));
 }
 

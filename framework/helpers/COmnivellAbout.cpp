@@ -12,6 +12,7 @@
 #include <KnownFolders.h>
 #include <PathRules.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <TextConv.h>
 
 #include <QApplication>
@@ -21,14 +22,13 @@ namespace {
 
 std::string registryText(HKEY root, const char* subKey, const char* name)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    CRegistryKey key;
+    if (RegOpenKeyExA(root, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return {};
     char buffer[256] = {};
     DWORD size = sizeof buffer - 1;
     DWORD type = 0;
-    const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
-    RegCloseKey(key);
+    const LONG result = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
     if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return {};
     return std::string(buffer, ::strnlen(buffer, size));

@@ -35,6 +35,7 @@
 #include <KnownFolders.h>
 #include <PathRules.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <TextConv.h>
 #include <Win32Error.h>
 #include <shared/OmnivellDiagnostics.h>
@@ -230,10 +231,8 @@ HRESULT CShellService::RegisterClassImplCategory(BSTR clsid, BSTR catid, VARIANT
             if (result == ERROR_FILE_NOT_FOUND)
                 result = ERROR_SUCCESS; // not registered: nothing to remove
         } else {
-            HKEY created = nullptr;
-            result = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr);
-            if (created)
-                RegCloseKey(created);
+            CRegistryKey created;
+            result = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, created.out(), nullptr);
         }
         return result == ERROR_SUCCESS ? S_OK : ReportWin32Error(DWORD(result));
     });

@@ -4,6 +4,7 @@
 #include "ComObject.h"
 
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <TextConv.h>
 
 #include <dlfcn.h>
@@ -49,21 +50,20 @@ Runtime& s_runtime()
 // The default (or named) string value of HKCR\<subKey>.
 std::optional<std::string> s_readClassesString(const std::string& subKey, const char* valueName = nullptr)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != LONG(ERROR_SUCCESS))
+    CRegistryKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.out()) != LONG(ERROR_SUCCESS))
         return std::nullopt;
     DWORD type = 0, size = 0;
     std::optional<std::string> text;
-    if (RegQueryValueExA(key, valueName, nullptr, &type, nullptr, &size) == LONG(ERROR_SUCCESS) &&
+    if (RegQueryValueExA(key.get(), valueName, nullptr, &type, nullptr, &size) == LONG(ERROR_SUCCESS) &&
         (type == REG_SZ || type == REG_EXPAND_SZ)) {
         std::string data(size, '\0');
-        if (RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) ==
+        if (RegQueryValueExA(key.get(), valueName, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) ==
             LONG(ERROR_SUCCESS)) {
             data.resize(std::strlen(data.c_str()));
             text = std::move(data);
         }
     }
-    RegCloseKey(key);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "ComServer.h"
 
 #include <Registry.h>
+#include <RegistryKey.h>
 
 #include <dlfcn.h>
 
@@ -49,21 +50,19 @@ public:
 
 bool s_setString(HKEY root, const std::string& subKey, const char* valueName, const std::string& value)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != LONG(ERROR_SUCCESS))
+    CRegistryKey key;
+    if (RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(), nullptr) != LONG(ERROR_SUCCESS))
         return false;
-    const LONG result = RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    const LONG result = RegSetValueExA(key.get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                        DWORD(value.size() + 1));
-    RegCloseKey(key);
     return result == LONG(ERROR_SUCCESS);
 }
 
 bool s_createKey(HKEY root, const std::string& subKey)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != LONG(ERROR_SUCCESS))
+    CRegistryKey key;
+    if (RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(), nullptr) != LONG(ERROR_SUCCESS))
         return false;
-    RegCloseKey(key);
     return true;
 }
 

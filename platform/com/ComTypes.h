@@ -239,14 +239,36 @@ protected:
 // C++ exception never leaves a method reached through a vtable, it answers
 // E_OUTOFMEMORY (std::bad_alloc) or E_UNEXPECTED instead. Use with a noexcept
 // method: `HRESULT Foo(BSTR* out) noexcept override { return KvComCall([&]() -> HRESULT { ... }); }`.
+// A body that returns nothing answers S_OK when it ends.
 template <class Body>
 HRESULT KvComCall(Body&& body) noexcept
 {
     try {
-        return body();
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            return S_OK;
+        } else {
+            return body();
+        }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
         return E_UNEXPECTED;
     }
+}
+
+// The body of a getter: E_POINTER for a null out-pointer; otherwise the value
+// is cleared first (a failed call leaves no stale value to release), then set
+// to what the body returns, inside KvComCall:
+// `HRESULT get_Name(BSTR* out) noexcept override { return KvComGet(out, [&] { return SysAllocString(...); }); }`.
+template <class T, class Body>
+HRESULT KvComGet(T* out, Body&& body) noexcept
+{
+    if (!out)
+        return E_POINTER;
+    *out = T{};
+    return KvComCall([&]() -> HRESULT {
+        *out = body();
+        return S_OK;
+    });
 }

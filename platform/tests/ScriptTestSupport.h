@@ -1,10 +1,11 @@
-// ScriptTestSupport: what the script engine tests share: a recording script
-// site, a probe object with methods, properties, failures, a collection and
-// arrays (counting its live instances), and an event source whose handlers'
-// results the firing code reads. Test-only.
+// ScriptTestSupport: what the script engine tests share: the recording script
+// site (ScriptTestSite.h), a probe object with methods, properties, failures,
+// a collection and arrays (counting its live instances), and an event source
+// whose handlers' results the firing code reads. Test-only.
 #pragma once
 
 #include "ScratchFolder.h"
+#include "ScriptTestSite.h"
 
 #include <com/ComObject.h>
 #include <com/ComRuntime.h>
@@ -20,102 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct RecordedError {
-    std::u16string description;
-    std::u16string source;
-    SCODE scode = 0;
-    DWORD context = 0;
-    ULONG line = 0;
-    LONG column = 0;
-    std::u16string lineText;
-};
-
-class CTestSite final : public IActiveScriptSite {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IActiveScriptSite)
-            return E_NOINTERFACE;
-        *object = static_cast<IActiveScriptSite*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    HRESULT GetLCID(LCID*) override { return E_NOTIMPL; }
-    HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo) override
-    {
-        if (typeInfo)
-            *typeInfo = nullptr;
-        if (item)
-            *item = nullptr;
-        if (throwInItemInfo)
-            throw std::runtime_error("a site that breaks the COM rule in GetItemInfo");
-        const auto it = items.find(name);
-        if (it == items.end())
-            return TYPE_E_ELEMENTNOTFOUND;
-        if (mask & SCRIPTINFO_IUNKNOWN)
-            return it->second->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(item));
-        return S_OK;
-    }
-    HRESULT GetDocVersionString(BSTR*) override { return E_NOTIMPL; }
-    HRESULT OnScriptTerminate(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
-    HRESULT OnStateChange(SCRIPTSTATE state) override
-    {
-        states.push_back(state);
-        return S_OK;
-    }
-    HRESULT OnScriptError(IActiveScriptError* error) override
-    {
-        RecordedError r;
-        EXCEPINFO info{};
-        error->GetExceptionInfo(&info);
-        r.description.assign(KvBstrView(info.bstrDescription));
-        r.source.assign(KvBstrView(info.bstrSource));
-        r.scode = info.scode;
-        KvClearExcepInfo(&info);
-        error->GetSourcePosition(&r.context, &r.line, &r.column);
-        BSTR text = nullptr;
-        if (SUCCEEDED(error->GetSourceLineText(&text)))
-            r.lineText.assign(KvBstrView(text));
-        SysFreeString(text);
-        errors.push_back(r);
-        return S_OK;
-    }
-    HRESULT OnEnterScript() override
-    {
-        ++entered;
-        if (throwInEnter)
-            throw std::runtime_error("a site that breaks the COM rule in OnEnterScript");
-        return S_OK;
-    }
-    HRESULT OnLeaveScript() override
-    {
-        ++left;
-        return S_OK;
-    }
-
-    std::map<std::u16string, CComPtr<IUnknown>> items;
-    std::vector<RecordedError> errors;
-    std::vector<SCRIPTSTATE> states;
-    int entered = 0;
-    int left = 0;
-    bool throwInEnter = false;    // break the COM rule on purpose: a C++ exception
-    bool throwInItemInfo = false;
-
-private:
-    ULONG m_refs = 0;
-};
 
 // ---- the probe: a dual interface served from its member table
 KV_DEFINE_IID(ITestProbe, "5D2E8A41-7C3B-4F19-A6E0-9B1C4D7E2F31")

@@ -9,6 +9,7 @@
 #include <script/ActiveScript.h>
 
 #include <fuzz/FuzzSupport.h>
+#include <platform/tests/ScriptTestSite.h>
 
 #include <cstdint>
 #include <map>
@@ -32,61 +33,6 @@ KV_BEGIN_DISPATCH_TABLE(IFuzzHost)
 KV_END_DISPATCH_TABLE()
 
 namespace {
-
-class CFuzzSite final : public IActiveScriptSite {
-public:
-    explicit CFuzzSite(IUnknown* host) : m_host(host) {}
-    HRESULT QueryInterface(REFIID riid, void** object) noexcept override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IActiveScriptSite)
-            return E_NOINTERFACE;
-        *object = static_cast<IActiveScriptSite*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() noexcept override { return ++m_refs; }
-    ULONG Release() noexcept override { return --m_refs; } // lives on the caller's stack
-    HRESULT GetLCID(LCID*) noexcept override { return E_NOTIMPL; }
-    HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo) noexcept override
-    {
-        if (typeInfo)
-            *typeInfo = nullptr;
-        if (item)
-            *item = nullptr;
-        if (std::u16string_view(name) != u"host")
-            return TYPE_E_ELEMENTNOTFOUND;
-        if (mask & SCRIPTINFO_IUNKNOWN)
-            return m_host->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(item));
-        return S_OK;
-    }
-    HRESULT GetDocVersionString(BSTR*) noexcept override { return E_NOTIMPL; }
-    HRESULT OnScriptTerminate(const VARIANT*, const EXCEPINFO*) noexcept override { return S_OK; }
-    HRESULT OnStateChange(SCRIPTSTATE) noexcept override { return S_OK; }
-    HRESULT OnScriptError(IActiveScriptError* error) noexcept override
-    {
-        EXCEPINFO info{};
-        error->GetExceptionInfo(&info);
-        KvClearExcepInfo(&info);
-        DWORD context = 0;
-        ULONG line = 0;
-        LONG column = 0;
-        error->GetSourcePosition(&context, &line, &column);
-        BSTR text = nullptr;
-        if (SUCCEEDED(error->GetSourceLineText(&text)))
-            SysFreeString(text);
-        return S_OK;
-    }
-    HRESULT OnEnterScript() noexcept override { return S_OK; }
-    HRESULT OnLeaveScript() noexcept override { return S_OK; }
-    ULONG refs() const { return m_refs; }
-
-private:
-    IUnknown* m_host;
-    ULONG m_refs = 0;
-};
 
 class CFuzzHost : public CComObjectRoot, public CComCoClass<CFuzzHost>, public IDispatchImpl<IFuzzHost> {
 public:
@@ -118,13 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (FAILED(CComObject<CFuzzHost>::CreateInstance(&host)))
         std::abort();
     CComPtr<IUnknown> hostRef(host->GetUnknown());
-    CFuzzSite site(hostRef);
+    CComPtr<CTestSite> site(new CTestSite());
+    site->items[u"host"] = hostRef;
     {
         CComPtr<IActiveScript> engine;
         if (FAILED(KvCreateJScriptEngine(IID_IActiveScript, reinterpret_cast<void**>(&engine))))
             std::abort();
         CComPtr<IActiveScriptParse> parse;
-        if (FAILED(engine->SetScriptSite(&site)) || FAILED(engine.QueryInterface(&parse)) || FAILED(parse->InitNew()) ||
+        if (FAILED(engine->SetScriptSite(site)) || FAILED(engine.QueryInterface(&parse)) || FAILED(parse->InitNew()) ||
             FAILED(engine->AddNamedItem(u"host", SCRIPTITEM_ISVISIBLE)))
             std::abort();
         EXCEPINFO info{};
@@ -134,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parse.Release();
         engine->Close();
     }
-    if (site.refs() != 0)
-        std::abort(); // a closed engine holds nothing of its host
+    if (site->refs() != 1)
+        std::abort(); // a closed engine holds nothing of its host (the one reference is ours)
     return 0;
 }

@@ -2,7 +2,7 @@
 // through folder descriptors opened without links, and the value rewritten.
 #include "PendingRenameRun.h"
 
-#include "CRegKey.h"
+#include <RegistryKey.h>
 #include "InstallLog.h"
 #include "PendingRenameValue.h"
 
@@ -175,7 +175,7 @@ void rewriteValue(HKEY key, const std::vector<Operation>& kept)
 RunReport carryOut()
 {
     RunReport report;
-    CRegKey key;
+    CRegistryKey key;
     const LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ | KEY_SET_VALUE, key.out());
     if (rc == ERROR_FILE_NOT_FOUND)
         return report; // nothing pending

@@ -15,6 +15,7 @@
 
 #include <MessageBoxService.h>
 #include <Registry.h>
+#include <RegistryKey.h>
 #include <Spawn.h>
 #include <SystemTools.h>
 #include <SystemVersions.h>
@@ -228,16 +229,15 @@ bool COrsoloPlugin::_storeUserLanguage() const
     std::string language = variable(installer_vars::kLanguage);
     if (language.empty())
         language = "English"; // what the program reads for a missing value
-    HKEY key = nullptr;
+    CRegistryKey key;
     const LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velmora\\Korvane", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                    KEY_WRITE, nullptr, &key, nullptr);
+                                    KEY_WRITE, nullptr, key.out(), nullptr);
     if (rc != ERROR_SUCCESS) {
         install_log::write("FAILED to create product key in current user: 0x%08x", unsigned(rc));
         return false;
     }
-    const LONG set = RegSetValueExA(key, "language", 0, REG_SZ, reinterpret_cast<const BYTE*>(language.c_str()),
+    const LONG set = RegSetValueExA(key.get(), "language", 0, REG_SZ, reinterpret_cast<const BYTE*>(language.c_str()),
                                     DWORD(language.size() + 1));
-    RegCloseKey(key);
     if (set != ERROR_SUCCESS) {
         install_log::write("FAILED to store the language: 0x%08x", unsigned(set));
         return false;

@@ -1,7 +1,7 @@
 // CPendingRenames: reading the value and walking its strings.
 #include "CPendingRenames.h"
 
-#include <common/CRegKey.h>
+#include <RegistryKey.h>
 #include <common/InstallLog.h>
 #include <common/PendingRenameValue.h>
 
@@ -39,7 +39,7 @@ CPendingRenames::Verdict CPendingRenames::check(const std::string& folder)
 {
     install_log::write("Checking pending rename operations");
     install_log::write("Opening HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager...");
-    CRegKey key;
+    CRegistryKey key;
     LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, pending_renames::kSessionManagerKey, 0, KEY_READ, key.out());
     if (rc != ERROR_SUCCESS) {
         install_log::writeFailure(DWORD(rc));

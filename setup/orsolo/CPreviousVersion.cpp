@@ -5,7 +5,7 @@
 #include "CProductFolder.h"
 #include "ChildWait.h"
 
-#include <common/CRegKey.h>
+#include <RegistryKey.h>
 #include <common/InstallLog.h>
 
 #include <MessageBoxService.h>
@@ -51,7 +51,7 @@ void warnBox(const char* caption, const char* text) { KvMessageBox(text, caption
 bool CPreviousVersion::removePrevious()
 {
     install_log::write("Checking HKLM\\SOFTWARE\\...");
-    CRegKey key;
+    CRegistryKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return true;
     install_log::write("Checking Uninstaller key...");
@@ -74,7 +74,7 @@ bool CPreviousVersion::patchPreviousUninstaller()
     install_log::write("Get Uninstaller key value...");
     std::optional<std::string> uninstaller;
     {
-        CRegKey key;
+        CRegistryKey key;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.out()) == ERROR_SUCCESS)
             uninstaller = readString(key.get(), "Uninstaller");
     }
@@ -83,7 +83,7 @@ bool CPreviousVersion::patchPreviousUninstaller()
         switch (runPreviousUninstaller(*uninstaller)) {
         case RunOutcome::Ran: {
             // gone only when the old uninstaller removed its own value
-            CRegKey key;
+            CRegistryKey key;
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
                 return true;
             return !readString(key.get(), "Uninstaller").has_value();
@@ -102,7 +102,7 @@ bool CPreviousVersion::patchPreviousUninstaller()
 
     std::optional<std::string> directory;
     {
-        CRegKey key;
+        CRegistryKey key;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.out()) == ERROR_SUCCESS)
             directory = readString(key.get(), "Directory");
     }
@@ -115,7 +115,7 @@ bool CPreviousVersion::patchPreviousUninstaller()
             install_log::write("result: 0x%08x", unsigned(result.error));
     }
     install_log::write("silent remove registry keys: Uninstaller, Directory...");
-    CRegKey key;
+    CRegistryKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ | KEY_WRITE, key.out()) == ERROR_SUCCESS) {
         install_log::write("Delete Uninstaller: 0x%08x", unsigned(RegDeleteValueA(key.get(), "Uninstaller")));
         install_log::write("Delete Directory: 0x%08x", unsigned(RegDeleteValueA(key.get(), "Directory")));

@@ -23,17 +23,6 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace {
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "HelpersTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* s_app = new QApplication(argc, argv); // the tests' one application, kept to the end
-    (void)s_app;
-}
-
 // Runs `withBox` on the about box once it is up (from inside its modal loop).
 // The box of Helpers.so is found by its object name: its class is that module's own.
 void whenTheBoxIsUp(std::function<void(QWidget*)> withBox, int triesLeft = 200)

@@ -11,8 +11,23 @@
 #include <framework/testing/KvFrameworkTestEnv.h>
 #include <framework/testing/KvTestScriptHost.h>
 
+#include <QApplication>
+
 #include <string>
 #include <vector>
+
+// The tests' one application (for the widget tests), made on first use and
+// kept to the end of the process.
+inline void ensureApplication()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "HelpersTests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* s_app = new QApplication(argc, argv); // the tests' one application, kept to the end
+    (void)s_app;
+}
 
 class HelpersTest : public KvFrameworkTest {
 protected:

@@ -15,17 +15,6 @@
 
 namespace {
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "HelpersTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* s_app = new QApplication(argc, argv); // the tests' one application, kept to the end
-    (void)s_app;
-}
-
 // Runs `withDialog` on the file dialog once it is up, from inside its modal loop.
 void whenTheDialogIsUp(std::function<void(QFileDialog*)> withDialog)
 {

@@ -29,17 +29,6 @@
 
 namespace {
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "HelpersTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* s_app = new QApplication(argc, argv); // the tests' one application, kept to the end
-    (void)s_app;
-}
-
 std::string text(const CComBSTR& value) { return KvBstrToUtf8(value); }
 
 class ShellService : public HelpersTest {
