@@ -20,6 +20,7 @@
 
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QToolButton>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -257,5 +258,37 @@ TEST_F(MainFrameTest, AboutCommandShowsTheFrameworksAboutBox)
     whenUp(500);
     EXPECT_TRUE(frame->GetCommandBars()->Execute(ID_APP_ABOUT));
     EXPECT_TRUE(seen);
+    frame->close();
+}
+
+TEST_F(MainFrameTest, AHoveredButtonsDescriptionGivesWayToTheIdleTextWhenThePointerLeaves)
+{
+    auto frame = makeFrame();
+    ASSERT_TRUE(waitForScan(*frame));
+    frame->resize(1000, 650);
+    // a running all-drives scan: the idle text is the analysis-in-progress text
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_R8;
+    value.dblVal = 0.4;
+    frame->getView()->onControlEvent(6, &value, 1);
+    QStatusBar* bar = frame->statusBar();
+    QLabel* idle = bar->findChild<QLabel*>();
+    ASSERT_NE(idle, nullptr);
+    ASSERT_EQ(idle->text(), QStringLiteral("Analysis in progress..."));
+
+    QToolButton* back = nullptr;
+    for (QToolButton* button : frame->findChildren<QToolButton*>())
+        if (button->isVisible() && button->defaultAction() &&
+            button->defaultAction()->statusTip() == QStringLiteral("Goes back to the previous folder"))
+            back = button;
+    ASSERT_NE(back, nullptr);
+    QTest::mouseMove(back);
+    ASSERT_TRUE(waitFor([&] { return bar->currentMessage() == QStringLiteral("Goes back to the previous folder"); }));
+    EXPECT_FALSE(idle->isVisible()) << "the description stands in the idle text's place";
+    QTest::mouseMove(frame->centralWidget(), frame->centralWidget()->rect().center());
+    EXPECT_TRUE(waitFor([&] { return bar->currentMessage().isEmpty() && idle->isVisible(); }));
+    EXPECT_EQ(idle->text(), QStringLiteral("Analysis in progress..."));
+    frame->getView()->onControlEvent(8, nullptr, 0);
     frame->close();
 }

@@ -372,15 +372,7 @@ HRESULT CDComboBox::get_SelectedItem(IDispatch** out) noexcept
     });
 }
 
-HRESULT CDComboBox::get_Items(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_items)
-        return S_FALSE;
-    return m_items.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CDComboBox::get_Items(IDispatch** out) noexcept { return m_items.GetDispatch(out); }
 
 HRESULT CDComboBox::get_Sort(VARIANT_BOOL* out) noexcept { return s_bool(out, m_sort); }
 

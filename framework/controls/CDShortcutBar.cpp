@@ -417,15 +417,7 @@ HRESULT CDShortcutBar::OnSelectChanging(LONG nIndex, VARIANT_BOOL* allow) noexce
     });
 }
 
-HRESULT CDShortcutBar::get_Items(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_items)
-        return S_FALSE;
-    return m_items.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CDShortcutBar::get_Items(IDispatch** out) noexcept { return m_items.GetDispatch(out); }
 
 HRESULT CDShortcutBar::get_ItemHeight(LONG* out) noexcept { return s_value(out, LONG(m_itemHeight)); }
 

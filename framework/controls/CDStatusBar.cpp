@@ -86,15 +86,7 @@ HRESULT CDStatusBar::CleanUp() noexcept
     return hr;
 }
 
-HRESULT CDStatusBar::get_Items(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_items)
-        return S_FALSE;
-    return m_items.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CDStatusBar::get_Items(IDispatch** out) noexcept { return m_items.GetDispatch(out); }
 
 void CDStatusBar::OnAddItem(const std::vector<CComVariant>&, VARIANT*) {}
 void CDStatusBar::OnInsert(LONG, const std::vector<CComVariant>&, VARIANT*) {}

@@ -62,6 +62,16 @@ LONG CItemsConnection::Count() const
     return count;
 }
 
+HRESULT CItemsConnection::GetDispatch(IDispatch** out) const
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!m_items)
+        return S_FALSE;
+    return m_items->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
+}
+
 void CItemsConnection::itemsAdd(const VARIANT& params, VARIANT* item)
 {
     if (m_owner)

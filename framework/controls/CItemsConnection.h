@@ -60,6 +60,8 @@ public:
         return typed;
     }
     LONG Count() const;
+    // The collection for scripts (an Items property): S_FALSE and null when there is none.
+    HRESULT GetDispatch(IDispatch** out) const;
 
 private:
     // ---- KvControlItemsOwner: the events, their arguments put in script order

@@ -16,6 +16,7 @@
 #include <Registry.h>
 #include <RegistryKey.h>
 #include <TextConv.h>
+#include <com/ComRuntime.h>
 #include <com/Enumerators.h>
 #include <framework/loader/IObjectLoader.h>
 #include <framework/vocabra/IVocabra.h>
@@ -67,6 +68,33 @@ CDMFCEngine::CDMFCEngine()
 
 CDMFCEngine::~CDMFCEngine() = default;
 
+namespace {
+
+bool s_isFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string CDMFCEngine::controlsFolder()
+{
+    // Beside the code of the engine when that is the installed library; an
+    // engine compiled into a program of its own (kvdialog, the tests) uses the
+    // folder of the registered engine library, where the control libraries
+    // install their descriptors.
+    const std::string own = libraryFolderOf(reinterpret_cast<const void*>(&s_slashes));
+    if (!own.empty() && s_isFolder(own + "/Controls"))
+        return own + "/Controls/";
+    if (const std::optional<std::string> server = KvComServerPath(CLSID_DMFCEngine); server && !server->empty()) {
+        const std::string registered = PathRules::containingFolder(*server);
+        if (!registered.empty() && s_isFolder(registered + "/Controls"))
+            return registered + "/Controls/";
+    }
+    return own.empty() ? std::string() : own + "/Controls/";
+}
+
 HRESULT CDMFCEngine::FinalConstruct()
 {
     return KvComCall([&]() -> HRESULT {
@@ -83,9 +111,9 @@ HRESULT CDMFCEngine::FinalConstruct()
         if (FAILED(hr))
             return hr;
         // the registry of the controls the descriptors beside this library name
-        const std::string own = libraryFolderOf(reinterpret_cast<const void*>(&s_slashes));
-        if (!own.empty())
-            _scanControlFolder(own + "/Controls/");
+        const std::string folder = controlsFolder();
+        if (!folder.empty())
+            _scanControlFolder(folder);
         m_objectLoader.CoCreateInstance(CLSID_ObjectLoader); // absent: no string tables, no registered controls
         return S_OK;
     });

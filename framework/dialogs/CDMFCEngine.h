@@ -157,6 +157,8 @@ private:
     HRESULT _createControl(const std::u16string& type, const XmlNode& element, IDControl* parent, IDControl** out);
     CComPtr<IDControl> _makeControlObject(const std::u16string& type);
     CComPtr<IDispatch> _createThroughLoader(const char16_t* module, const std::u16string& object);
+    // Where the control descriptors are read from ("…/Controls/"; empty: nowhere).
+    static std::string controlsFolder();
     void _scanControlFolder(const std::string& folder);
     void _loadControlDescriptor(const std::string& path);
     HRESULT _invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);

@@ -48,6 +48,17 @@ std::optional<CString> CKitResources::string(UINT id) const
     return found->second;
 }
 
+std::optional<CKitCommandTexts> CKitResources::commandTexts(UINT id) const
+{
+    const std::optional<CString> text = string(id);
+    if (!text)
+        return std::nullopt;
+    const int lineBreak = text->Find('\n');
+    if (lineBreak < 0)
+        return CKitCommandTexts{*text, *text};
+    return CKitCommandTexts{text->Left(lineBreak), text->Mid(lineBreak + 1)};
+}
+
 void CKitResources::addIcon(UINT id, const QIcon& icon)
 {
     m_icons[id] = icon;

@@ -31,6 +31,13 @@ struct KV_EXPORT CKitToolbarResource {
     std::map<UINT, QIcon> images; // the bitmap strip, by command
 };
 
+// A command's string split at its line break: the status-bar text and the
+// tooltip (a string without a break is both).
+struct KV_EXPORT CKitCommandTexts {
+    CString description;
+    CString tooltip;
+};
+
 class KV_EXPORT CKitResources {
 public:
     static CKitResources& instance();
@@ -41,6 +48,8 @@ public:
     const CKitToolbarResource* toolbar(UINT id) const;
     void addString(UINT id, const CString& text);
     std::optional<CString> string(UINT id) const;
+    // The command's string as its description and tooltip, none without a string.
+    std::optional<CKitCommandTexts> commandTexts(UINT id) const;
     void addIcon(UINT id, const QIcon& icon);
     QIcon icon(UINT id) const; // a null icon when absent
     // Forgets everything (tests).

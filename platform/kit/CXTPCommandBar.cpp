@@ -62,6 +62,9 @@ void CXTPCommandBar::LoadMenuItems(const std::vector<CKitMenuItem>& items)
             continue;
         }
         CXTPControl* control = m_controls.Add(item.isPopup() ? xtpControlPopup : xtpControlButton, item.id, item.text);
+        // the status bar shows the command's description while the entry is selected
+        if (const auto texts = item.id ? CKitResources::instance().commandTexts(item.id) : std::nullopt)
+            control->SetDescription(texts->description);
         control->SetBeginGroup(group && m_controls.GetCount() > 1);
         group = false;
         if (item.isPopup())

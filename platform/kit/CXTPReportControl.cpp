@@ -9,7 +9,43 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+
+// One record's sort key as _sortedOrder takes it.
+struct CXTPReportControl::CSortEntry {
+    std::uint64_t rank;
+    std::uint64_t number;
+    std::uint64_t prefix;
+    std::uint32_t text; // index into the texts of the sort, 0 for none
+    int record;
+};
+
+void CXTPReportControl::_radixSort(std::vector<CSortEntry>& entries, bool ascending)
+{
+    // least significant byte first over (rank, number, prefix); a descending
+    // sort sorts the complemented keys, so equal keys stay in record order too
+    const std::uint64_t flip = ascending ? 0 : ~std::uint64_t(0);
+    std::vector<CSortEntry> other(entries.size());
+    for (int pass = 0; pass < 24; ++pass) {
+        const int shift = (pass % 8) * 8;
+        const auto byteOf = [&](const CSortEntry& entry) {
+            const std::uint64_t key = (pass < 8 ? entry.prefix : pass < 16 ? entry.number : entry.rank) ^ flip;
+            return std::size_t((key >> shift) & 0xFF);
+        };
+        std::array<std::size_t, 256> counts{};
+        for (const CSortEntry& entry : entries)
+            ++counts[byteOf(entry)];
+        if (std::find(counts.begin(), counts.end(), entries.size()) != counts.end())
+            continue; // every key has the same byte here
+        std::size_t start = 0;
+        for (std::size_t& count : counts)
+            start += std::exchange(count, start);
+        for (const CSortEntry& entry : entries)
+            other[counts[byteOf(entry)]++] = entry;
+        entries.swap(other);
+    }
+}
 
 // The one delegate: a cell that draws itself is left to do so; others get the
 // standard look (icon and caption).
@@ -169,15 +205,8 @@ std::vector<int> CXTPReportControl::_sortedOrder() const
         return order;
     // Each key is taken once, into a small entry that sorts in place (the
     // text's first 8 bytes beside it): no comparison asks a cell or a record
-    // anything. The record index breaks ties, so equal keys keep their record
-    // order; pinned records go last in either direction, in record order.
-    struct CEntry {
-        std::uint64_t rank;
-        std::uint64_t number;
-        std::uint64_t prefix;
-        std::uint32_t text; // index into texts
-        int record;
-    };
+    // anything. Equal keys keep their record order; pinned records go last in
+    // either direction, in record order.
     const auto prefixOf = [](const std::string& text) {
         std::uint64_t prefix = 0;
         for (std::size_t i = 0; i < 8; ++i)
@@ -185,7 +214,7 @@ std::vector<int> CXTPReportControl::_sortedOrder() const
         return prefix;
     };
     const int itemIndex = sort->GetItemIndex();
-    std::vector<CEntry> entries;
+    std::vector<CSortEntry> entries;
     entries.reserve(count);
     std::vector<std::string> texts(1); // texts[0]: the empty text of the keys without one
     std::vector<int> pinned;
@@ -205,27 +234,28 @@ std::vector<int> CXTPReportControl::_sortedOrder() const
         entries.push_back({CXTPReportSortKey::orderOf(std::int64_t(key.rank)), key.number, prefixOf(texts[text]), text,
                            int(i)});
     }
-    const auto compare = [&texts](const CEntry& a, const CEntry& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank ? -1 : 1;
-        if (a.number != b.number)
-            return a.number < b.number ? -1 : 1;
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
-        if (a.text == b.text)
-            return 0;
-        return texts[a.text].compare(texts[b.text]);
-    };
-    if (m_columns.IsSortAscending())
-        std::sort(entries.begin(), entries.end(), [&](const CEntry& a, const CEntry& b) {
-            const int order = compare(a, b);
-            return order < 0 || (order == 0 && a.record < b.record);
-        });
-    else
-        std::sort(entries.begin(), entries.end(), [&](const CEntry& a, const CEntry& b) {
-            const int order = compare(b, a);
-            return order < 0 || (order == 0 && a.record < b.record);
-        });
+    // A stable radix sort by (rank, number, the text's first 8 bytes) keeps
+    // equal keys in record order; the few runs that share all three are then
+    // ordered by their whole texts, stably.
+    const bool ascending = m_columns.IsSortAscending();
+    _radixSort(entries, ascending);
+    if (texts.size() > 1) {
+        const auto sameHead = [](const CSortEntry& a, const CSortEntry& b) {
+            return a.rank == b.rank && a.number == b.number && a.prefix == b.prefix;
+        };
+        const auto byText = [&texts, ascending](const CSortEntry& a, const CSortEntry& b) {
+            const int order = texts[a.text].compare(texts[b.text]);
+            return ascending ? order < 0 : order > 0;
+        };
+        for (auto run = entries.begin(); run != entries.end();) {
+            auto end = std::next(run);
+            while (end != entries.end() && sameHead(*run, *end))
+                ++end;
+            if (std::distance(run, end) > 1)
+                std::stable_sort(run, end, byText);
+            run = end;
+        }
+    }
     for (std::size_t i = 0; i < entries.size(); ++i)
         order[i] = entries[i].record;
     std::copy(pinned.begin(), pinned.end(), order.begin() + std::ptrdiff_t(entries.size()));

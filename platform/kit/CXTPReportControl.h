@@ -120,6 +120,9 @@ private:
     void _applyColumnWidths();
     // Record indexes in the sort order.
     std::vector<int> _sortedOrder() const;
+    struct CSortEntry;
+    // Orders the entries by (rank, number, text prefix), equal ones kept in their order.
+    static void _radixSort(std::vector<CSortEntry>& entries, bool ascending);
     void _setRows(const std::vector<int>& order);
 
     class CDelegate;

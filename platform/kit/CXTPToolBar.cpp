@@ -44,15 +44,11 @@ bool CXTPToolBar::LoadToolBar(UINT resourceId)
         CXTPControl* control = GetCommandBars() ? GetCommandBars()->CreateControl(this, command) : nullptr;
         if (!control)
             control = GetControls()->Add(xtpControlButton, command);
-        // the command's string: the status text, a line break, the tooltip
-        if (const auto text = CKitResources::instance().string(command)) {
-            const int lineBreak = text->Find('\n');
-            const CString description = lineBreak < 0 ? *text : text->Left(lineBreak);
-            const CString tooltip = lineBreak < 0 ? *text : text->Mid(lineBreak + 1);
+        if (const auto texts = CKitResources::instance().commandTexts(command)) {
             if (control->GetCaption().IsEmpty())
-                control->SetCaption(tooltip);
-            control->SetTooltip(tooltip);
-            control->SetDescription(description);
+                control->SetCaption(texts->tooltip);
+            control->SetTooltip(texts->tooltip);
+            control->SetDescription(texts->description);
         }
         control->SetBeginGroup(group && GetControls()->GetCount() > 1);
         group = false;

@@ -1,15 +1,22 @@
 // Controls in a kit toolbar beyond buttons: a combo whose choice runs its
 // command, a slider as a custom widget, a label, a button popup with its menu,
 // styles and widths; and a toolbar living outside any frame.
+#include <kit/CKitResources.h>
 #include <kit/CXTPCommandBars.h>
 #include <kit/CXTPFrameWnd.h>
+#include <kit/CXTPMenuBar.h>
 #include <kit/CXTPPopupBar.h>
+#include <kit/CXTPStatusBar.h>
+#include <kit/CXTPToolBar.h>
 
 #include <core/tests/GuiTestSupport.h>
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -97,4 +104,84 @@ TEST(CommandBarControls, ToolbarOutsideAFrameReportsToItsOwner)
     cancel->Execute();
     EXPECT_FALSE(bars.Execute(300));
     EXPECT_EQ(owner.m_ran, (std::vector<UINT>{147, 300}));
+}
+
+TEST(CommandBarControls, TheStatusBarShowsAHoveredCommandsDescriptionUntilThePointerOrTheMenuLeaves)
+{
+    ensureGuiApplication();
+    // a command with a string ("description\ntooltip") on a toolbar and in a menu, one without in the menu
+    constexpr UINT kMenu = 64101, kToolbar = 64102, kDescribed = 64103, kPlain = 64104;
+    CKitResources& resources = CKitResources::instance();
+    resources.addString(kDescribed, "Opens the report\nReport");
+    CKitMenuItem described, plain;
+    described.id = kDescribed;
+    described.text = "&Report";
+    plain.id = kPlain;
+    plain.text = "&Plain";
+    CKitMenuItem file;
+    file.text = "&File";
+    file.popup = {described, plain};
+    resources.addMenu(kMenu, {file});
+    CKitToolbarResource toolbar;
+    toolbar.buttons = {kDescribed};
+    resources.addToolbar(kToolbar, std::move(toolbar));
+
+    CXTPFrameWnd frame;
+    ASSERT_TRUE(frame.InitCommandBars());
+    CXTPStatusBar status;
+    ASSERT_TRUE(status.Create(&frame, 0, 59393));
+    const UINT indicators[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status.SetIndicators(indicators, 1));
+    CXTPCommandBars* bars = frame.GetCommandBars();
+    CXTPMenuBar* menuBar = bars->SetMenu(kMenu, "Menu");
+    ASSERT_NE(menuBar, nullptr);
+    CXTPToolBar* bar = bars->Add("Tools", xtpBarTop);
+    ASSERT_TRUE(bar->LoadToolBar(kToolbar));
+    bars->OnCommand(kDescribed, [] {});
+    bars->OnCommand(kPlain, [] {});
+    bars->UpdateCommands();
+    auto* center = new QWidget(&frame); // owned by the frame
+    frame.setCentralWidget(center);
+    frame.resize(500, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QStatusBar* shown = frame.statusBar();
+    ASSERT_NE(shown, nullptr);
+
+    // the toolbar button: its description while the pointer is over it, the idle text after
+    QToolButton* button = nullptr;
+    for (QToolButton* candidate : bar->GetToolBar()->findChildren<QToolButton*>())
+        if (candidate->defaultAction() && candidate->defaultAction()->statusTip() == QStringLiteral("Opens the report"))
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseMove(button);
+    EXPECT_TRUE(waitFor([&] { return shown->currentMessage() == QStringLiteral("Opens the report"); }));
+    QTest::mouseMove(center, center->rect().center());
+    EXPECT_TRUE(waitFor([&] { return shown->currentMessage().isEmpty(); })) << "the pointer left the button";
+
+    // the menu: the selected entry's description, nothing for an entry without one, the idle text once closed
+    QMenuBar* menus = menuBar->GetMenuBar();
+    QAction* title = nullptr;
+    for (QAction* action : menus->actions())
+        if (action->menu() && !title)
+            title = action;
+    ASSERT_NE(title, nullptr);
+    QMenu* menu = title->menu();
+    QTest::mouseClick(menus, Qt::LeftButton, {}, menus->actionGeometry(title).center());
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    const auto select = [&](const QString& caption) {
+        for (int step = 0; step < 4 && (!menu->activeAction() || menu->activeAction()->text() != caption); ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        return menu->activeAction() && menu->activeAction()->text() == caption;
+    };
+    ASSERT_TRUE(select(QStringLiteral("&Report")));
+    EXPECT_EQ(shown->currentMessage(), QStringLiteral("Opens the report"));
+    ASSERT_TRUE(select(QStringLiteral("&Plain")));
+    EXPECT_TRUE(shown->currentMessage().isEmpty()) << "an entry without a description shows the idle text";
+    ASSERT_TRUE(select(QStringLiteral("&Report")));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(menus, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !menu->isVisible() && shown->currentMessage().isEmpty(); }))
+        << "the closed menu leaves the idle text";
+    frame.close();
 }

@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -22,6 +25,26 @@ public:
 
 private:
     long long m_bytes;
+};
+
+// A cell with a rank and a number, and its record's place for the checks.
+class CRankedItem : public CXTPReportRecordItem {
+public:
+    CRankedItem(int rank, std::uint64_t number, int place, std::string text = {})
+        : CXTPReportRecordItem(CString(std::to_string(place))), m_rank(rank), m_number(number), m_text(std::move(text))
+    {
+    }
+    void GetSortKey(CXTPReportColumn*, CXTPReportSortKey& key) const override
+    {
+        key.rank = m_rank;
+        key.number = m_number;
+        key.text = m_text;
+    }
+
+private:
+    int m_rank;
+    std::uint64_t m_number;
+    std::string m_text;
 };
 
 // A cell that paints itself and has one link in its left 30 pixels.
@@ -208,4 +231,61 @@ TEST_F(ReportControlTest, ViewHostsTheControl)
     view.SetReportCtrl(control);
     EXPECT_EQ(view.GetReportCtrl(), control);
     EXPECT_EQ(control->parentWidget(), &view);
+}
+
+TEST_F(ReportControlTest, NumberSortsOrderByRankAndNumberAndKeepEqualKeysInRecordOrderBothWays)
+{
+    // keys with every byte in use, negative ranks, ties of both parts
+    const std::vector<std::pair<int, std::uint64_t>> keys = {
+        {0, 5},  {0, 0xFFFFFFFFFFFFFFFFull}, {-1, 7}, {0, 5}, {2, 0}, {0, 0x0100000000000005ull},
+        {-1, 7}, {0, 0},                     {2, 0},  {0, 256}, {1, 0x8000000000000000ull}, {0, 5}};
+    CXTPReportControl control;
+    control.AddColumn(std::make_unique<CXTPReportColumn>(0, "Key", 100));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto record = std::make_unique<CXTPReportRecord>();
+        record->AddItem(std::make_unique<CRankedItem>(keys[i].first, keys[i].second, int(i)));
+        control.AddRecord(std::move(record));
+    }
+    for (const bool ascending : {true, false}) {
+        std::vector<int> expected(keys.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return ascending ? keys[std::size_t(a)] < keys[std::size_t(b)] : keys[std::size_t(b)] < keys[std::size_t(a)];
+        });
+        control.GetColumns()->SetSortColumn(control.GetColumns()->Find(0), ascending);
+        control.Populate();
+        std::vector<int> shown;
+        for (int i = 0; i < control.GetRows()->GetCount(); ++i)
+            shown.push_back(std::stoi(control.GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr).str()));
+        EXPECT_EQ(shown, expected) << (ascending ? "ascending" : "descending");
+    }
+}
+
+TEST_F(ReportControlTest, TextSortsOrderByWholeTextsBeyondTheirFirstBytesAndKeepEqualOnesInRecordOrder)
+{
+    // names that share their first 8 bytes, equal names, a prefix of another, ranks before texts
+    const std::vector<std::tuple<int, std::string>> keys = {
+        {0, "file1234.txt"}, {0, "file1234"},  {0, "file12345.txt"}, {0, "b"},    {1, "a"},
+        {0, "file1234.txt"}, {0, "file1233z"}, {0, ""},              {0, "b"},    {0, "file12340"},
+        {-1, "zzz"},         {0, "FILE1234"},  {0, "file1234.txt"}};
+    CXTPReportControl control;
+    control.AddColumn(std::make_unique<CXTPReportColumn>(0, "Key", 100));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto record = std::make_unique<CXTPReportRecord>();
+        record->AddItem(std::make_unique<CRankedItem>(std::get<0>(keys[i]), 0, int(i), std::get<1>(keys[i])));
+        control.AddRecord(std::move(record));
+    }
+    for (const bool ascending : {true, false}) {
+        std::vector<int> expected(keys.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return ascending ? keys[std::size_t(a)] < keys[std::size_t(b)] : keys[std::size_t(b)] < keys[std::size_t(a)];
+        });
+        control.GetColumns()->SetSortColumn(control.GetColumns()->Find(0), ascending);
+        control.Populate();
+        std::vector<int> shown;
+        for (int i = 0; i < control.GetRows()->GetCount(); ++i)
+            shown.push_back(std::stoi(control.GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr).str()));
+        EXPECT_EQ(shown, expected) << (ascending ? "ascending" : "descending");
+    }
 }

@@ -14,6 +14,8 @@
 #include <framework/dialogs/CModelessDialogs.h>
 #include <framework/dialogs/CTabWindow.h>
 #include <framework/dialogs/KvDialogProgram.h>
+
+#include <QAbstractButton>
 #include <framework/loader/IObjectLoader.h>
 #include <framework/vocabra/IVocabra.h>
 
@@ -722,6 +724,32 @@ TEST_F(DialogWindowTest, RunnerTextWithoutPathAndDefinitionsWithoutForm)
 }
 
 // ---- kvdialog
+
+// kvdialog carries its own copy of the engine, outside the engine library's
+// folder: it must still find the control libraries' descriptors there.
+TEST_F(DialogWindowTest, KvDialogFindsTheInstalledControls)
+{
+    const std::string file = m_folder + "/controls.dialog";
+    ScratchFolder::writeFile(file, "<dialog><Form Name=\"probe\" Text=\"Probe\" Width=\"200\" Height=\"120\">"
+                                   "<Button Name=\"okButton\" Text=\"Press me\" Dock=\"bottom\"/>"
+                                   "</Form></dialog>");
+    std::string error;
+    const std::optional<KvDialogProgram::Options> options = KvDialogProgram::parse({file, "--modeless"}, error);
+    ASSERT_TRUE(options);
+    KvDialogProgram program;
+    ASSERT_EQ(program.show(*options), S_OK);
+    CEngineDialog* dialog = program.window();
+    ASSERT_TRUE(dialog);
+    bool found = false;
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        found = found || button->text() == "Press me";
+    EXPECT_TRUE(found);
+    bool closed = false;
+    program.whenClosed([&closed] { closed = true; });
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    while (!closed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 TEST_F(DialogWindowTest, KvDialogShowsTheSampleAndFollowsAResize)
 {
