@@ -247,15 +247,7 @@ void CDListView::CheckOnly(int row)
 
 // ---- members
 
-HRESULT CDListView::get_Items(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_items)
-        return S_FALSE;
-    return m_items.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CDListView::get_Items(IDispatch** out) noexcept { return m_items.GetDispatch(out); }
 
 HRESULT CDListView::get_Selection(LONG* out) noexcept
 {

@@ -233,25 +233,9 @@ void CDReportControl::CRowsSink::OnRemoveAll()
 
 // ---- members
 
-HRESULT CDReportControl::get_Columns(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_columns)
-        return S_FALSE;
-    return m_columns.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CDReportControl::get_Columns(IDispatch** out) noexcept { return m_columns.GetDispatch(out); }
 
-HRESULT CDReportControl::get_Rows(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_rows)
-        return S_FALSE;
-    return m_rows.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CDReportControl::get_Rows(IDispatch** out) noexcept { return m_rows.GetDispatch(out); }
 
 HRESULT CDReportControl::get_width(int* out) noexcept
 {

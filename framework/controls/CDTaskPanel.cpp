@@ -51,15 +51,7 @@ HRESULT CDTaskPanel::Create(IDispatch* descriptor, IDControl* parent, int comman
     });
 }
 
-HRESULT CDTaskPanel::get_Items(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_items)
-        return S_FALSE;
-    return m_items.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CDTaskPanel::get_Items(IDispatch** out) noexcept { return m_items.GetDispatch(out); }
 
 void CDTaskPanel::OnAddItem(const std::vector<CComVariant>& params, VARIANT* item)
 {

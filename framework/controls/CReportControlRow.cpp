@@ -74,15 +74,7 @@ CReportControlItem* CReportControlRow::_cellAt(LONG index) const
     return static_cast<CReportControlItem*>(cell.p); // only the row adds cells to its collection
 }
 
-HRESULT CReportControlRow::get_Items(IDispatch** out) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!m_cells)
-        return S_FALSE;
-    return m_cells.items()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-}
+HRESULT CReportControlRow::get_Items(IDispatch** out) noexcept { return m_cells.GetDispatch(out); }
 
 HRESULT CReportControlRow::get_Selected(VARIANT_BOOL* out) noexcept
 {
