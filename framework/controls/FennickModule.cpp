@@ -13,7 +13,12 @@
 // link
 #include "CDLink.h"
 // list view
+#include "CDListView.h"
 // report grid
+#include "CDReportControl.h"
+#include "CReportControlColumn.h"
+#include "CReportControlItem.h"
+#include "CReportControlRow.h"
 // shortcut bar
 #include "CDShortcutBar.h"
 #include "CShortcutBarItem.h"
@@ -22,6 +27,9 @@
 #include "CDStatusBar.h"
 #include "CStatusBarItem.h"
 // task panel
+#include "CDTaskPanel.h"
+#include "CTaskPanelCategory.h"
+#include "CTaskPanelItem.h"
 
 #include <com/ComServer.h>
 #include <shared/OmnivellObjectFactory.h>
@@ -36,12 +44,15 @@ KV_COM_SERVER_WITH_APPID(&APPID_Fennick, "Fennick",
                          // link
                          CDLink,
                          // list view
+                         CDListView, CListViewItem,
                          // report grid
+                         CDReportControl, CReportControlColumn, CReportControlRow, CReportControlItem,
                          // shortcut bar
                          CDShortcutBar, CShortcutBarItem, CShortcutBarSubItem,
                          // status bar
                          CDStatusBar, CStatusBarItem,
                          // task panel
+                         CDTaskPanel, CTaskPanelCategory, CTaskPanelItem,
                          // caption bar (last: the list ends without a comma)
                          CDCaptionBar)
 
@@ -55,11 +66,14 @@ KV_OMNIVELL_OBJECTS(
     // link
     {u"Fennick.DLink", &CDLink::_createInstance},
     // list view
+    {u"Fennick.DListView", &CDListView::_createInstance},
     // report grid
+    {u"Fennick.DReportControl", &CDReportControl::_createInstance},
     // shortcut bar
     {u"Fennick.DShortcutBar", &CDShortcutBar::_createInstance},
     // status bar
     {u"Fennick.DStatusBar", &CDStatusBar::_createInstance},
     // task panel
+    {u"Fennick.DTaskPanel", &CDTaskPanel::_createInstance},
     // caption bar (last: the list ends without a comma)
     {u"Fennick.DCaptionBar", &CDCaptionBar::_createInstance})

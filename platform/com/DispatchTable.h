@@ -362,6 +362,16 @@ struct KvDispatchTableOf; // specialised by KV_BEGIN_DISPATCH_TABLE / KV_BEGIN_E
     }                                                                                                              \
     ;
 
+// A dual interface with no members of its own (scripts reach only IDispatch's):
+//   KV_EMPTY_DISPATCH_TABLE(IReportControlColumn)
+#define KV_EMPTY_DISPATCH_TABLE(Interface)                                                                         \
+    template <>                                                                                                    \
+    struct KvDispatchTableOf<Interface> {                                                                          \
+        static constexpr const IID* s_iid = &KvInterfaceId<Interface>::value;                                      \
+        static constexpr const char* s_name = #Interface;                                                          \
+        static constexpr DispInterface s_table{s_iid, s_name, nullptr, 0};                                         \
+    };
+
 // An event (source) interface: a tag type, its id and its members with their parameter types:
 //   KV_BEGIN_EVENT_TABLE(_DFooEvents, DIID__DFooEvents)
 //       KV_DISP_EVENT(1, "OnChanged", VT_BSTR, VT_I4)

@@ -19,6 +19,13 @@ QPalette s_palette()
     return qApp ? QApplication::palette() : QPalette();
 }
 
+// percent of colour over base
+QColor s_mix(const QColor& colour, const QColor& base, int percent)
+{
+    const auto part = [percent](int a, int b) { return (a * percent + b * (100 - percent)) / 100; };
+    return QColor(part(colour.red(), base.red()), part(colour.green(), base.green()), part(colour.blue(), base.blue()));
+}
+
 } // namespace
 
 CXTPPaintManager& CXTPPaintManager::instance()
@@ -103,6 +110,14 @@ QColor CXTPPaintManager::GetXtremeColor(UINT index) const
             return p.color(QPalette::Mid); // borders of bars and panes
         if (index == 31)
             return p.color(QPalette::Window);
+        // the selection shades of drawn lists: a hot checked tile, a checked
+        // tile (the highlight over the window colour), and their text
+        if (index == 33)
+            return s_mix(p.color(QPalette::Highlight), p.color(QPalette::Base), 55);
+        if (index == 36)
+            return s_mix(p.color(QPalette::Highlight), p.color(QPalette::Base), 30);
+        if (index == 45)
+            return p.color(QPalette::Text);
         return p.color(QPalette::Midlight);
     }
 }

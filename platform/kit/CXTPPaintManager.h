@@ -1,8 +1,10 @@
 // CXTPPaintManager: the kit's colours and fonts for code that draws by the
 // kit's look: colours by index (0-30 the system colours, from the palette;
-// above them a few of the kit's own shades, our table), the regular and icon
-// fonts, and the paint theme number (recorded; the look is the theme's
-// palette). One per process, made on first use. User-interface thread.
+// above them a few of the kit's own shades, our table: 31 the bars' face, 32
+// and 52 borders, 33 and 36 the hot-checked and checked tiles of drawn lists,
+// 45 their text), the regular and icon fonts, and the paint theme number
+// (recorded; the look is the theme's palette). One per process, made on first
+// use. User-interface thread.
 #pragma once
 
 #include <ColorHLS.h>

@@ -43,6 +43,15 @@ std::vector<CXTPReportColumn*> CXTPReportColumns::GetVisibleColumns() const
     return visible;
 }
 
+void CXTPReportColumns::Remove(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    if (m_sortColumn == m_columns[std::size_t(index)].get())
+        m_sortColumn = nullptr;
+    m_columns.erase(m_columns.begin() + index);
+}
+
 void CXTPReportColumns::Clear()
 {
     m_sortColumn = nullptr;

@@ -63,6 +63,8 @@ public:
     CXTPReportColumn* Find(int itemIndex) const;
     // The visible columns in order (what the control shows).
     std::vector<CXTPReportColumn*> GetVisibleColumns() const;
+    // Removes the column at that position (the sort column too, when it is that one).
+    void Remove(int index);
     void Clear();
 
     void SetSortColumn(CXTPReportColumn* column, bool ascending);

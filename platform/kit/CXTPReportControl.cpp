@@ -1,5 +1,6 @@
 #include "CXTPReportControl.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -69,6 +70,15 @@ public:
                 return;
         }
         QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    // In preview mode a row is taller by its preview strip (the first column asks).
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == 0)
+            size.rheight() += m_control->_previewHeight(index.row());
+        return size;
     }
 
 private:
@@ -157,6 +167,10 @@ CXTPReportControl::CXTPReportControl(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setModel(m_model.get());
     setItemDelegate(m_delegate.get());
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_onSelectionChanged)
+            m_onSelectionChanged();
+    });
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { _onHeaderClicked(section); });
@@ -385,6 +399,49 @@ void CXTPReportControl::SetMultipleSelection(bool multiple)
     setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
+void CXTPReportControl::FocusSubItems(bool subItems)
+{
+    m_isFocusSubItems = subItems;
+    setAllColumnsShowFocus(!subItems);
+}
+
+CXTPReportRecordItem* CXTPReportControl::GetFocusedItem() const
+{
+    return m_model->itemAt(currentIndex());
+}
+
+void CXTPReportControl::EnablePreviewMode(bool enable)
+{
+    m_isPreviewMode = enable;
+    // rows differ in height only when some show a preview
+    setUniformRowHeights(!enable);
+    scheduleDelayedItemsLayout();
+}
+
+int CXTPReportControl::_previewHeight(int rowIndex) const
+{
+    if (!m_isPreviewMode)
+        return 0;
+    const CXTPReportRow* row = m_rows.GetAt(rowIndex);
+    const CXTPReportRecordItemPreview* preview = row && row->GetRecord() ? row->GetRecord()->GetItemPreview() : nullptr;
+    return preview ? preview->GetPreviewHeight(font(), viewport()->width()) : 0;
+}
+
+void CXTPReportControl::_onItemChecked(const QModelIndex& index)
+{
+    CXTPReportRecordItem* item = m_model->itemAt(index);
+    CXTPReportRow* row = m_rows.GetAt(index.row());
+    if (item && row && m_onItemChecked)
+        m_onItemChecked(row, item);
+}
+
+void CXTPReportControl::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    if (m_isPreviewMode) // the previews wrap at the new width
+        scheduleDelayedItemsLayout();
+}
+
 void CXTPReportControl::SetGridStyle(bool vertical, XTPReportGridStyle style)
 {
     (vertical ? m_verticalGrid : m_horizontalGrid) = style;
@@ -458,7 +515,26 @@ void CXTPReportControl::contextMenuEvent(QContextMenuEvent* event)
 
 void CXTPReportControl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QTreeView::drawRow(painter, option, index);
+    const int preview = _previewHeight(index.row());
+    if (preview > 0) {
+        // the cells above, the preview strip across the whole row below them
+        QStyleOptionViewItem cells = option;
+        cells.rect.setHeight(option.rect.height() - preview);
+        QTreeView::drawRow(painter, cells, index);
+        const CXTPReportRow* row = m_rows.GetAt(index.row());
+        CXTPReportDrawArgs args;
+        args.painter = painter;
+        args.rect = QRect(option.rect.left(), cells.rect.bottom() + 1, option.rect.width(), preview);
+        args.isSelected = selectionModel() && selectionModel()->isRowSelected(index.row(), QModelIndex());
+        args.isFocused = row && row->IsFocused();
+        painter->save();
+        painter->fillRect(args.rect, palette().color(args.isSelected ? QPalette::Highlight : QPalette::Base));
+        painter->setFont(font());
+        row->GetRecord()->GetItemPreview()->Draw(args);
+        painter->restore();
+    } else {
+        QTreeView::drawRow(painter, option, index);
+    }
     if (m_verticalGrid == xtpReportGridNoLines && m_horizontalGrid == xtpReportGridNoLines)
         return;
     painter->save();

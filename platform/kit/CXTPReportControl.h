@@ -1,8 +1,10 @@
 // CXTPReportControl: the report control, a QTreeView over CXTPReportModel with
 // one delegate that lets each cell draw itself: columns, records of cells,
-// rows in sort order (Populate), sorting by header clicks, icons, single or
-// multiple selection, the focused row, grid lines, and the notifications the
-// lists act on (double click, right click, hyperlink click, key preview).
+// rows in sort order (Populate), sorting by header clicks, icons, check boxes,
+// hyperlinks, preview texts below the rows, single or multiple selection, the
+// focused row (or cell), grid lines, and the notifications the lists act on
+// (double click, right click, hyperlink click, check box, selection change,
+// key preview).
 // CXTPReportView is the window hosting one. User-interface thread.
 #pragma once
 
@@ -43,6 +45,8 @@ public:
     void Populate();
     // The record's row is drawn again (its cells changed).
     void UpdateRecord(CXTPReportRecord* record);
+    // The rows are measured and laid out again (a preview text came or went).
+    void AdjustLayout() { scheduleDelayedItemsLayout(); }
     // Changes between Begin and End are shown once, at the end.
     void BeginUpdate();
     void EndUpdate();
@@ -56,6 +60,19 @@ public:
     QRect GetItemRect(CXTPReportRow* row, CXTPReportColumn* column) const;
 
     void SetMultipleSelection(bool multiple);
+    // The focus goes to single cells (the focused cell is drawn alone) instead of whole rows.
+    void FocusSubItems(bool subItems);
+    bool IsFocusSubItems() const { return m_isFocusSubItems; }
+    // The cell with the focus, or null.
+    CXTPReportRecordItem* GetFocusedItem() const;
+    // Cells may carry check boxes: the model then asks a cell whether it is
+    // checkable (off by default, so a control without them never makes a
+    // cell only to answer Qt's flag queries).
+    void EnableCheckboxCells(bool enable) { m_isCheckboxCells = enable; }
+    bool IsCheckboxCellsEnabled() const { return m_isCheckboxCells; }
+    // Rows of records with a preview item show its text below their cells.
+    void EnablePreviewMode(bool enable);
+    bool IsPreviewModeEnabled() const { return m_isPreviewMode; }
     void SetGridStyle(bool vertical, XTPReportGridStyle style);
     XTPReportGridStyle GetGridStyle(bool vertical) const { return vertical ? m_verticalGrid : m_horizontalGrid; }
     void AllowColumnRemove(bool allow) { m_isColumnRemoveAllowed = allow; }
@@ -76,6 +93,13 @@ public:
     }
     // Sees every key first; true cancels the control's own handling of it.
     void SetPreviewKeyDownHandler(std::function<bool(QKeyEvent*)> handler) { m_onPreviewKey = std::move(handler); }
+    // A cell's check box changed by a click or by Space (after the change).
+    void SetItemCheckedHandler(std::function<void(CXTPReportRow*, CXTPReportRecordItem*)> handler)
+    {
+        m_onItemChecked = std::move(handler);
+    }
+    // The selected rows changed (after the change).
+    void SetSelectionChangedHandler(std::function<void()> handler) { m_onSelectionChanged = std::move(handler); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -84,7 +108,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    friend class CXTPReportModel;
+    // The model toggled the check box of the cell at the index.
+    void _onItemChecked(const QModelIndex& index);
+    // The height of the row's preview strip (0 outside preview mode or without a preview).
+    int _previewHeight(int rowIndex) const;
     void _onHeaderClicked(int section);
     void _applyColumnWidths();
     // Record indexes in the sort order.
@@ -107,12 +138,17 @@ private:
     bool m_hasPopulated = false;
     bool m_isPopulatePending = false;
     bool m_isColumnRemoveAllowed = true;
+    bool m_isFocusSubItems = false;
+    bool m_isCheckboxCells = false;
+    bool m_isPreviewMode = false;
     XTPReportGridStyle m_verticalGrid = xtpReportGridNoLines;
     XTPReportGridStyle m_horizontalGrid = xtpReportGridNoLines;
     std::function<void(CXTPReportRow*, CXTPReportRecordItem*)> m_onDoubleClick;
     std::function<void(CXTPReportRow*, CXTPReportRecordItem*, QPoint)> m_onRightClick;
     std::function<void(CXTPReportRow*, CXTPReportRecordItem*, int)> m_onHyperlink;
     std::function<bool(QKeyEvent*)> m_onPreviewKey;
+    std::function<void(CXTPReportRow*, CXTPReportRecordItem*)> m_onItemChecked;
+    std::function<void()> m_onSelectionChanged;
 };
 
 // The window that hosts a report control and fills itself with it.

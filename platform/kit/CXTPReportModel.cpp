@@ -4,6 +4,10 @@
 
 #include <TextConv.h>
 
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+
 CXTPReportModel::CXTPReportModel(CXTPReportControl* control) : m_control(control) {}
 
 int CXTPReportModel::rowCount(const QModelIndex& parent) const
@@ -42,9 +46,45 @@ QVariant CXTPReportModel::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole:
         return column->GetAlignment();
+    case Qt::CheckStateRole:
+        if (!item->GetHasCheckbox())
+            return QVariant();
+        return item->IsChecked() ? Qt::Checked : Qt::Unchecked;
+    case Qt::FontRole: {
+        if (item->GetHyperlinksCount() == 0)
+            return QVariant();
+        QFont font = m_control->font();
+        font.setUnderline(true);
+        return font;
+    }
+    case Qt::ForegroundRole:
+        if (item->GetHyperlinksCount() == 0)
+            return QVariant();
+        return (qApp ? QApplication::palette() : QPalette()).color(QPalette::Link);
     default:
         return QVariant();
     }
+}
+
+Qt::ItemFlags CXTPReportModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!m_control->IsCheckboxCellsEnabled())
+        return flags;
+    if (CXTPReportRecordItem* item = itemAt(index); item && item->GetHasCheckbox())
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool CXTPReportModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    CXTPReportRecordItem* item = itemAt(index);
+    if (role != Qt::CheckStateRole || !item || !item->GetHasCheckbox())
+        return false;
+    item->SetChecked(value.toInt() == Qt::Checked);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    m_control->_onItemChecked(index);
+    return true;
 }
 
 QVariant CXTPReportModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,6 +1,7 @@
 // CXTPReportModel: the item model behind a report control: one row per shown
 // row, one column per visible column; captions, icons and alignments come from
-// the cells, asked for only for what the view draws. Only the control changes
+// the cells, asked for only for what the view draws; check states, and the
+// underlined link colour of cells with hyperlinks. Only the control changes
 // it (around its Populate: a reset for other records or columns, a layout
 // change that moves the rows with their records otherwise). UI thread.
 #pragma once
@@ -23,6 +24,11 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Cells with a check box are user-checkable (while the control enables
+    // check-box cells); setting their check state changes the cell and tells
+    // the control.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // The cell shown at the index, or null.
     CXTPReportRecordItem* itemAt(const QModelIndex& index) const;

@@ -14,6 +14,28 @@ CXTPReportRecordItem* CXTPReportRecord::AddItem(std::unique_ptr<CXTPReportRecord
     return m_items->back().get();
 }
 
+void CXTPReportRecord::RemoveItem(int index)
+{
+    _ensureItems();
+    if (m_items && index >= 0 && index < int(m_items->size()))
+        m_items->erase(m_items->begin() + index);
+}
+
+void CXTPReportRecord::RemoveAllItems()
+{
+    _ensureItems();
+    if (m_items)
+        m_items->clear();
+}
+
+CXTPReportRecordItemPreview* CXTPReportRecord::SetPreviewItem(std::unique_ptr<CXTPReportRecordItemPreview> preview)
+{
+    m_preview = std::move(preview);
+    if (m_preview)
+        m_preview->m_record = this;
+    return m_preview.get();
+}
+
 void CXTPReportRecord::_ensureItems() const
 {
     if (m_isCreated || m_isCreating)

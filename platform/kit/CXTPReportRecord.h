@@ -22,6 +22,10 @@ public:
     virtual ~CXTPReportRecord() = default;
 
     CXTPReportRecordItem* AddItem(std::unique_ptr<CXTPReportRecordItem> item);
+    // Removes the cell of that item index (the later cells move down one
+    // index) or every cell; the control shows it after UpdateRecord.
+    void RemoveItem(int index);
+    void RemoveAllItems();
     int GetItemCount() const;
     // The cell of that item index (made first when the record makes its cells late).
     CXTPReportRecordItem* GetItem(int index) const;
@@ -33,6 +37,9 @@ public:
     // Drops the cells of a record that makes them late (CreateItems): they are
     // made anew, from the record's newer data, when next needed.
     void ResetItems();
+    // The preview text shown below the cells in preview mode (null: none).
+    CXTPReportRecordItemPreview* SetPreviewItem(std::unique_ptr<CXTPReportRecordItemPreview> preview);
+    CXTPReportRecordItemPreview* GetItemPreview() const { return m_preview.get(); }
     // Position in the records, -1 outside them.
     int GetIndex() const { return m_index; }
     CXTPReportRecords* GetRecords() const { return m_records; }
@@ -47,6 +54,7 @@ private:
     void _ensureItems() const;
     // made with the first cell: a record never shown holds no list
     std::unique_ptr<std::vector<std::unique_ptr<CXTPReportRecordItem>>> m_items;
+    std::unique_ptr<CXTPReportRecordItemPreview> m_preview;
     CXTPReportRecords* m_records = nullptr;
     int m_index = -1;
     mutable bool m_isCreating = false;

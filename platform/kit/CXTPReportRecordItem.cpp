@@ -3,6 +3,14 @@
 #include "CXTPReportColumn.h"
 #include "CXTPReportRecord.h"
 
+#include <TextConv.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
 #include <cstring>
 
 CString CXTPReportRecordItem::GetCaption(CXTPReportColumn* /*column*/) const
@@ -70,7 +78,45 @@ int CXTPReportRecordItem::Compare(CXTPReportColumn* column, CXTPReportRecordItem
     return CXTPReportSortKey::compare(mine, theirs, !column || column->IsSortAscending());
 }
 
-int CXTPReportRecordItem::HitTestHyperlink(const QRect& /*rect*/, const QPoint& /*point*/) const
+int CXTPReportRecordItem::HitTestHyperlink(const QRect& rect, const QPoint& point) const
 {
-    return -1;
+    if (m_hyperlinks.empty())
+        return -1;
+    return QRect(QPoint(0, 0), rect.size()).contains(point) ? 0 : -1;
+}
+
+int CXTPReportRecordItem::AddHyperlink(const CXTPReportHyperlink& link)
+{
+    m_hyperlinks.push_back(link);
+    return int(m_hyperlinks.size()) - 1;
+}
+
+CXTPReportHyperlink* CXTPReportRecordItem::GetHyperlinkAt(int index)
+{
+    return index >= 0 && index < int(m_hyperlinks.size()) ? &m_hyperlinks[std::size_t(index)] : nullptr;
+}
+
+namespace {
+constexpr int kPreviewMargin = 2; // above and below the preview text
+}
+
+bool CXTPReportRecordItemPreview::Draw(CXTPReportDrawArgs& args)
+{
+    const QPalette palette = qApp ? QApplication::palette() : QPalette();
+    args.painter->setPen(palette.color(args.isSelected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    const QRect text = args.rect.adjusted(kIndent, kPreviewMargin, -kPreviewMargin, -kPreviewMargin);
+    args.painter->drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap),
+                           toQString(GetCaption(nullptr).view()));
+    return true;
+}
+
+int CXTPReportRecordItemPreview::GetPreviewHeight(const QFont& font, int width) const
+{
+    const QString text = toQString(GetCaption(nullptr).view());
+    if (text.isEmpty())
+        return 0;
+    const QFontMetrics metrics(font);
+    const int room = std::max(width - kIndent - kPreviewMargin, metrics.averageCharWidth() * 8);
+    return metrics.boundingRect(QRect(0, 0, room, 100000), int(Qt::AlignLeft | Qt::TextWordWrap), text).height() +
+           2 * kPreviewMargin;
 }

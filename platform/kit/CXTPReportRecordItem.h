@@ -1,8 +1,9 @@
-// CXTPReportRecordItem: one cell of a report record: its caption, icon and
-// hyperlinks; it may draw itself (Draw) and gives the key it sorts by
-// (GetSortKey, taken once per sort; Compare compares two cells by their keys).
-// CXTPReportRecordItemText is a plain text cell. Owned by its record.
-// User-interface thread.
+// CXTPReportRecordItem: one cell of a report record: its caption, icon,
+// check box and hyperlinks; it may draw itself (Draw) and gives the key it
+// sorts by (GetSortKey, taken once per sort; Compare compares two cells by
+// their keys). CXTPReportRecordItemText is a plain text cell;
+// CXTPReportRecordItemPreview is the preview text a record shows below its
+// cells. Owned by its record. User-interface thread.
 #pragma once
 
 #include <CString.h>
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CXTPReportColumn;
 class CXTPReportRecord;
@@ -25,6 +27,12 @@ struct KV_EXPORT CXTPReportDrawArgs {
     bool isSelected = false;
     bool isFocused = false;
     CXTPReportColumn* column = nullptr;
+};
+
+// A hyperlink over part of a cell's caption (character positions).
+struct KV_EXPORT CXTPReportHyperlink {
+    int start = 0;
+    int length = 0;
 };
 
 // What a cell sorts by. A pinned key stays last in either direction; others
@@ -74,13 +82,37 @@ public:
     // The records' case rule (false outside records).
     bool IsCaseSensitive() const;
     // The hyperlink under the point (cell coordinates within rect), or -1.
+    // By default a cell with hyperlinks is one link over its whole area.
     virtual int HitTestHyperlink(const QRect& rect, const QPoint& point) const;
+
+    // A check box before the icon and caption, toggled by a click on it or by
+    // Space while the cell has the focus (the control then notifies).
+    void HasCheckbox(bool hasCheckbox) { m_hasCheckbox = hasCheckbox; }
+    bool GetHasCheckbox() const { return m_hasCheckbox; }
+    bool IsChecked() const { return m_isChecked; }
+    void SetChecked(bool checked) { m_isChecked = checked; }
+    // Whether the cell takes the focus of a control that focuses cells, and
+    // whether it is marked editable (the mark only: the kit edits in no cell).
+    void SetFocusable(bool focusable) { m_isFocusable = focusable; }
+    bool IsFocusable() const { return m_isFocusable; }
+    void SetEditable(bool editable) { m_isEditable = editable; }
+    bool IsEditable() const { return m_isEditable; }
+    // Hyperlinks are drawn underlined in the palette's link colour; the index of the new one.
+    int AddHyperlink(const CXTPReportHyperlink& link);
+    int GetHyperlinksCount() const { return int(m_hyperlinks.size()); }
+    // The link at that index, or null (valid until links are added).
+    CXTPReportHyperlink* GetHyperlinkAt(int index);
 
 private:
     friend class CXTPReportRecord;
     CString m_caption;
     QIcon m_icon;
+    std::vector<CXTPReportHyperlink> m_hyperlinks;
     CXTPReportRecord* m_record = nullptr; // the owner
+    bool m_hasCheckbox = false;
+    bool m_isChecked = false;
+    bool m_isFocusable = true;
+    bool m_isEditable = false;
 };
 
 class KV_EXPORT CXTPReportRecordItemText : public CXTPReportRecordItem {
@@ -88,4 +120,17 @@ public:
     explicit CXTPReportRecordItemText(const CString& text = CString()) : CXTPReportRecordItem(text) {}
     void SetValue(const CString& text) { SetCaption(text); }
     CString GetValue() const { return GetCaption(nullptr); }
+};
+
+// The preview text of a record, drawn across the row below its cells while the
+// control is in preview mode. Draw gets the strip's rectangle; the default
+// draws the caption word-broken, 19 pixels in from the strip's left.
+class KV_EXPORT CXTPReportRecordItemPreview : public CXTPReportRecordItem {
+public:
+    explicit CXTPReportRecordItemPreview(const CString& text = CString()) : CXTPReportRecordItem(text) {}
+    bool Draw(CXTPReportDrawArgs& args) override;
+    // The strip's height for the text at that width (the kit's indents included).
+    virtual int GetPreviewHeight(const QFont& font, int width) const;
+    // The left indent of the text in the strip.
+    static constexpr int kIndent = 19;
 };

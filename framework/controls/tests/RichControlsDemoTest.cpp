@@ -3,6 +3,11 @@
 // screenshot shows each control.
 #include "RichControlTestSupport.h"
 
+#include <kit/CXTOutBarCtrl.h>
+#include <kit/CXTPReportControl.h>
+
+#include <QListView>
+
 #include <framework/dialogs/PaneronForms.h>
 
 #include <QAbstractButton>
@@ -43,6 +48,19 @@ TEST_F(RichControlTest, DemoDefinitionOpensWithEachControl)
     ASSERT_EQ(hotKeys.size(), 1);
     EXPECT_EQ(hotKeys[0]->text(), "Ctrl+F5"); // set by the dialog's OnLoad
     EXPECT_TRUE(hotKeys[0]->isVisible());
+    // the list and grid windows are classes of Fennick.so: found by their Qt base and name
+    const auto lists = dialog->findChildren<QListView*>(QStringLiteral("DHListView"));
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists[0]->model()->rowCount(), 3);
+    EXPECT_TRUE(lists[0]->isVisible());
+    const auto grids = dialog->findChildren<CXTPReportControl*>(QStringLiteral("DHReportControl"));
+    ASSERT_EQ(grids.size(), 1);
+    EXPECT_EQ(grids[0]->GetRows()->GetCount(), 2);
+    EXPECT_TRUE(grids[0]->isVisible());
+    const auto panels = dialog->findChildren<CXTOutBarCtrl*>();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0]->GetFolderCount(), 2);
+    EXPECT_TRUE(panels[0]->isVisible());
     EXPECT_TRUE(dialog->grab().save(QString::fromStdString((screenshotFolder() / "rich_controls_demo.png").string())));
     // the script sees the controls: a choice retitles the dialog
     combos[0]->setFocus();

@@ -7,6 +7,9 @@
 #include <framework/controls/CDColorPicker.h>
 #include <framework/controls/CDComboBox.h>
 #include <framework/controls/CDHotKey.h>
+#include <framework/controls/CDListView.h>
+#include <framework/controls/CDReportControl.h>
+#include <framework/controls/CDTaskPanel.h>
 #include <framework/controls/FennickControlSupport.h>
 #include <framework/dialogs/CDPanel.h>
 #include <framework/dialogs/CDialogElement.h>
@@ -57,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         &CDColorPicker::_createInstance,
         &CDComboBox::_createInstance,
         &CDHotKey::_createInstance,
+        &CDListView::_createInstance,
+        &CDReportControl::_createInstance,
+        &CDTaskPanel::_createInstance,
     };
     int id = 101;
     for (Maker make : kMakers) {
