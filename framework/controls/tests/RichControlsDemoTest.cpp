@@ -3,7 +3,9 @@
 // screenshot shows each control.
 #include "RichControlTestSupport.h"
 
+#include <kit/CXTHyperLink.h>
 #include <kit/CXTOutBarCtrl.h>
+#include <kit/CXTPShortcutBar.h>
 #include <kit/CXTPReportControl.h>
 
 #include <QListView>
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 
 TEST_F(RichControlTest, DemoDefinitionOpensWithEachControl)
@@ -61,6 +64,15 @@ TEST_F(RichControlTest, DemoDefinitionOpensWithEachControl)
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels[0]->GetFolderCount(), 2);
     EXPECT_TRUE(panels[0]->isVisible());
+    const auto shortcutBars = dialog->findChildren<CXTPShortcutBar*>();
+    ASSERT_EQ(shortcutBars.size(), 1);
+    EXPECT_TRUE(shortcutBars[0]->isVisible());
+    const auto links = dialog->findChildren<CXTHyperLink*>();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_TRUE(links[0]->isVisible());
+    const auto statusBars = dialog->findChildren<QStatusBar*>();
+    ASSERT_EQ(statusBars.size(), 1);
+    EXPECT_TRUE(statusBars[0]->isVisible());
     EXPECT_TRUE(dialog->grab().save(QString::fromStdString((screenshotFolder() / "rich_controls_demo.png").string())));
     // the script sees the controls: a choice retitles the dialog
     combos[0]->setFocus();
