@@ -6,32 +6,26 @@
 
 #include <QFontMetrics>
 
-#include <dlfcn.h>
+#include <framework/testing/KvControlModule.h>
 
-namespace {
-
-using GetObjectFn = HRESULT (*)(LPCOLESTR, IDispatch**);
-
-} // namespace
+#include <memory>
 
 class SimpleLibraryTest : public SimpleControlTest {
 protected:
     void SetUp() override
     {
         SimpleControlTest::SetUp();
-        m_module = ::dlopen(KV_FENNICK_SIMPLE_MODULE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_TRUE(m_module) << ::dlerror();
-        m_getObject = reinterpret_cast<GetObjectFn>(::dlsym(m_module, "OmnivellGetObject"));
-        ASSERT_TRUE(m_getObject);
+        m_module = std::make_unique<KvControlModule>(KV_FENNICK_SIMPLE_MODULE);
+        m_getObject = m_module->getObject();
+        ASSERT_TRUE(m_getObject) << m_module->error();
     }
     void TearDown() override
     {
-        if (m_module)
-            ::dlclose(m_module);
+        m_module.reset();
         SimpleControlTest::TearDown();
     }
-    void* m_module = nullptr;
-    GetObjectFn m_getObject = nullptr;
+    std::unique_ptr<KvControlModule> m_module;
+    KvControlModule::GetObjectFn m_getObject = nullptr;
 };
 
 TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)
