@@ -1,7 +1,17 @@
 #include "CXTPReportRecord.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 #include <algorithm>
 #include <limits>
+
+namespace {
+// Records freed at once: up to this many go straight away, more are freed in
+// slices of this size (about a millisecond each for the contents list's records).
+constexpr std::size_t kRecordsFreedAtOnce = 8192;
+} // namespace
 
 CXTPReportRecordItem* CXTPReportRecord::AddItem(std::unique_ptr<CXTPReportRecordItem> item)
 {
@@ -73,6 +83,13 @@ void CXTPReportRecord::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPR
         key.rank = std::numeric_limits<int>::min(); // a missing cell sorts first ascending, last descending
 }
 
+CXTPReportRecords::CXTPReportRecords() = default;
+
+CXTPReportRecords::~CXTPReportRecords()
+{
+    m_releaseTimer.reset(); // before the records it frees
+}
+
 CXTPReportRecord* CXTPReportRecords::Add(std::unique_ptr<CXTPReportRecord> record)
 {
     if (!record)
@@ -121,6 +138,7 @@ void CXTPReportRecords::RemoveAt(int index)
 
 void CXTPReportRecords::RemoveAll()
 {
+    _retire(std::move(m_records));
     m_records.clear();
     m_replaced.clear();
     ++m_structureVersion;
@@ -130,4 +148,33 @@ void CXTPReportRecords::_renumber()
 {
     for (std::size_t i = 0; i < m_records.size(); ++i)
         m_records[i]->m_index = int(i);
+}
+
+void CXTPReportRecords::_retire(std::vector<std::unique_ptr<CXTPReportRecord>> removed)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    const bool hasLoop = application && QThread::currentThread() == application->thread();
+    if (removed.size() <= kRecordsFreedAtOnce || !hasLoop)
+        return; // freed here, with the vector
+    if (m_retired.empty())
+        m_retired = std::move(removed);
+    else
+        m_retired.insert(m_retired.end(), std::make_move_iterator(removed.begin()),
+                         std::make_move_iterator(removed.end()));
+    if (!m_releaseTimer) {
+        m_releaseTimer = std::make_unique<QTimer>();
+        m_releaseTimer->setInterval(0);
+        QObject::connect(m_releaseTimer.get(), &QTimer::timeout, [this] { _freeRetiredSlice(); });
+    }
+    m_releaseTimer->start();
+}
+
+void CXTPReportRecords::_freeRetiredSlice()
+{
+    const std::size_t keep = m_retired.size() > kRecordsFreedAtOnce ? m_retired.size() - kRecordsFreedAtOnce : 0;
+    m_retired.resize(keep);
+    if (m_retired.empty()) {
+        m_retired.shrink_to_fit();
+        m_releaseTimer->stop();
+    }
 }

@@ -4,7 +4,9 @@
 // key of its own), so rows never shown cost no cells. CXTPReportRecords: the
 // control's records; it tells the control whether a populate finds the same
 // records (then rows move with their records and the selection stays) and
-// which records were replaced by newer figures. User-interface thread.
+// which records were replaced by newer figures. Emptying a long list frees its
+// records a slice at a time from the event loop, so the window keeps answering.
+// User-interface thread.
 #pragma once
 
 #include "CXTPReportRecordItem.h"
@@ -13,6 +15,7 @@
 #include <vector>
 
 class CXTPReportRecords;
+class QTimer;
 
 class KV_EXPORT CXTPReportRecord {
 public:
@@ -63,7 +66,8 @@ private:
 
 class KV_EXPORT CXTPReportRecords {
 public:
-    CXTPReportRecords() = default;
+    CXTPReportRecords();
+    ~CXTPReportRecords();
     CXTPReportRecords(const CXTPReportRecords&) = delete;
     CXTPReportRecords& operator=(const CXTPReportRecords&) = delete;
 
@@ -84,8 +88,15 @@ public:
 
 private:
     void _renumber();
+    // Takes the removed records; they are freed by _freeRetiredSlice.
+    void _retire(std::vector<std::unique_ptr<CXTPReportRecord>> removed);
+    void _freeRetiredSlice();
     std::vector<std::unique_ptr<CXTPReportRecord>> m_records;
     std::vector<int> m_replaced;
+    // Removed records not freed yet (no row points at them any more); the
+    // timer frees a slice of them each time the event loop comes round.
+    std::vector<std::unique_ptr<CXTPReportRecord>> m_retired;
+    std::unique_ptr<QTimer> m_releaseTimer;
     unsigned m_structureVersion = 0;
     bool m_isCaseSensitive = false;
 };

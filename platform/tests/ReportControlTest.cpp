@@ -7,6 +7,7 @@
 #include <core/tests/GuiTestSupport.h>
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -288,4 +289,62 @@ TEST_F(ReportControlTest, TextSortsOrderByWholeTextsBeyondTheirFirstBytesAndKeep
             shown.push_back(std::stoi(control.GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr).str()));
         EXPECT_EQ(shown, expected) << (ascending ? "ascending" : "descending");
     }
+}
+
+namespace {
+
+// Counts its own destruction, for the checks of when removed records are freed.
+class CCountedRecord : public CXTPReportRecord {
+public:
+    explicit CCountedRecord(int& freed) : m_freed(freed) {}
+    ~CCountedRecord() override { ++m_freed; }
+
+private:
+    int& m_freed;
+};
+
+} // namespace
+
+TEST_F(ReportControlTest, EmptyingALongListFreesItsRecordsInSlicesFromTheEventLoopAndAShortOneAtOnce)
+{
+    int freed = 0;
+    CXTPReportRecords* records = m_control->GetRecords();
+    records->RemoveAll();
+    for (int i = 0; i < 10; ++i)
+        m_control->AddRecord(std::make_unique<CCountedRecord>(freed));
+    records->RemoveAll();
+    EXPECT_EQ(freed, 10) << "a short list is freed straight away";
+
+    constexpr int kLong = 3 * 8192 + 5;
+    freed = 0;
+    for (int i = 0; i < kLong; ++i)
+        m_control->AddRecord(std::make_unique<CCountedRecord>(freed));
+    m_control->Populate();
+    records->RemoveAll();
+    m_control->Populate();
+    EXPECT_EQ(freed, 0) << "the removal itself frees nothing of a long list";
+    EXPECT_EQ(records->GetCount(), 0);
+    EXPECT_EQ(m_control->GetRows()->GetCount(), 0);
+
+    // the list is usable at once; the old records go while the loop runs
+    m_control->AddRecord(std::make_unique<CCountedRecord>(freed));
+    m_control->Populate();
+    EXPECT_EQ(m_control->GetRows()->GetCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_GT(freed, 0);
+    EXPECT_LT(freed, kLong) << "one pass of the loop frees one slice, not all";
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while (freed < kLong && watchdog.elapsed() < 20000)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(freed, kLong);
+
+    // records still waiting when the control goes are freed with it
+    for (int i = 0; i < kLong; ++i)
+        m_control->AddRecord(std::make_unique<CCountedRecord>(freed));
+    records->RemoveAll();
+    freed = 0;
+    m_tester.reset();
+    m_control.reset();
+    EXPECT_EQ(freed, kLong + 1);
 }
