@@ -5,6 +5,9 @@
 
 #include <com/Com.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 
 #include <dlfcn.h>
@@ -40,4 +43,29 @@ private:
     void* m_handle = nullptr;
     GetObjectFn m_getObject = nullptr;
     std::string m_error;
+};
+
+// A fixture on Base that opens the control library at path around each test.
+template <class Base>
+class KvControlLibraryTest : public Base {
+protected:
+    explicit KvControlLibraryTest(const char* path) : m_path(path) {}
+    void SetUp() override
+    {
+        Base::SetUp();
+        m_module = std::make_unique<KvControlModule>(m_path);
+        m_getObject = m_module->getObject();
+        ASSERT_TRUE(m_getObject) << m_module->error();
+    }
+    void TearDown() override
+    {
+        m_module.reset();
+        Base::TearDown();
+    }
+
+    KvControlModule::GetObjectFn m_getObject = nullptr;
+
+private:
+    const char* m_path;
+    std::unique_ptr<KvControlModule> m_module;
 };

@@ -8,24 +8,9 @@
 
 #include <framework/testing/KvControlModule.h>
 
-#include <memory>
-
-class SimpleLibraryTest : public SimpleControlTest {
+class SimpleLibraryTest : public KvControlLibraryTest<SimpleControlTest> {
 protected:
-    void SetUp() override
-    {
-        SimpleControlTest::SetUp();
-        m_module = std::make_unique<KvControlModule>(KV_FENNICK_SIMPLE_MODULE);
-        m_getObject = m_module->getObject();
-        ASSERT_TRUE(m_getObject) << m_module->error();
-    }
-    void TearDown() override
-    {
-        m_module.reset();
-        SimpleControlTest::TearDown();
-    }
-    std::unique_ptr<KvControlModule> m_module;
-    KvControlModule::GetObjectFn m_getObject = nullptr;
+    SimpleLibraryTest() : KvControlLibraryTest(KV_FENNICK_SIMPLE_MODULE) {}
 };
 
 TEST_F(SimpleLibraryTest, ProgIdNamesAndTheirTypesBeforeCreate)

@@ -4,24 +4,9 @@
 
 #include <framework/testing/KvControlModule.h>
 
-#include <memory>
-
-class FennickLibraryTest : public RichControlTest {
+class FennickLibraryTest : public KvControlLibraryTest<RichControlTest> {
 protected:
-    void SetUp() override
-    {
-        RichControlTest::SetUp();
-        m_module = std::make_unique<KvControlModule>(KV_FENNICK_MODULE);
-        m_getObject = m_module->getObject();
-        ASSERT_TRUE(m_getObject) << m_module->error();
-    }
-    void TearDown() override
-    {
-        m_module.reset();
-        RichControlTest::TearDown();
-    }
-    std::unique_ptr<KvControlModule> m_module;
-    KvControlModule::GetObjectFn m_getObject = nullptr;
+    FennickLibraryTest() : KvControlLibraryTest(KV_FENNICK_MODULE) {}
 };
 
 TEST_F(FennickLibraryTest, FactoryNamesAndTheirTypesBeforeCreate)
