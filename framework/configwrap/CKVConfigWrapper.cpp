@@ -15,7 +15,7 @@
 //   or deletes must be absent or a cache file).
 // - A result string that cannot be allocated answers E_OUTOFMEMORY.
 // - The summary colours are reachable too (getSummaryColor, setSummaryColor,
-//   after the members of the original interface), so the options dialog
+//   placed after every older member so existing dispatch ids stay), so the options dialog
 //   edits every setting the user chooses.
 #include "IKVConfigWrapper.h"
 
