@@ -15,6 +15,8 @@
 //   (default 1,000,000);
 // - view_sort_longest_timer_gap_ms: the same while the contents list of the
 //   flat folder is sorted by each of its columns in turn (header clicks).
+// With VIEW_BENCH_TREES naming a folder, the trees are made there once and
+// kept for later runs (making the 1,000,000-entry tree takes minutes).
 #include <CAnalyzeManager.h>
 #include <CCacheUpdater.h>
 #include <CConfiguration.h>
@@ -116,6 +118,15 @@ long makeTree(const std::string& root, long entries)
     return made;
 }
 
+// Files and folders below root.
+long countEntries(const std::string& root)
+{
+    long count = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it)
+        ++count;
+    return count;
+}
+
 // One folder of files with a few kinds of names.
 void makeFlat(const std::string& root, long files)
 {
@@ -211,12 +222,24 @@ int main(int argc, char** argv)
     char* qtArgv[] = {name, nullptr};
     QApplication app(qtArgc, qtArgv);
 
-    const std::string tree = scratch + "/tree", flat = scratch + "/flat", big = scratch + "/big",
-                      idle = scratch + "/idle";
+    // kept trees are named for their sizes; a tree is complete once its marker file exists
+    const char* kept = std::getenv("VIEW_BENCH_TREES");
+    const std::string trees = kept && *kept ? std::string(kept) : scratch;
+    const std::string tree = trees + "/tree" + std::to_string(entries), flat = trees + "/flat" + std::to_string(entries),
+                      big = trees + "/big" + std::to_string(scanEntries), idle = scratch + "/idle";
     std::filesystem::create_directories(idle);
-    const long made = makeTree(tree, entries);
-    makeFlat(flat, entries);
-    makeTree(big, scanEntries);
+    const auto makeOnce = [](const std::string& root, auto make) {
+        const std::string marker = root + ".made";
+        if (std::filesystem::exists(marker))
+            return;
+        std::filesystem::remove_all(root);
+        make(root);
+        std::ofstream{marker};
+    };
+    makeOnce(tree, [entries](const std::string& root) { makeTree(root, entries); });
+    makeOnce(flat, [entries](const std::string& root) { makeFlat(root, entries); });
+    makeOnce(big, [scanEntries](const std::string& root) { makeTree(root, scanEntries); });
+    const long treeEntries = countEntries(tree);
 
     int flatRows = 0;
     double firstMs = -1, cachedMs = -1, flatCachedMs = -1, scanGapMs = -1, sortGapMs = -1, bytesPerRow = -1;
@@ -255,7 +278,7 @@ int main(int argc, char** argv)
         view.shutdown();
         configuration.getCacheUpdater().stop();
     }
-    std::printf("view_navigate_entries %ld\n", made);
+    std::printf("view_navigate_entries %ld\n", treeEntries);
     std::printf("view_navigate_first_scan_ms %.1f\n", firstMs);
     std::printf("view_navigate_cached_ms %.1f\n", cachedMs);
     std::printf("view_navigate_flat_rows %d\n", flatRows);
