@@ -13,8 +13,13 @@
 
 namespace {
 
-// Every event but single items, plain creations and deletions and free space.
-constexpr LONG kTrackedEvents = 0x7FFBFFF8;
+// Every event but single items, plain creations and deletions and free space,
+// and but finished writes and attribute changes of items: the tree does nothing
+// for those, and taking them would wake it for every file any process writes
+// in a shown folder.
+constexpr LONG kTrackedEvents = 0x7FFBFFF8 & ~(SHCNE_UPDATEITEM | SHCNE_ATTRIBUTES);
+// How long a burst of changes is collected before it is applied.
+constexpr int kBurstMs = 200;
 
 bool isSameItem(IShellFolder* folder, PCUIDLIST_RELATIVE a, PCUIDLIST_RELATIVE b)
 {
@@ -36,6 +41,9 @@ bool isAtOrBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
 
 CTreeChangeTracker::CTreeChangeTracker(CTreeViewNobra& tree) : m_tree(tree)
 {
+    m_burstTimer.setSingleShot(true);
+    m_burstTimer.setInterval(kBurstMs);
+    QObject::connect(&m_burstTimer, &QTimer::timeout, &m_burstTimer, [this] { applyPending(); });
     const SHChangeNotifyEntry whole{nullptr, TRUE};
     m_registration = SHChangeNotifyRegister(this, SHCNRF_InterruptLevel | SHCNRF_ShellLevel |
                                                       SHCNRF_RecursiveInterrupt,
@@ -54,12 +62,53 @@ void CTreeChangeTracker::onShellChange(LONG event, PCIDLIST_ABSOLUTE first, PCID
 {
     if (!first)
         return;
-    if (m_refreshDepth > 0) {
-        // the refresh's Escape poll delivered it: the items it would touch are in use
-        m_pending.push_back({event, CPidl(ILClone(first)), CPidl(second ? ILClone(second) : nullptr)});
-        return;
+    ++m_changeCount;
+    // also what a refresh's Escape poll delivers waits: the items it would touch are in use
+    m_pending.push_back({event, CPidl(ILClone(first)), CPidl(second ? ILClone(second) : nullptr)});
+    if (m_refreshDepth == 0 && !m_burstTimer.isActive())
+        m_burstTimer.start();
+}
+
+std::vector<CTreeChangeTracker::CPendingChange> CTreeChangeTracker::merged(std::vector<CPendingChange> burst)
+{
+    auto isSame = [](const CPendingChange& a, const CPendingChange& b) {
+        return a.event == b.event && ILIsEqual(a.first.get(), b.first.get()) &&
+               (a.second ? b.second && ILIsEqual(a.second.get(), b.second.get()) : !b.second);
+    };
+    // a refresh lists its folder's subtree as it stands then: it goes after the
+    // other changes, once for a folder and its descendants together
+    auto isRefreshedWithAncestor = [&burst](const CPendingChange& change) {
+        if (change.event != SHCNE_UPDATEDIR)
+            return false;
+        return std::any_of(burst.begin(), burst.end(), [&change](const CPendingChange& other) {
+            return other.event == SHCNE_UPDATEDIR && ILIsParent(other.first.get(), change.first.get(), FALSE) &&
+                   !ILIsEqual(other.first.get(), change.first.get());
+        });
+    };
+    std::vector<CPendingChange> changes;
+    std::vector<CPendingChange> refreshes;
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        // a change met again later in the burst counts there: the last one tells how things stand
+        const bool isMetAgain = std::any_of(burst.begin() + std::ptrdiff_t(i) + 1, burst.end(),
+                                            [&](const CPendingChange& later) { return isSame(burst[i], later); });
+        if (isMetAgain || isRefreshedWithAncestor(burst[i]))
+            continue;
+        (burst[i].event == SHCNE_UPDATEDIR ? refreshes : changes).push_back(std::move(burst[i]));
     }
-    applyChange(event, first, second);
+    for (CPendingChange& refresh : refreshes)
+        changes.push_back(std::move(refresh));
+    return changes;
+}
+
+void CTreeChangeTracker::applyPending()
+{
+    if (m_refreshDepth > 0)
+        return;
+    m_burstTimer.stop();
+    std::vector<CPendingChange> burst;
+    burst.swap(m_pending);
+    for (const CPendingChange& change : merged(std::move(burst)))
+        applyChange(change.event, change.first.get(), change.second.get());
 }
 
 void CTreeChangeTracker::applyChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second)
@@ -186,16 +235,13 @@ void CTreeChangeTracker::refreshItem(CArborelItem* item)
             --depth;
         }
     };
+    ++m_refreshCount;
     {
         const CWait wait(m_refreshDepth);
         refreshFrom(item);
     }
-    if (m_refreshDepth > 0)
-        return;
-    std::vector<CPendingChange> pending;
-    pending.swap(m_pending);
-    for (const CPendingChange& change : pending)
-        onShellChange(change.event, change.first.get(), change.second.get());
+    // what came meanwhile is applied now, the tree as the refresh left it
+    applyPending();
 }
 
 void CTreeChangeTracker::refreshFrom(CArborelItem* item)

@@ -1,12 +1,17 @@
 // CTreeChangeTracker: keeps the folder tree in step with the file system while
 // its window lives: folders made, removed and renamed (inotify on the folders
 // the tree shows, mounts, our own bus), and the refresh that compares a
-// folder's present children with the tree's items. User-interface thread only.
+// folder's present children with the tree's items. Changes are collected for
+// a short while and applied as one burst: a change met again in the burst
+// counts once, and a folder refreshed with its ancestor is refreshed once.
+// User-interface thread only.
 #pragma once
 
 #include "CTreeViewNobra.h"
 
 #include <shell/ChangeNotify.h>
+
+#include <QTimer>
 
 #include <vector>
 
@@ -29,20 +34,30 @@ public:
     void refreshItem(CArborelItem* item);
     ULONG registration() const { return m_registration; }
     bool isRefreshing() const { return m_refreshDepth > 0; }
+    // Changes that reached the tracker, and refreshes it ran, since it was made
+    // (what a busy machine costs the tree).
+    int changeCount() const { return m_changeCount; }
+    int refreshCount() const { return m_refreshCount; }
 
 private:
-    // false when Escape stopped this level.
-    bool syncChildren(CArborelItem* item, IShellFolder* folder);
-    void refreshFrom(CArborelItem* item);
-    void applyChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second);
-
     struct CPendingChange {
         LONG event;
         CPidl first;
         CPidl second;
     };
+    // false when Escape stopped this level.
+    bool syncChildren(CArborelItem* item, IShellFolder* folder);
+    void refreshFrom(CArborelItem* item);
+    void applyChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second);
+    // Applies the collected changes as one burst (not while a refresh runs: it applies them when it ends).
+    void applyPending();
+    static std::vector<CPendingChange> merged(std::vector<CPendingChange> burst);
+
     CTreeViewNobra& m_tree;
     ULONG m_registration = 0;
     int m_refreshDepth = 0;
-    std::vector<CPendingChange> m_pending; // arrived while a refresh polled for Escape
+    int m_changeCount = 0;
+    int m_refreshCount = 0;
+    std::vector<CPendingChange> m_pending; // the burst being collected, in arrival order
+    QTimer m_burstTimer;                   // started by a burst's first change
 };

@@ -24,8 +24,13 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// What every watch asks of the kernel: entries coming, going and moving (the
+// kernel cannot tell folders from files here) and the watched folder itself.
+// Finished writes and attribute changes are asked for only where a registration
+// that uses the watch takes SHCNE_UPDATEITEM or SHCNE_ATTRIBUTES: any process
+// writing a file in a watched folder (/dev/null, /tmp) would wake us otherwise.
+constexpr std::uint32_t kBaseMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr int kInterruptLevel = SHCNRF_InterruptLevel;
 constexpr int kShellLevel = SHCNRF_ShellLevel;
 
@@ -50,7 +55,21 @@ struct CWatch {
     std::string path;
     CPidl pidl;
     int users = 0;
+    std::uint32_t mask = 0; // what the kernel reports for it now
 };
+
+// The inotify events a registration needs on the folders it watches.
+std::uint32_t maskFor(const CRegistration& reg)
+{
+    std::uint32_t mask = kBaseMask;
+    if (!(reg.sources & kInterruptLevel))
+        return mask;
+    if (reg.events & SHCNE_UPDATEITEM)
+        mask |= IN_CLOSE_WRITE;
+    if (reg.events & SHCNE_ATTRIBUTES)
+        mask |= IN_ATTRIB;
+    return mask;
+}
 
 struct CRawEvent {
     int wd;
@@ -111,9 +130,10 @@ public:
         auto it = m_registrations.find(id);
         if (it == m_registrations.end())
             return false;
-        for (const std::string& folder : it->second.folders)
+        const std::set<std::string> folders = std::move(it->second.folders);
+        m_registrations.erase(it); // first: the watches it shared ask only for what the others need
+        for (const std::string& folder : folders)
             releaseWatch(folder);
-        m_registrations.erase(it);
         return true;
     }
 
@@ -129,7 +149,7 @@ public:
         PathRules::removeTrailingSeparator(key);
         if (it->second.folders.count(key))
             return true;
-        if (!addWatch(key)) {
+        if (!addWatch(key, maskFor(it->second))) {
             tellExhausted(id);
             return false;
         }
@@ -226,16 +246,20 @@ private:
         return false;
     }
 
-    bool addWatch(const std::string& path)
+    bool addWatch(const std::string& path, std::uint32_t needed)
     {
         auto found = m_wdOfPath.find(path);
         if (found != m_wdOfPath.end()) {
-            ++m_watches[found->second].users;
+            CWatch& w = m_watches[found->second];
+            ++w.users;
+            if (needed & ~w.mask)
+                setMask(found->second, w.mask | needed);
             return true;
         }
         if (m_inotify < 0 || m_watches.size() >= m_limit)
             return false;
-        const int wd = ::inotify_add_watch(m_inotify, path.c_str(), kWatchMask);
+        // added to what the kernel has: a folder met again under a second path keeps what the first asked
+        const int wd = ::inotify_add_watch(m_inotify, path.c_str(), needed | IN_MASK_ADD);
         if (wd < 0)
             return errno != ENOSPC && errno != ENOMEM ? true : false; // a folder we may not watch is no shortage
         CWatch& w = m_watches[wd];
@@ -244,6 +268,7 @@ private:
             w.pidl = pidlOfPath(path);
             m_wdOfPath[path] = wd;
         }
+        w.mask |= needed;
         ++w.users;
         return true;
     }
@@ -254,11 +279,56 @@ private:
         if (found == m_wdOfPath.end())
             return;
         const int wd = found->second;
-        if (--m_watches[wd].users > 0)
+        if (--m_watches[wd].users > 0) {
+            const std::uint32_t needed = neededMask(wd);
+            if (needed != m_watches[wd].mask)
+                setMask(wd, needed); // the one that asked for more has gone
             return;
+        }
         ::inotify_rm_watch(m_inotify, wd);
         m_watches.erase(wd);
         m_wdOfPath.erase(found);
+    }
+
+    // What the registrations that still use a watch need of it.
+    std::uint32_t neededMask(int wd) const
+    {
+        std::uint32_t mask = kBaseMask;
+        for (const auto& [id, reg] : m_registrations)
+            for (const std::string& folder : reg.folders) {
+                const auto at = m_wdOfPath.find(folder);
+                if (at != m_wdOfPath.end() && at->second == wd)
+                    mask |= maskFor(reg);
+            }
+        return mask;
+    }
+
+    // The kernel changes a watch's events only through its path.
+    void setMask(int wd, std::uint32_t mask)
+    {
+        CWatch& w = m_watches[wd];
+        const int again = ::inotify_add_watch(m_inotify, w.path.c_str(), mask);
+        if (again == wd) {
+            w.mask = mask;
+            return;
+        }
+        // the path is gone or names another folder now: the watch keeps what it had
+        if (again < 0)
+            return;
+        if (m_watches.count(again))
+            ::inotify_add_watch(m_inotify, w.path.c_str(), m_watches[again].mask); // one of ours: as it was
+        else
+            ::inotify_rm_watch(m_inotify, again);
+    }
+
+    // Whether a registration takes the event from the interrupt level: what
+    // nobody asked for is dropped before its lists are made.
+    bool isWanted(LONG event) const
+    {
+        for (const auto& [id, reg] : m_registrations)
+            if ((reg.events & event) && (reg.sources & kInterruptLevel))
+                return true;
+        return false;
     }
 
     void tellExhausted(ULONG id)
@@ -332,7 +402,6 @@ private:
                 continue;
             const bool isDir = (e.mask & IN_ISDIR) != 0;
             const std::string folderPath = watch->second.path;
-            CPidl folder(ILClone(watch->second.pidl.get()));
             if (e.mask & (IN_IGNORED | IN_DELETE_SELF)) {
                 if (e.mask & IN_IGNORED)
                     forgetWatch(e.wd);
@@ -340,7 +409,14 @@ private:
             }
             if (e.mask & IN_MOVE_SELF)
                 continue; // the parent's watch, or the renamer's announcement, tells where it went
-            CPidl item = pidlOfPath(PathRules::joinPath(folderPath, e.name));
+            const std::string path = PathRules::joinPath(folderPath, e.name);
+            auto send = [this](LONG event, const std::string& first, const std::string* second) {
+                if (!isWanted(event))
+                    return;
+                CPidl item = pidlOfPath(first);
+                CPidl target = second ? pidlOfPath(*second) : CPidl();
+                deliver(event, item.get(), target.get(), kInterruptLevel);
+            };
             if (e.mask & IN_MOVED_FROM) {
                 std::size_t pair = i + 1;
                 while (pair < batch.size() && !(isUsed[pair] == false && (batch[pair].mask & IN_MOVED_TO) &&
@@ -349,22 +425,20 @@ private:
                 if (pair < batch.size() && m_watches.count(batch[pair].wd)) {
                     isUsed[pair] = true;
                     const std::string to = PathRules::joinPath(m_watches[batch[pair].wd].path, batch[pair].name);
-                    const std::string from = PathRules::joinPath(folderPath, e.name);
                     if (isDir)
-                        renameWatches(from, to);
-                    CPidl target = pidlOfPath(to);
-                    deliver(isDir ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, item.get(), target.get(), kInterruptLevel);
+                        renameWatches(path, to);
+                    send(isDir ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, path, &to);
                 } else {
-                    deliver(isDir ? SHCNE_RMDIR : SHCNE_DELETE, item.get(), nullptr, kInterruptLevel);
+                    send(isDir ? SHCNE_RMDIR : SHCNE_DELETE, path, nullptr);
                 }
             } else if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
-                deliver(isDir ? SHCNE_MKDIR : SHCNE_CREATE, item.get(), nullptr, kInterruptLevel);
+                send(isDir ? SHCNE_MKDIR : SHCNE_CREATE, path, nullptr);
             } else if (e.mask & IN_DELETE) {
-                deliver(isDir ? SHCNE_RMDIR : SHCNE_DELETE, item.get(), nullptr, kInterruptLevel);
+                send(isDir ? SHCNE_RMDIR : SHCNE_DELETE, path, nullptr);
             } else if (e.mask & IN_CLOSE_WRITE) {
-                deliver(SHCNE_UPDATEITEM, item.get(), nullptr, kInterruptLevel);
+                send(SHCNE_UPDATEITEM, path, nullptr);
             } else if (e.mask & IN_ATTRIB) {
-                deliver(SHCNE_ATTRIBUTES, item.get(), nullptr, kInterruptLevel);
+                send(SHCNE_ATTRIBUTES, path, nullptr);
             }
         }
     }

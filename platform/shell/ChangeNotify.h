@@ -17,6 +17,10 @@
 //   out of them a removal, into them a creation; a finished write or a change
 //   of attributes SHCNE_UPDATEITEM / SHCNE_ATTRIBUTES; a lost queue
 //   SHCNE_UPDATEDIR of every watched folder.
+// - The kernel is asked for finished writes and attribute changes in a folder
+//   only while a registration that watches it takes SHCNE_UPDATEITEM or
+//   SHCNE_ATTRIBUTES, and events no registration takes are dropped before
+//   their lists are made: writes anywhere on a busy machine cost nothing.
 // - Watches are capped at half of the free fs.inotify.max_user_watches (the
 //   limit is shared with other programs); when a watch cannot be had the
 //   receiver is told once (onWatchesExhausted): it lists folders again when
