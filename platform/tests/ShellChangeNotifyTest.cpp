@@ -13,9 +13,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +80,32 @@ CPidl pidlOf(const std::string& path)
     LPITEMIDLIST raw = nullptr;
     KvPidlFromPath(path, &raw, false);
     return CPidl(raw);
+}
+
+// What the kernel reports for the folder's watch, read from this process's
+// inotify descriptors (their fdinfo names the watched inode); nullopt: not watched.
+std::optional<std::uint32_t> kernelWatchMask(const std::string& folder)
+{
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError).string() != "anon_inode:inotify")
+            continue;
+        std::ifstream fdinfo("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string line;
+        while (std::getline(fdinfo, line)) {
+            unsigned wd = 0, sdev = 0, mask = 0;
+            unsigned long inode = 0;
+            // the device is the kernel's own number: major in the bits above 20
+            if (std::sscanf(line.c_str(), "inotify wd:%x ino:%lx sdev:%x mask:%x", &wd, &inode, &sdev, &mask) == 4 &&
+                inode == info.st_ino && (sdev >> 20) == major(info.st_dev) && (sdev & 0xFFFFF) == minor(info.st_dev))
+                return mask;
+        }
+    }
+    return std::nullopt;
 }
 
 class ShellChangeNotifyTest : public ::testing::Test {
@@ -140,6 +173,54 @@ TEST_F(ShellChangeNotifyTest, RenamedWatchedFolderKeepsBeingFollowed)
     // the child's watch follows it under its new name
     ::mkdir((parent + "/moved/inside").c_str(), 0755);
     ASSERT_TRUE(m_receiver.waitFor(SHCNE_MKDIR, parent + "/moved/inside"));
+}
+
+TEST_F(ShellChangeNotifyTest, FinishedWritesAndAttributeChangesAreAskedForOnlyByThoseWhoTakeThem)
+{
+    const std::string folder = m_scratch / "shown";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string file = folder + "/file";
+    ScratchFolder::writeFile(file, "x");
+    constexpr std::uint32_t kItemEvents = IN_CLOSE_WRITE | IN_ATTRIB;
+    // folders only: writes and attribute changes of files in the folder never wake the process
+    ASSERT_NE(registerAll(SHCNE_MKDIR | SHCNE_RMDIR | SHCNE_RENAMEFOLDER | SHCNE_UPDATEDIR), 0u);
+    CPidl watched = pidlOf(folder);
+    ASSERT_TRUE(KvShellChangeWatchFolder(m_id, watched.get()));
+    std::optional<std::uint32_t> mask = kernelWatchMask(folder);
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_EQ(*mask & kItemEvents, 0u);
+    EXPECT_EQ(*mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    for (int i = 0; i < 10; ++i) {
+        ScratchFolder::writeFile(file, std::to_string(i));
+        ASSERT_EQ(::chmod(file.c_str(), i % 2 ? 0644 : 0600), 0);
+    }
+    ::mkdir((folder + "/sentinel").c_str(), 0755);
+    ASSERT_TRUE(m_receiver.waitFor(SHCNE_MKDIR, folder + "/sentinel"));
+    EXPECT_EQ(m_receiver.m_events.size(), 1u);
+
+    // a caller that takes them gets them, for the same folder, beside the first
+    CRecordingReceiver items;
+    const SHChangeNotifyEntry entry{watched.get(), FALSE};
+    const ULONG itemsId =
+        SHChangeNotifyRegister(&items, SHCNRF_InterruptLevel, SHCNE_UPDATEITEM | SHCNE_ATTRIBUTES, 1, &entry);
+    ASSERT_NE(itemsId, 0u);
+    EXPECT_EQ(KvShellChangeWatchCount(), 1u); // one watch serves both
+    mask = kernelWatchMask(folder);
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_EQ(*mask & kItemEvents, kItemEvents);
+    ScratchFolder::writeFile(file, "written");
+    EXPECT_TRUE(items.waitFor(SHCNE_UPDATEITEM, file));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    EXPECT_TRUE(items.waitFor(SHCNE_ATTRIBUTES, file));
+    ::mkdir((folder + "/second").c_str(), 0755);
+    ASSERT_TRUE(m_receiver.waitFor(SHCNE_MKDIR, folder + "/second"));
+    EXPECT_EQ(m_receiver.m_events.size(), 2u) << "the folders-only caller still gets only folders";
+
+    // once it has gone, the watch asks for less again
+    EXPECT_TRUE(SHChangeNotifyDeregister(itemsId));
+    mask = kernelWatchMask(folder);
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_EQ(*mask & kItemEvents, 0u);
 }
 
 TEST_F(ShellChangeNotifyTest, ExhaustedWatchesAreReportedOnce)

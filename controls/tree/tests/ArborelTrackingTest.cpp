@@ -382,3 +382,68 @@ TEST_F(ArborelTrackingTest, NewFolderThatCannotBeMadeSaysSoAndDeleteAsksOnlyWhat
     struct stat info{};
     EXPECT_EQ(::stat(at("ro/inner").c_str(), &info), 0);
 }
+
+TEST_F(ArborelTrackingTest, WritesInShownFoldersLeaveTheTreeAloneAndABurstRefreshesOnce)
+{
+    makeFolders({"w/sub/deep"});
+    const std::string file = at("w/file");
+    const std::string inner = at("w/sub/file");
+    ScratchFolder::writeFile(file, "x");
+    ScratchFolder::writeFile(inner, "x");
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_NE(expand("w"), nullptr);
+    ASSERT_NE(expand("w/sub"), nullptr);
+    // what earlier work still had on its way has arrived once this folder shows
+    ASSERT_EQ(::mkdir(at("w/first").c_str(), 0755), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hosted->itemOf(at("w/first")) != nullptr; }, 20000));
+    CTreeChangeTracker& tracker = m_hosted->ctrl().container()->tracker();
+    const int changes = tracker.changeCount();
+    const int refreshes = tracker.refreshCount();
+
+    // files written and closed, their attributes changed, over and over: nothing the tree shows
+    for (int i = 0; i < 20; ++i) {
+        for (const std::string& path : {file, inner}) {
+            ScratchFolder::writeFile(path, std::to_string(i));
+            ASSERT_EQ(::chmod(path.c_str(), i % 2 ? 0644 : 0600), 0);
+        }
+    }
+    // a new subfolder still shows, and it is all that reached the tree
+    ASSERT_EQ(::mkdir(at("w/new").c_str(), 0755), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hosted->itemOf(at("w/new")) != nullptr; }, 20000));
+    EXPECT_EQ(tracker.changeCount() - changes, 1);
+    EXPECT_EQ(tracker.refreshCount(), refreshes);
+
+    // folders made behind the tree's back (no longer followed): only a refresh sees them
+    const ULONG registration = tracker.registration();
+    ASSERT_TRUE(KvShellChangeUnwatchFolder(registration, kvArborelPidlOf(at("w")).get()));
+    ASSERT_TRUE(KvShellChangeUnwatchFolder(registration, kvArborelPidlOf(at("w/sub")).get()));
+    makeFolders({"w/late", "w/sub/later"});
+    // one burst: the same folder again and again and a folder below it
+    for (int i = 0; i < 5; ++i)
+        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, at("w").c_str(), nullptr);
+    SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, at("w/sub").c_str(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hosted->itemOf(at("w/sub/later")) != nullptr; }, 20000));
+    EXPECT_NE(m_hosted->itemOf(at("w/late")), nullptr);
+    EXPECT_EQ(tracker.refreshCount() - refreshes, 1);
+}
+
+TEST_F(ArborelTrackingTest, InABurstTheLastChangeOfAFolderCounts)
+{
+    makeFolders({"b/there", "b/kept"});
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_NE(expand("b"), nullptr);
+    ASSERT_NE(m_hosted->itemOf(at("b/there")), nullptr);
+    const std::string made = at("b/made");
+    const std::string there = at("b/there");
+    const std::string sentinel = at("b/zz-sentinel");
+    // queued for one burst, the sentinel last: made, gone, made again; gone, back, gone again
+    for (LONG event : {SHCNE_MKDIR, SHCNE_RMDIR, SHCNE_MKDIR})
+        SHChangeNotify(event, SHCNF_PATHA, made.c_str(), nullptr);
+    for (LONG event : {SHCNE_RMDIR, SHCNE_MKDIR, SHCNE_RMDIR})
+        SHChangeNotify(event, SHCNF_PATHA, there.c_str(), nullptr);
+    SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, sentinel.c_str(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hosted->itemOf(sentinel) != nullptr; }, 20000));
+    EXPECT_NE(m_hosted->itemOf(made), nullptr);
+    EXPECT_EQ(m_hosted->itemOf(there), nullptr);
+    EXPECT_NE(m_hosted->itemOf(at("b/kept")), nullptr);
+}
