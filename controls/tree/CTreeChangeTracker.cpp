@@ -107,8 +107,21 @@ void CTreeChangeTracker::applyPending()
     m_burstTimer.stop();
     std::vector<CPendingChange> burst;
     burst.swap(m_pending);
+    ++m_burstDepth;
     for (const CPendingChange& change : merged(std::move(burst)))
         applyChange(change.event, change.first.get(), change.second.get());
+    if (--m_burstDepth == 0)
+        m_lookRefreshed.clear();
+}
+
+void CTreeChangeTracker::refreshLookOnce(CArborelItem* item)
+{
+    // every change of a burst happened before it is applied: the item's first
+    // new look in the burst already shows them all
+    if (m_burstDepth > 0 && !m_lookRefreshed.insert(item).second)
+        return;
+    ++m_lookRefreshCount;
+    m_tree.refreshItemLook(item);
 }
 
 void CTreeChangeTracker::applyChange(LONG event, PCIDLIST_ABSOLUTE first, PCIDLIST_ABSOLUTE second)
@@ -148,7 +161,7 @@ void CTreeChangeTracker::addFolderItem(PCIDLIST_ABSOLUTE list)
     const auto found = m_tree.findItem(list, false);
     if (!found.item || found.isExact())
         return;
-    m_tree.refreshItemLook(found.item);
+    refreshLookOnce(found.item);
     if (KvILCount(found.rest) != 1 || !found.item->m_isExpandedOnce)
         return; // shows up when its parent is expanded or refreshed
     CComPtr<IShellFolder> folder;
@@ -185,7 +198,7 @@ void CTreeChangeTracker::removeFolderItem(PCIDLIST_ABSOLUTE list)
         return;
     }
     if (found.item && KvILCount(found.rest) == 1)
-        m_tree.refreshItemLook(found.item);
+        refreshLookOnce(found.item);
 }
 
 void CTreeChangeTracker::renameFolderItem(PCIDLIST_ABSOLUTE oldList, PCIDLIST_ABSOLUTE newList)

@@ -13,6 +13,7 @@
 
 #include <QTimer>
 
+#include <unordered_set>
 #include <vector>
 
 class CTreeChangeTracker : public IShellChangeReceiver {
@@ -34,10 +35,11 @@ public:
     void refreshItem(CArborelItem* item);
     ULONG registration() const { return m_registration; }
     bool isRefreshing() const { return m_refreshDepth > 0; }
-    // Changes that reached the tracker, and refreshes it ran, since it was made
-    // (what a busy machine costs the tree).
+    // Changes that reached the tracker, refreshes it ran and item looks it asked
+    // again since it was made (what a busy machine costs the tree).
     int changeCount() const { return m_changeCount; }
     int refreshCount() const { return m_refreshCount; }
+    int lookRefreshCount() const { return m_lookRefreshCount; }
 
 private:
     struct CPendingChange {
@@ -52,12 +54,17 @@ private:
     // Applies the collected changes as one burst (not while a refresh runs: it applies them when it ends).
     void applyPending();
     static std::vector<CPendingChange> merged(std::vector<CPendingChange> burst);
+    // An item's text and children mark asked again, once in a burst.
+    void refreshLookOnce(CArborelItem* item);
 
     CTreeViewNobra& m_tree;
     ULONG m_registration = 0;
     int m_refreshDepth = 0;
     int m_changeCount = 0;
     int m_refreshCount = 0;
+    int m_lookRefreshCount = 0;
     std::vector<CPendingChange> m_pending; // the burst being collected, in arrival order
+    int m_burstDepth = 0;                  // bursts being applied (a refresh in one applies what came meanwhile)
+    std::unordered_set<const CArborelItem*> m_lookRefreshed; // in the bursts being applied; never dereferenced
     QTimer m_burstTimer;                   // started by a burst's first change
 };

@@ -368,15 +368,18 @@ CArborelItem* CTreeViewNobra::findChild(CArborelItem* parent, PCUITEMID_CHILD ch
 {
     if (!parent || !child)
         return nullptr;
+    // the same bytes are the same item: found without asking the folder, which
+    // may look at the disk for each comparison (every change notification looks here)
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (ILIsEqual(asItem(parent->child(i))->m_pidl.get(), child))
+            return asItem(parent->child(i));
+    if (!folder)
+        return nullptr;
     for (int i = 0; i < parent->childCount(); ++i) {
         CArborelItem* at = asItem(parent->child(i));
-        if (folder) {
-            const HRESULT hr = folder->CompareIDs(0, at->m_pidl.get(), child);
-            if (SUCCEEDED(hr) && SHORT(hr & 0xFFFF) == 0)
-                return at;
-        } else if (ILIsEqual(at->m_pidl.get(), child)) {
+        const HRESULT hr = folder->CompareIDs(0, at->m_pidl.get(), child);
+        if (SUCCEEDED(hr) && SHORT(hr & 0xFFFF) == 0)
             return at;
-        }
     }
     return nullptr;
 }

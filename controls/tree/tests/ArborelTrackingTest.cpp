@@ -427,6 +427,25 @@ TEST_F(ArborelTrackingTest, WritesInShownFoldersLeaveTheTreeAloneAndABurstRefres
     EXPECT_EQ(tracker.refreshCount() - refreshes, 1);
 }
 
+TEST_F(ArborelTrackingTest, FoldersMadeTogetherInAFolderNeverExpandedAskItsLookOnce)
+{
+    makeFolders({"p/closed"});
+    ASSERT_TRUE(m_hosted->fill());
+    ASSERT_NE(expand("p"), nullptr);
+    CArborelItem* closed = m_hosted->itemOf(at("p/closed"));
+    ASSERT_NE(closed, nullptr);
+    ASSERT_EQ(closed->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    CTreeChangeTracker& tracker = m_hosted->ctrl().container()->tracker();
+    const int looks = tracker.lookRefreshCount();
+    // made before the event loop runs again: the kernel holds them all for one read, one burst
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        ASSERT_EQ(::mkdir(at(std::string("p/closed/") + name).c_str(), 0755), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return closed->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator; }, 20000));
+    EXPECT_EQ(tracker.lookRefreshCount() - looks, 1);
+    EXPECT_EQ(closed->childCount(), 0);
+}
+
 TEST_F(ArborelTrackingTest, InABurstTheLastChangeOfAFolderCounts)
 {
     makeFolders({"b/there", "b/kept"});
