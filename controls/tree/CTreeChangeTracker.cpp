@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -71,29 +73,42 @@ void CTreeChangeTracker::onShellChange(LONG event, PCIDLIST_ABSOLUTE first, PCID
 
 std::vector<CTreeChangeTracker::CPendingChange> CTreeChangeTracker::merged(std::vector<CPendingChange> burst)
 {
-    auto isSame = [](const CPendingChange& a, const CPendingChange& b) {
-        return a.event == b.event && ILIsEqual(a.first.get(), b.first.get()) &&
-               (a.second ? b.second && ILIsEqual(a.second.get(), b.second.get()) : !b.second);
+    // a change's identity: its event and the bytes of its lists
+    auto bytesOf = [](PCIDLIST_ABSOLUTE list) {
+        return list ? std::string(reinterpret_cast<const char*>(list), ILGetSize(list)) : std::string();
     };
+    auto keyOf = [&bytesOf](const CPendingChange& change) {
+        const std::string first = bytesOf(change.first.get());
+        return std::to_string(change.event) + ':' + std::to_string(first.size()) + ':' + first +
+               bytesOf(change.second.get());
+    };
+    // a change met again later in the burst counts there: the last one tells how things stand
+    std::vector<bool> isLast(burst.size(), false);
+    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> refreshed; // the folders refreshed in the burst
+    for (std::size_t i = burst.size(); i-- > 0;) {
+        isLast[i] = seen.insert(keyOf(burst[i])).second;
+        if (burst[i].event == SHCNE_UPDATEDIR)
+            refreshed.insert(bytesOf(burst[i].first.get()));
+    }
     // a refresh lists its folder's subtree as it stands then: it goes after the
     // other changes, once for a folder and its descendants together
-    auto isRefreshedWithAncestor = [&burst](const CPendingChange& change) {
-        if (change.event != SHCNE_UPDATEDIR)
-            return false;
-        return std::any_of(burst.begin(), burst.end(), [&change](const CPendingChange& other) {
-            return other.event == SHCNE_UPDATEDIR && ILIsParent(other.first.get(), change.first.get(), FALSE) &&
-                   !ILIsEqual(other.first.get(), change.first.get());
-        });
+    auto isRefreshedWithAncestor = [&](PCIDLIST_ABSOLUTE list) {
+        CPidl above(ILClone(list));
+        while (above && ILRemoveLastID(above.get()))
+            if (refreshed.count(bytesOf(above.get())))
+                return true;
+        return false;
     };
     std::vector<CPendingChange> changes;
     std::vector<CPendingChange> refreshes;
     for (std::size_t i = 0; i < burst.size(); ++i) {
-        // a change met again later in the burst counts there: the last one tells how things stand
-        const bool isMetAgain = std::any_of(burst.begin() + std::ptrdiff_t(i) + 1, burst.end(),
-                                            [&](const CPendingChange& later) { return isSame(burst[i], later); });
-        if (isMetAgain || isRefreshedWithAncestor(burst[i]))
+        if (!isLast[i])
             continue;
-        (burst[i].event == SHCNE_UPDATEDIR ? refreshes : changes).push_back(std::move(burst[i]));
+        if (burst[i].event != SHCNE_UPDATEDIR)
+            changes.push_back(std::move(burst[i]));
+        else if (!isRefreshedWithAncestor(burst[i].first.get()))
+            refreshes.push_back(std::move(burst[i]));
     }
     for (CPendingChange& refresh : refreshes)
         changes.push_back(std::move(refresh));
