@@ -339,10 +339,14 @@ CTreeViewNobra::CFound CTreeViewNobra::findItem(PCIDLIST_ABSOLUTE list, bool exp
             expandItem(current);
             current->setExpanded(true);
         }
-        CComPtr<IShellFolder> folder;
-        folderOf(current, &folder);
         CPidl first(ILCloneFirst(rest));
-        CArborelItem* child = findChild(current, first.get(), folder);
+        // the folder is bound only when the bytes alone do not find the child
+        CComPtr<IShellFolder> folder;
+        CArborelItem* child = findChild(current, first.get(), nullptr);
+        if (!child) {
+            folderOf(current, &folder);
+            child = findChild(current, first.get(), folder);
+        }
         if (!child) {
             if (!expand || !folder)
                 break;
