@@ -245,12 +245,19 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
     for (int i = 0; sameRows && i < shown->GetCount(); ++i)
         sameRows = sameRow(i);
     if (sameRows) {
-        // the rows stay, with their selection; only records with new figures are replaced
+        // the rows stay, with their selection; records whose size alone
+        // changed take it in place (only that cell is drawn again), others
+        // with new figures are replaced
+        std::vector<std::pair<CMyRecordBase*, int>> resized;
         for (int i = 0; i < shown->GetCount(); ++i) {
             auto* old = static_cast<CMyRecordBase*>(shown->GetAt(i));
             std::unique_ptr<CMyRecordBase>& fresh = records[std::size_t(i)].record;
             if (old->hasSameFigures(*fresh))
                 continue;
+            if (const int sizeItem = old->takeSizeFrom(*fresh); sizeItem >= 0) {
+                resized.emplace_back(old, sizeItem);
+                continue;
+            }
             auto* oldItem = dynamic_cast<CMyRecord*>(old);
             auto* freshItem = dynamic_cast<CMyRecord*>(fresh.get());
             if (oldItem && freshItem && !freshItem->getFacts().m_writeTime)
@@ -259,6 +266,8 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
         }
         records.clear();
         m_control->Populate();
+        for (const auto& [record, sizeItem] : resized)
+            m_control->UpdateRecordItem(record, sizeItem);
         return;
     }
     m_control->BeginUpdate();

@@ -69,6 +69,13 @@ CExtItemSize::CExtItemSize(std::uint64_t value, double fraction, COLORREF barCol
     setBarColor(barColor);
 }
 
+void CExtItemSize::setFigures(std::uint64_t value, double fraction)
+{
+    m_value = value;
+    m_fraction = clampFraction(fraction);
+    m_hasTexts = false; // formatted and measured again at the next draw
+}
+
 void CExtItemSize::setBarColor(COLORREF color)
 {
     m_barColor = color;

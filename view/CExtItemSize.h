@@ -33,6 +33,9 @@ public:
 
     CExtItemSize(std::uint64_t value, double fraction, COLORREF barColor);
 
+    // Newer figures of the same cell (a refill during a scan): its texts are
+    // made again when it is next drawn.
+    void setFigures(std::uint64_t value, double fraction);
     virtual void setBarColor(COLORREF color);
     // separate: outlined bar with the percentage beside it; else the default
     // (filled bar, percentage inside, bytes).
