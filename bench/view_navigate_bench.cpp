@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <malloc.h>
@@ -94,22 +95,38 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         const double threshold = traceThresholdMs();
-        if (threshold <= 0 || m_depth > 0)
+        if (threshold <= 0)
             return QApplication::notify(receiver, event);
         const int type = event->type();
+        if (m_depth > 0) {
+            if (type != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            // the widgets a long repaint painted, with their own time
+            const qint64 start = traceClock().nsecsElapsed();
+            const bool result = QApplication::notify(receiver, event);
+            const QRect area = static_cast<QPaintEvent*>(event)->rect();
+            char line[200];
+            std::snprintf(line, sizeof line, "    paint %.2f ms %s \"%s\" %dx%d at %d,%d\n",
+                          double(traceClock().nsecsElapsed() - start) / 1e6, receiver->metaObject()->className(),
+                          qPrintable(receiver->objectName()), area.width(), area.height(), area.x(), area.y());
+            m_paints += line;
+            return result;
+        }
         ++m_depth;
+        m_paints.clear();
         const qint64 start = traceClock().nsecsElapsed();
         const bool result = QApplication::notify(receiver, event);
         const double ms = double(traceClock().nsecsElapsed() - start) / 1e6;
         --m_depth;
         if (ms >= threshold)
-            std::fprintf(stderr, "trace %.3f s: %.1f ms event %d to %s \"%s\"\n", double(start) / 1e9, ms, type,
-                         receiver->metaObject()->className(), qPrintable(receiver->objectName()));
+            std::fprintf(stderr, "trace %.3f s: %.1f ms event %d to %s \"%s\"\n%s", double(start) / 1e9, ms, type,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()), m_paints.c_str());
         return result;
     }
 
 private:
     int m_depth = 0;
+    std::string m_paints;
 };
 
 // The longest gap between the ticks of a 1 ms timer while it runs.
