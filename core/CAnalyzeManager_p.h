@@ -13,7 +13,10 @@
 #include <PathRules.h>
 #include <Sync.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class CCacheItem;
@@ -72,14 +75,50 @@ inline std::string withSeparator(std::string path)
 } // namespace NScanRules
 
 // The lock of a manager or a thread: a binary semaphore (not re-entrant; any
-// thread may release it; an extra release is ignored).
+// thread may release it; an extra release is ignored) that serves its takers in
+// the order they came. The walk lets go of it after every entry and takes it
+// again at once; a reader waiting meanwhile (the user-interface thread's
+// refresh) is served first instead of losing every race to the walk.
 class CBinarySemaphore {
 public:
-    void acquire() { m_semaphore.Lock(); }
-    void release() { m_semaphore.Unlock(); }
+    void acquire()
+    {
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t ticket = m_nextTicket++;
+        if (ticket != m_serving || m_isHeld) {
+            ++m_waiting;
+            m_turn.wait(lock, [&] { return ticket == m_serving && !m_isHeld; });
+            --m_waiting;
+        }
+        m_isHeld = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_isHeld)
+                return;
+            m_isHeld = false;
+            ++m_serving;
+            if (m_waiting == 0)
+                return;
+        }
+        m_turn.notify_all(); // each waiter holds its own ticket; only the next one goes on
+    }
+    // Takers blocked in acquire (tests wait on it).
+    int waitingCount() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
 
 private:
-    CSemaphore m_semaphore;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_turn;
+    std::uint64_t m_nextTicket = 0; // the ticket the next taker gets
+    std::uint64_t m_serving = 0;    // the ticket whose turn it is
+    int m_waiting = 0;
+    bool m_isHeld = false;
 };
 
 // Holds the semaphore for a scope and can let it go and take it again in between.

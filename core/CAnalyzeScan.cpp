@@ -550,15 +550,22 @@ bool CAnalyzeManager::_CImp_::_checkPauseCancel(std::uint32_t count, CScanContex
     for (;;) {
         if (isCancelRequested())
             return true;
-        const bool paused = isPauseRequested();
-        if (paused || count > context.lastYieldCount + 100) {
-            // a running walk yields 10 ms after every further 100 items, so the
-            // user-interface thread and the drive watchers keep running beside it
-            std::this_thread::sleep_for(10ms);
+        if (isPauseRequested()) {
+            std::this_thread::sleep_for(10ms); // a paused walk waits in steps of 10 ms
+            context.lastYieldCount = count;
+            continue;
+        }
+        if (count > context.lastYieldCount + 100) {
+            // A running walk gives way after every further 100 items. It runs
+            // below normal priority and hands its lock to a waiting reader after
+            // every entry, so the user-interface thread and the drive watchers
+            // keep running beside it; a yield is all it takes. (A 10 ms sleep
+            // here made a walk of 100,000 files take ten seconds instead of half
+            // of one.)
+            std::this_thread::yield();
             context.lastYieldCount = count;
         }
-        if (!paused)
-            return false;
+        return false;
     }
 }
 

@@ -137,9 +137,8 @@ TEST(CAnalyzeThreadAllDrives, EndsWithoutMainCacheAndWithNoDrives)
 
 TEST(CAnalyzeThreadAllDrives, LargestListsWithFilterAreThoseOfTheDriveBeingScanned)
 {
-    // drive A: scanned first; drive B: its own files first, then enough empty files
-    // in sub-folders (the walk yields 10 ms per 100 of them: over a second) that
-    // its walk is still running when it is paused
+    // drive A: scanned first; drive B: its own files first, then 10,000 empty
+    // files in sub-folders, still to be walked when B is paused
     CTempDir driveA, driveB;
     const std::string rootA = driveA.path() + "/", rootB = driveB.path() + "/";
     scanfixture::writeFile(rootA + "a.mp3", 3000);
@@ -163,15 +162,21 @@ TEST(CAnalyzeThreadAllDrives, LargestListsWithFilterAreThoseOfTheDriveBeingScann
     CFilter none; // a filter without kinds passes every file
 
     thread.start();
-    // asked over and over while the scan runs (the locks must let both go on),
-    // until drive B's walk has taken in B's own files; then B is held
+    // Asked over and over while the scan runs (the locks must let both go on),
+    // until drive B's walk has taken in B's own files; then B is held. The walk
+    // waits for the lists' lock at its next entry, and the lock serves its takers
+    // in turn, so between two looks the walk moves on by about one entry; the
+    // pause is set before the lists let go.
     bool seenB = false;
-    for (int i = 0; i < 20000 && !seenB && thread.isRunning(); ++i) {
-        seenB = largestFilePaths(thread, &mp3).count(rootB + "b.mp3") > 0;
-        if (!seenB)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (!seenB && thread.isRunning()) {
+        std::list<CAnalyzeManager::CLargestFile> files;
+        thread.getLDF(&mp3).getLargestFiles(files);
+        seenB = std::any_of(files.begin(), files.end(),
+                            [&](const CAnalyzeManager::CLargestFile& file) { return file.m_path.str() == rootB + "b.mp3"; });
+        if (seenB)
+            thread.pauseAnalyze(true);
+        thread.releaseLDF();
     }
-    thread.pauseAnalyze(true);
     ASSERT_TRUE(seenB);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(thread.isRunning());

@@ -77,7 +77,7 @@ void waitFor(const std::atomic<bool>& flag)
     ASSERT_TRUE(flag.load());
 }
 
-// 20 folders of 60 files: long enough (the walk yields 10 ms per 100 items) to act on midway.
+// 20 folders of 60 files, the top folder holding none (the tests pause at its progress).
 void buildWideTree(const CTempDir& dir)
 {
     for (int f = 0; f < 20; ++f) {
