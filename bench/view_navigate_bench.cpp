@@ -224,7 +224,11 @@ double timeNavigate(CKorvaneView& view, CFinishedCounter& counter, const std::st
     const int finished = counter.m_finished, canceled = counter.m_canceled;
     QElapsedTimer clock;
     clock.start();
+    const qint64 start = traceClock().nsecsElapsed();
     view.navigate(CString(path), true, false);
+    const double navigateMs = double(traceClock().nsecsElapsed() - start) / 1e6;
+    if (traceThresholdMs() > 0 && navigateMs >= traceThresholdMs())
+        std::fprintf(stderr, "trace %.3f s: %.1f ms navigate (outside any event)\n", double(start) / 1e9, navigateMs);
     while (counter.m_finished == finished && counter.m_canceled == canceled)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     settle();

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QSize>
+#include <QStaticText>
 
 #include <cstdint>
 #include <vector>
@@ -83,6 +84,7 @@ public:
                                                   const QColor& bar);
 
 private:
+    // Formats and lays out the texts once (again after setFigures).
     void _makeTexts();
 
     std::uint64_t m_value;
@@ -90,8 +92,9 @@ private:
     COLORREF m_barColor = 0;
     COLORREF m_lightColor = 0;
     COLORREF m_mediumColor = 0;
-    CString m_valueText;
-    CString m_percentText;
+    // laid out once per figure, in the fonts they are drawn in
+    QStaticText m_valueText;
+    QStaticText m_percentText;
     QSize m_percentExtent;
     bool m_hasTexts = false;
     bool m_isTextInside = true;
