@@ -290,13 +290,17 @@ void CXTPReportControl::Populate()
     if (sameRecords) {
         const std::vector<int> formerRowOfRecord = m_rows.m_rowOfRecord;
         std::vector<int> rowMoves(order.size(), -1); // former row -> new row
-        bool moved = false;
+        std::size_t movedRows = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
             const int former = formerRowOfRecord[std::size_t(order[i])];
             rowMoves[std::size_t(former)] = int(i);
-            moved = moved || former != int(i);
+            movedRows += former != int(i) ? 1 : 0;
         }
-        if (moved && !_canMoveRowsInPlace(rowMoves)) {
+        const bool moved = movedRows > 0;
+        // The view does work for every changed row it is told of: past a few
+        // thousand (a new sort of a long list) one layout change costs less.
+        constexpr std::size_t kMostRowsMovedInPlace = 4096;
+        if (moved && (movedRows > kMostRowsMovedInPlace || !_canMoveRowsInPlace(rowMoves))) {
             // a layout change lays out and draws every shown row anyway
             m_model->beginLayout();
             _setRows(order);
