@@ -3,6 +3,7 @@
 
 #include "CListBoxItem.h"
 #include "CListBoxWindow.h"
+#include "ItemScriptCall.h"
 #include "SimpleControlSupport.h"
 
 #include <QSignalBlocker>
@@ -14,27 +15,6 @@ constexpr std::uint32_t kNoIntegralHeight = 0x100;    // LBS_NOINTEGRALHEIGHT
 constexpr std::uint32_t kVerticalScroll = 0x200000;   // WS_VSCROLL
 constexpr UINT kSelectionChange = 1;                  // LBN_SELCHANGE
 constexpr int kAutoWidth = 68, kAutoHeight = 61;      // pixels
-
-// Calls a script method of the collection with its arguments in script order.
-HRESULT s_callItems(IControlItems* items, const char16_t* method, std::initializer_list<CComVariant> args)
-{
-    CComPtr<IDispatch> dispatch;
-    HRESULT hr = items->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch.p));
-    if (FAILED(hr))
-        return hr;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(method)};
-    DISPID id = DISPID_UNKNOWN;
-    hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    if (FAILED(hr))
-        return hr;
-    std::vector<VARIANT> reversed(args.size());
-    std::size_t i = args.size();
-    for (const CComVariant& arg : args)
-        reversed[--i] = arg; // borrowed
-    DISPPARAMS params{reversed.data(), nullptr, UINT(reversed.size()), 0};
-    CComVariant ignored;
-    return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &ignored, nullptr, nullptr);
-}
 
 bool s_sameObject(IUnknown* a, IUnknown* b)
 {
@@ -96,22 +76,11 @@ HRESULT CDListBox::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT
                                   m_tabStopAttr);
         ApplyMessageFont(list);
         m_window = list;
-        if (element)
-            _addDeclaredItems(element);
+        KvSimple::ParseItems(*this, m_items, element);
         if (result)
             *result = VARIANT_TRUE;
         return S_OK;
     });
-}
-
-void CDListBox::_addDeclaredItems(const XmlNode& element)
-{
-    for (const XmlNode& entry : element.selectNodes("Items/Item")) {
-        CComBSTR text, data;
-        GetStringAttribute(entry, "Text", text, "", true);
-        GetStringAttribute(entry, "Data", data, "", true);
-        s_callItems(m_items, u"AddItem", {CComVariant(text), CComVariant(data)});
-    }
 }
 
 void CDListBox::_disconnectItems()

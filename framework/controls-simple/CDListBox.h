@@ -66,7 +66,6 @@ private:
     CListBoxWindow* _list() const;
     // A new item and its row at position (-1: appended), stored into *item.
     void _addRow(int position, const VARIANT& params, VARIANT* item);
-    void _addDeclaredItems(const XmlNode& element);
     void _disconnectItems();
 
     void itemsAdd(const VARIANT& params, VARIANT* item) override;

@@ -2,8 +2,8 @@
 #include "CDComboBox.h"
 
 #include "CComboBoxItem.h"
-#include "FennickControlSupport.h"
 
+#include <framework/controls-simple/ItemScriptCall.h>
 #include <framework/controls-simple/SimpleControlSupport.h>
 
 #include <QAbstractItemView>
@@ -122,7 +122,7 @@ HRESULT CDComboBox::Create(IDispatch* descriptor, IDControl* parent, int, VARIAN
                                   m_visibleAttr, m_enabledAttr, true, m_tabStopAttr);
         m_window = box;
         _setWindowText(KvBstrToUtf8(m_text));
-        KvFennick::ParseItems(*this, m_items.items(), element);
+        KvSimple::ParseItems(*this, m_items.items(), element);
         if (result)
             *result = VARIANT_TRUE;
         return S_OK;

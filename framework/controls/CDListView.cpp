@@ -2,7 +2,7 @@
 #include "CDListView.h"
 
 #include "FennickControlSupport.h"
-#include "ItemScriptCall.h"
+#include <framework/controls-simple/ItemScriptCall.h>
 
 #include <framework/controls-simple/SimpleControlSupport.h>
 
@@ -100,7 +100,7 @@ void CDListView::_addDeclaredItems(const XmlNode& element)
             GetStringAttribute(node, "ToolTip", tooltip, "", true);
         GetStringAttribute(node, "Image", image, "", true);
         GetStringAttribute(node, "Data", data, "", true);
-        KvFennick::AddItemWithArguments(
+        KvSimple::AddItemWithArguments(
             m_items.items(), {CComVariant(caption), CComVariant(tooltip), CComVariant(image), CComVariant(data)});
     }
 }

@@ -3,7 +3,7 @@
 
 #include "CReportControlColumn.h"
 #include "CReportControlRow.h"
-#include "ItemScriptCall.h"
+#include <framework/controls-simple/ItemScriptCall.h>
 
 #include <framework/controls-simple/SimpleControlSupport.h>
 #include <shared/OmnivellPaths.h>
@@ -108,11 +108,11 @@ void CDReportControl::_addDeclaredColumnsAndRows(const XmlNode& element)
         int width = 50;
         GetStringAttribute(node, "Text", caption, "", true);
         GetIntAttribute(node, "Width", width, 50);
-        KvFennick::AddItemWithArguments(m_columns.items(), {CComVariant(caption), CComVariant(width)});
+        KvSimple::AddItemWithArguments(m_columns.items(), {CComVariant(caption), CComVariant(width)});
     }
     for (const XmlNode& node : element.selectNodes("Rows/Row")) {
         CComVariant added;
-        if (FAILED(KvFennick::AddItemWithArguments(m_rows.items(), {}, &added)) || added.vt != VT_DISPATCH ||
+        if (FAILED(KvSimple::AddItemWithArguments(m_rows.items(), {}, &added)) || added.vt != VT_DISPATCH ||
             !added.pdispVal)
             continue;
         CComPtr<IReportControlRow> row;
@@ -128,7 +128,7 @@ void CDReportControl::_addDeclaredColumnsAndRows(const XmlNode& element)
             GetStringAttribute(item, "Text", caption, "", true);
             GetBoolAttribute(item, "Check", check, false);
             GetBoolAttribute(item, "Link", link, false);
-            KvFennick::AddItemWithArguments(cells, {CComVariant(caption), CComVariant(check), CComVariant(link)});
+            KvSimple::AddItemWithArguments(cells, {CComVariant(caption), CComVariant(check), CComVariant(link)});
         }
     }
 }

@@ -2,8 +2,8 @@
 #include "CDTaskPanel.h"
 
 #include "CTaskPanelCategory.h"
-#include "FennickControlSupport.h"
 
+#include <framework/controls-simple/ItemScriptCall.h>
 #include <framework/controls-simple/SimpleControlSupport.h>
 
 #include <TextConv.h>
@@ -38,12 +38,7 @@ HRESULT CDTaskPanel::Create(IDispatch* descriptor, IDControl* parent, int comman
         m_window = m_panel;
         if (element) {
             BindEvents(descriptor);
-            for (const XmlNode& node : element.selectNodes("Categories/Category")) {
-                CComBSTR text, data;
-                GetStringAttribute(node, "Text", text, "", true);
-                GetStringAttribute(node, "Data", data, "", true);
-                KvFennick::AddItemThroughScript(m_items.items(), text, data);
-            }
+            KvSimple::ParseItems(*this, m_items.items(), element, "Categories/Category");
         }
         if (result)
             *result = VARIANT_TRUE;

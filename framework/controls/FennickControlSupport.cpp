@@ -75,35 +75,4 @@ KvSimple::TextSize measureText(const QWidget* window, const QFont* font, const Q
     return KvSimple::measureText(font ? *font : window->font(), text);
 }
 
-HRESULT AddItemThroughScript(IControlItems* items, BSTR text, BSTR data)
-{
-    if (!items)
-        return E_POINTER;
-    return KvComCall([&]() -> HRESULT {
-        CComPtr<IDispatchEx> script;
-        HRESULT hr = items->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&script.p));
-        if (FAILED(hr))
-            return hr;
-        DISPID id = DISPID_UNKNOWN;
-        CComBSTR method(u"AddItem");
-        hr = script->GetDispID(method, 0, &id);
-        if (FAILED(hr))
-            return hr;
-        CComVariant textValue, dataValue;
-        textValue.vt = dataValue.vt = VT_BSTR;
-        textValue.bstrVal = SysAllocString(text ? text : u"");
-        dataValue.bstrVal = SysAllocString(data ? data : u"");
-        if (!textValue.bstrVal || !dataValue.bstrVal)
-            return E_OUTOFMEMORY;
-        VARIANT args[2];
-        args[0].vt = VT_BYREF | VT_VARIANT; // the call's last argument first
-        args[0].pvarVal = &dataValue;
-        args[1].vt = VT_BYREF | VT_VARIANT;
-        args[1].pvarVal = &textValue;
-        DISPPARAMS params{args, nullptr, 2, 0};
-        CComVariant answer;
-        return script->InvokeEx(id, 1024, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
-    });
-}
-
 } // namespace KvFennick

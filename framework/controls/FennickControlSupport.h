@@ -1,7 +1,8 @@
 // FennickControlSupport: the helpers every rich control shares: colours from
-// descriptor texts, resource paths below the dialog's root, text measuring
-// and the "Items/Item" list of a descriptor. Plain functions, no state.
-// User-interface thread.
+// descriptor texts, resource paths below the dialog's root and text
+// measuring; the "Items/Item" list of a descriptor is read by the simple
+// controls' KvSimple::ParseItems, which both libraries use. Plain functions,
+// no state. User-interface thread.
 //
 // Choices for this system:
 // - parseColor clamps each component of "RGB(r,g,b)" to 0..255 (a component
@@ -17,8 +18,6 @@
 
 #include <framework/controls-simple/SimpleControlSupport.h>
 
-#include <CString.h>
-#include <xml/XmlDocument.h>
 
 #include <QFont>
 #include <QString>
@@ -48,28 +47,5 @@ HRESULT resolveResourcePath(IDEngine* engine, std::u16string_view name, BSTR* ou
 // The width (text advance plus one average character) and height of a text
 // in font, else the window's font; 0 x 0 for an empty text or no window.
 KvSimple::TextSize measureText(const QWidget* window, const QFont* font, const QString& text);
-
-// Adds one entry to an item collection as a script does: its AddItem with
-// the two strings text and data (the collection fires OnAddItem to its control).
-HRESULT AddItemThroughScript(IControlItems* items, BSTR text, BSTR data);
-
-// The descriptor's "Items/Item" nodes in document order, each added through
-// the collection with its "Text" and "Data" (translated, default empty);
-// false when the descriptor has none. Control: an IDControlImpl.
-template <class Control>
-bool ParseItems(Control& control, IControlItems* items, const XmlNode& element)
-{
-    if (!element)
-        return false;
-    const std::vector<XmlNode> nodes = element.selectNodes("Items/Item");
-    for (const XmlNode& node : nodes) {
-        CComBSTR text, data;
-        control.GetStringAttribute(node, "Text", text, "", true);
-        control.GetStringAttribute(node, "Data", data, "", true);
-        if (items)
-            AddItemThroughScript(items, text, data);
-    }
-    return !nodes.empty();
-}
 
 } // namespace KvFennick

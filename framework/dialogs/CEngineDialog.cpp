@@ -694,12 +694,16 @@ int CEngineDialog::runModal()
 {
     _initialize();
     setWindowModality(Qt::ApplicationModal);
-    if (m_beforeShow == VARIANT_TRUE && !m_destroyed) {
+    // a script that ended the run while the dialog loaded (its top level,
+    // OnLoad, OnBeforeShow) asked before any loop ran: the window never shows
+    // and no loop starts, or nothing would ever end it
+    const bool endedWhileLoading = m_endRequested;
+    if (m_beforeShow == VARIANT_TRUE && !m_destroyed && !endedWhileLoading) {
         show();
         if (m_maximize)
             showMaximized();
     }
-    if (!m_destroyed) {
+    if (!m_destroyed && !endedWhileLoading) {
         QEventLoop loop;
         m_loop = &loop;
         m_modalCode = loop.exec();

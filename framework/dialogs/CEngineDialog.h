@@ -22,6 +22,9 @@
 //   owner; destroying this window while it runs waits until it has returned.
 // - A modal dialog whose OnBeforeShow answers false stays hidden and blocks
 //   no other window until a script makes it visible.
+// - A modal run that its script ends while the dialog loads (Close at the
+//   script's top level, in OnLoad or in OnBeforeShow) returns at once with
+//   the window never shown, as one ended later returns.
 // - A window placed off every screen is moved onto the nearest one.
 // - A registered control's window without an object name takes the
 //   control's name, so that tools and tests find it in the widget tree.

@@ -50,8 +50,18 @@ CEngineDialog* KvDialogProgram::window() const
 
 void KvDialogProgram::whenClosed(std::function<void()> done)
 {
-    if (CEngineDialog* open = window())
-        open->setOnDestroyed(std::move(done));
-    else if (done)
+    CEngineDialog* shown = m_runner ? static_cast<CJAXDialog*>(m_runner.p)->currentWindow() : nullptr;
+    if (shown && !shown->destroyed()) {
+        // runs only while the window object exists (it is the call's context)
+        shown->setOnDestroyed([this, shown, done = std::move(done)] {
+            m_result = tagEDialogResult(shown->dialogResult());
+            if (done)
+                done();
+        });
+        return;
+    }
+    if (shown)
+        m_result = tagEDialogResult(shown->dialogResult());
+    if (done)
         done();
 }

@@ -26,12 +26,14 @@ public:
     static std::optional<Options> parse(const std::vector<std::string>& arguments, std::string& error);
 
     // Shows the definition; S_FALSE when the file is missing or no dialog.
-    // A modal run returns when the dialog has closed (its result in result()).
+    // A modal run returns when the dialog has closed (its result in result());
+    // a modeless run's result is known once it has closed (whenClosed).
     HRESULT show(const Options& options);
     tagEDialogResult result() const { return m_result; }
     // The modeless window while it exists (null otherwise).
     CEngineDialog* window() const;
-    // Calls done once the modeless window has gone.
+    // Calls done once the modeless window has gone; result() is then the
+    // window's result. The program outlives the window.
     void whenClosed(std::function<void()> done);
 
 private:

@@ -5,7 +5,11 @@
 #include <framework/controls/FennickControlSupport.h>
 #include <framework/controls/LoadImageControl.h>
 
+#include <IconHandle.h>
+
 #include <QFontMetrics>
+#include <QImage>
+#include <QImageWriter>
 
 #include <filesystem>
 #include <fstream>
@@ -134,7 +138,25 @@ TEST(MeasureText, EmptyTextNoWindowAndFonts)
     EXPECT_GT(given.height, plain.height);
 }
 
-class LoadImageControlTest : public RichControlTest {};
+class LoadImageControlTest : public RichControlTest {
+protected:
+    void SetUp() override
+    {
+        RichControlTest::SetUp();
+        m_root = std::filesystem::path(dataFolder()) / "pictures";
+        std::filesystem::create_directories(m_root);
+        QImage picture(12, 7, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(toQString(at("pic.png")), "PNG"));
+        QImage square(32, 32, QImage::Format_ARGB32);
+        square.fill(Qt::blue);
+        QImageWriter icon(toQString(at("app.ico")), "ico");
+        ASSERT_TRUE(icon.write(square)) << fromQString(icon.errorString());
+        std::ofstream(at("broken.png")) << "not a picture";
+    }
+    std::string at(const char* name) const { return (m_root / name).string(); }
+    std::filesystem::path m_root;
+};
 
 TEST_F(LoadImageControlTest, ReferencesThatGiveNoImage)
 {
@@ -158,4 +180,56 @@ TEST_F(LoadImageControlTest, ReferencesThatGiveNoImage)
     IDImage* image = nullptr;
     EXPECT_EQ(KvFennick::loadImageControl(CComVariant(u"bar"), nullptr, &image, -1, -1), E_POINTER);
     EXPECT_EQ(KvFennick::loadImageControl(CComVariant(u"bar"), m_engine, nullptr, -1, -1), E_POINTER);
+}
+
+// A reference naming an image file: a new image control of the engine whose
+// picture is the file's. A picture keeps the file's size whatever size is
+// asked for; an icon is drawn at the size asked for (its own without one).
+// A file that holds no picture still gives an image, as an image control
+// whose Src names it does: it measures 0 x 0 and has no icon to give.
+TEST_F(LoadImageControlTest, FileReferencesLoadThePicture)
+{
+    ASSERT_EQ(build("<CaptionBar Name=\"bar\" Text=\"Title\"/>"), S_OK);
+    struct Case {
+        const char* file;
+        int askedWidth, askedHeight;
+        LONG width, height;
+        bool icon;
+    };
+    const Case kCases[] = {
+        {"pic.png", -1, -1, 12, 7, true},
+        {"pic.png", 16, 16, 12, 7, true}, // as the shortcut bar asks
+        {"app.ico", -1, -1, 32, 32, true},
+        {"app.ico", 16, 16, 16, 16, true},
+        {"broken.png", -1, -1, 0, 0, false},
+        {"broken.png", 16, 16, 0, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.askedWidth));
+        const std::string path = at(c.file);
+        CComPtr<IDImage> image;
+        ASSERT_EQ(KvFennick::loadImageControl(CComVariant(CComBSTR(utf8ToUtf16(path))), m_engine, &image,
+                                              c.askedWidth, c.askedHeight),
+                  S_OK);
+        ASSERT_TRUE(image);
+        LONG width = -1, height = -1;
+        EXPECT_EQ(image->get_ImageWidth(&width), S_OK);
+        EXPECT_EQ(image->get_ImageHeight(&height), S_OK);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        CComBSTR src;
+        EXPECT_EQ(image->get_Src(&src), S_OK);
+        EXPECT_EQ(KvBstrToUtf8(src), path);
+        LONG_PTR icon = 0;
+        EXPECT_EQ(image->get_Icon(&icon), c.icon ? S_OK : E_FAIL);
+        EXPECT_EQ(icon != 0, c.icon);
+        if (icon)
+            DestroyIcon(HICON(icon));
+    }
+    // a file that is not there is no file reference: no control of that name either
+    IDImage* image = reinterpret_cast<IDImage*>(0x1);
+    EXPECT_EQ(KvFennick::loadImageControl(CComVariant(CComBSTR(utf8ToUtf16(at("missing.png")))), m_engine, &image,
+                                          -1, -1),
+              E_FAIL);
+    EXPECT_EQ(image, nullptr);
 }

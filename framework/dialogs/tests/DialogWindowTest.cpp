@@ -23,11 +23,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <platform/tests/WaitUntil.h>
+
 #include <atomic>
 #include <thread>
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -664,6 +669,141 @@ TEST_F(DialogWindowTest, FormLoadsBelowTheRootPathAndRefusesAbove)
     }
 }
 
+// ---- a close while the dialog loads
+
+namespace {
+
+// Where a definition's script closes its window: while the dialog loads (the
+// script's top level, OnLoad, OnAfterLoad) or later, from a timer it starts
+// after the load (the reference: Close as it works anywhere else). The script
+// sets DialogResult to Yes first and logs each OnClosed.
+struct CloseAt {
+    const char* what;
+    const char* script;
+};
+const CloseAt kCloseAt[] = {
+    {"top level", "main.DialogResult = 3; main.Close();"},
+    {"OnLoad", "function main_OnLoad() { main.DialogResult = 3; main.Close(); }"},
+    {"OnAfterLoad", "function main_OnAfterLoad() { main.DialogResult = 3; main.Close(); }"},
+    {"a timer after the load", "function main_OnAfterLoad() { main.StartTimer(1); }\n"
+                               "function main_OnTimer() { main.StopTimer(); main.DialogResult = 3; main.Close(); }"},
+};
+
+// logClosed: OnClosed counts its runs in the named item "log" (a runner of the test's).
+std::string closingDefinition(const CloseAt& at, bool logClosed = true)
+{
+    return std::string("<dialog><Form Name=\"main\" Text=\"Closing\" Width=\"200\" Height=\"100\""
+                       " OnLoad=\"main_OnLoad\" OnAfterLoad=\"main_OnAfterLoad\" OnTimer=\"main_OnTimer\""
+                       " OnClosed=\"main_OnClosed\"/><script><![CDATA[\n") +
+           at.script +
+           (logClosed ? "\nfunction main_OnClosed() { log.putString('closed', log.getString('closed') == 'closed' ?"
+                        " '1' : String(Number(log.getString('closed')) + 1)); }"
+                      : "") +
+           "\n]]></script></dialog>";
+}
+
+// Ends a modal run still going at the deadline through its runner's Close,
+// so that a run that would never end fails its test instead of stalling it.
+// Only a failing run waits for the deadline.
+class ModalRunRescue {
+public:
+    ModalRunRescue(IJAXDialog* runner, int deadlineMs)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, runner] {
+            m_rescued = true;
+            runner->Close();
+        });
+        m_timer.start(deadlineMs);
+    }
+    bool rescued() const { return m_rescued; }
+
+private:
+    QTimer m_timer;
+    bool m_rescued = false;
+};
+
+constexpr int kCloseDeadlineMs = 20000;
+
+} // namespace
+
+// A Close at any point of the load ends the dialog as a Close after it does:
+// a modal run returns with the result the script set (it used to wait forever
+// for a Close from the top level or OnLoad, which came before its loop ran),
+// a modeless window is destroyed with Cancel, OnClosed runs once, and the
+// runner is let go.
+TEST_F(DialogWindowTest, CloseWhileLoadingEndsTheDialog)
+{
+    for (const bool modal : {true, false})
+        for (const CloseAt& at : kCloseAt) {
+            SCOPED_TRACE(std::string(at.what) + (modal ? " (modal)" : " (modeless)"));
+            m_log->clear();
+            const std::string path = writeDialog("closing.dialog", closingDefinition(at));
+            CComPtr<IJAXDialog> runner = makeRunner();
+            ASSERT_TRUE(runner);
+            tagEDialogResult result = tagEDialogResult(-1);
+            if (modal) {
+                const ModalRunRescue rescue(runner, kCloseDeadlineMs);
+                ASSERT_EQ(runner->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_TRUE, &result), S_OK);
+                EXPECT_FALSE(rescue.rescued()) << "the modal run did not end";
+                EXPECT_EQ(windowOf(runner), nullptr);
+                EXPECT_EQ(result, ResYes);
+            } else {
+                ASSERT_EQ(runner->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_FALSE, &result), S_OK);
+                CEngineDialog* dialog = windowOf(runner);
+                ASSERT_TRUE(dialog);
+                EXPECT_TRUE(waitUntil(
+                    [dialog] {
+                        QCoreApplication::processEvents();
+                        return dialog->destroyed();
+                    },
+                    kCloseDeadlineMs));
+                EXPECT_FALSE(dialog->isVisible());
+                EXPECT_EQ(dialog->dialogResult(), ResCancel); // a modeless Close takes the cancel path
+                QCoreApplication::sendPostedEvents();
+                IJAXDialog* raw = runner.p;
+                raw->AddRef();
+                EXPECT_EQ(raw->Release(), 1u); // the window has let its runner go
+            }
+            EXPECT_EQ(logged(u"closed"), "1");
+            runner = nullptr;
+            QCoreApplication::sendPostedEvents();
+        }
+}
+
+// A form's embedded definition that closes itself while it loads hides its
+// window, as a Close after the load does; the dialog around it stays open.
+TEST_F(DialogWindowTest, EmbeddedDefinitionClosingWhileLoadingHidesItsWindow)
+{
+    for (const CloseAt& at : kCloseAt) {
+        SCOPED_TRACE(at.what);
+        m_log->clear();
+        writeDialog("closing.dialog", closingDefinition(at));
+        const std::string path = writeDialog(
+            "outer.dialog", "<dialog><Form Name=\"outer\" Text=\"Outer\" Width=\"300\" Height=\"200\">"
+                            "<form Name=\"embedded\" Src=\"closing.dialog\"/></Form></dialog>");
+        CComPtr<IJAXDialog> runner = makeRunner();
+        runner->SetPath(CComBSTR(utf8ToUtf16(m_folder)));
+        ASSERT_EQ(runner->ShowDialog(CComBSTR(utf8ToUtf16(path)), VARIANT_FALSE, nullptr), S_OK);
+        CEngineDialog* dialog = windowOf(runner);
+        ASSERT_TRUE(dialog);
+        const QPointer<CDFormDialog> child = dialog->findChild<CDFormDialog*>();
+        ASSERT_TRUE(child);
+        EXPECT_TRUE(waitUntil(
+            [&child] {
+                QCoreApplication::processEvents();
+                return !child || child->isHidden();
+            },
+            kCloseDeadlineMs));
+        EXPECT_FALSE(dialog->destroyed());
+        EXPECT_TRUE(dialog->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog->destroyed());
+        runner = nullptr;
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 // ---- the library's factory and the main program's path
 
 TEST_F(DialogWindowTest, ObjectLoaderMakesEveryNameOfTheLibrary)
@@ -749,6 +889,49 @@ TEST_F(DialogWindowTest, KvDialogFindsTheInstalledControls)
     QTest::keyClick(dialog, Qt::Key_Escape);
     while (!closed)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// kvdialog itself, modal and modeless, with a definition that closes while
+// it loads: the program ends (it used to wait forever for a modal Close from
+// the top level or OnLoad) with the result that a Close after the load gives
+// (a modeless run used to print the result it had before it was shown).
+TEST_F(DialogWindowTest, KvDialogEndsWhenTheDialogClosesWhileLoading)
+{
+    for (const bool modal : {true, false})
+        for (const CloseAt& at : kCloseAt) {
+            SCOPED_TRACE(std::string(at.what) + (modal ? " (modal)" : " (modeless)"));
+            const std::string file = writeDialog("closing.dialog", closingDefinition(at, false)); // kvdialog has no log
+
+            const std::string output = m_folder + "/kvdialog.out";
+            std::vector<std::string> args = {KV_KVDIALOG, file};
+            if (!modal)
+                args.push_back("--modeless");
+            std::vector<char*> argv;
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            pid_t child = 0;
+            const int spawned = ::posix_spawn(&child, KV_KVDIALOG, &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            ASSERT_EQ(spawned, 0);
+            int status = -1;
+            const bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, kCloseDeadlineMs);
+            if (!ended) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+            }
+            EXPECT_TRUE(ended) << "kvdialog did not end";
+            if (!ended)
+                continue;
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0); // a leak the sanitizer finds ends it otherwise
+            std::ifstream in(output);
+            const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(printed, modal ? "result 3\n" : "result 2\n");
+        }
 }
 
 TEST_F(DialogWindowTest, KvDialogShowsTheSampleAndFollowsAResize)

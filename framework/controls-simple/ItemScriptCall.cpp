@@ -3,7 +3,7 @@
 
 #include <com/ComObject.h>
 
-namespace KvFennick {
+namespace KvSimple {
 
 HRESULT AddItemWithArguments(IControlItems* items, std::vector<CComVariant> arguments, VARIANT* added)
 {
@@ -34,4 +34,4 @@ HRESULT AddItemWithArguments(IControlItems* items, std::vector<CComVariant> argu
     });
 }
 
-} // namespace KvFennick
+} // namespace KvSimple
