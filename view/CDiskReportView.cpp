@@ -248,14 +248,16 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
         // the rows stay, with their selection; records whose size alone
         // changed take it in place (only that cell is drawn again), others
         // with new figures are replaced
-        std::vector<std::pair<CMyRecordBase*, int>> resized;
+        std::vector<CXTPReportRecord*> resized; // their size cells, of one item index in a list
+        int sizeItem = -1;
         for (int i = 0; i < shown->GetCount(); ++i) {
             auto* old = static_cast<CMyRecordBase*>(shown->GetAt(i));
             std::unique_ptr<CMyRecordBase>& fresh = records[std::size_t(i)].record;
             if (old->hasSameFigures(*fresh))
                 continue;
-            if (const int sizeItem = old->takeSizeFrom(*fresh); sizeItem >= 0) {
-                resized.emplace_back(old, sizeItem);
+            if (const int taken = old->takeSizeFrom(*fresh); taken >= 0) {
+                resized.push_back(old);
+                sizeItem = taken;
                 continue;
             }
             auto* oldItem = dynamic_cast<CMyRecord*>(old);
@@ -266,8 +268,7 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
         }
         records.clear();
         m_control->Populate();
-        for (const auto& [record, sizeItem] : resized)
-            m_control->UpdateRecordItem(record, sizeItem);
+        m_control->UpdateRecordItems(resized, sizeItem);
         return;
     }
     m_control->BeginUpdate();

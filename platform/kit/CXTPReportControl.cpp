@@ -369,14 +369,28 @@ void CXTPReportControl::UpdateRecord(CXTPReportRecord* record)
         m_model->rowsChanged(row->GetIndex(), row->GetIndex());
 }
 
-void CXTPReportControl::UpdateRecordItem(CXTPReportRecord* record, int itemIndex)
+void CXTPReportControl::UpdateRecordItems(const std::vector<CXTPReportRecord*>& records, int itemIndex)
 {
-    CXTPReportRow* row = m_rows.Find(record);
-    if (!row)
-        return;
-    for (std::size_t column = 0; column < m_shownColumns.size(); ++column)
-        if (m_shownColumns[column]->GetItemIndex() == itemIndex)
-            m_model->cellChanged(row->GetIndex(), int(column));
+    // told in runs of neighbouring rows: the view looks each change up among
+    // its rows, so one per cell of a long list would cost it dearly
+    std::vector<int> rows;
+    rows.reserve(records.size());
+    for (CXTPReportRecord* record : records)
+        if (CXTPReportRow* row = m_rows.Find(record))
+            rows.push_back(row->GetIndex());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (std::size_t column = 0; column < m_shownColumns.size(); ++column) {
+        if (m_shownColumns[column]->GetItemIndex() != itemIndex)
+            continue;
+        for (std::size_t first = 0; first < rows.size();) {
+            std::size_t last = first;
+            while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+                ++last;
+            m_model->cellsChanged(rows[first], rows[last], int(column));
+            first = last + 1;
+        }
+    }
 }
 
 void CXTPReportControl::_applyColumnWidths()

@@ -45,9 +45,9 @@ public:
     void Populate();
     // The record's row is drawn again (its cells changed).
     void UpdateRecord(CXTPReportRecord* record);
-    // Only the record's cell of that item index is drawn again (its figures
-    // changed in place), in whichever column shows it.
-    void UpdateRecordItem(CXTPReportRecord* record, int itemIndex);
+    // Only the records' cells of that item index are drawn again (their
+    // figures changed in place), in whichever column shows them.
+    void UpdateRecordItems(const std::vector<CXTPReportRecord*>& records, int itemIndex);
     // The rows are measured and laid out again (a preview text came or went).
     void AdjustLayout() { scheduleDelayedItemsLayout(); }
     // Changes between Begin and End are shown once, at the end.

@@ -125,9 +125,9 @@ void CXTPReportModel::rowsChanged(int first, int last)
     emit dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
 
-void CXTPReportModel::cellChanged(int row, int column)
+void CXTPReportModel::cellsChanged(int first, int last, int column)
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    if (first < 0 || first > last || last >= rowCount() || column < 0 || column >= columnCount())
         return;
-    emit dataChanged(index(row, column), index(row, column));
+    emit dataChanged(index(first, column), index(last, column));
 }

@@ -47,8 +47,8 @@ public:
     void moveRowsInPlace(const std::vector<int>& rowMoves) { _movePersistentRows(rowMoves); }
     // The rows' figures changed (drawn again when shown).
     void rowsChanged(int first, int last);
-    // One cell's figures changed.
-    void cellChanged(int row, int column);
+    // The figures of one column's cells in rows first to last changed.
+    void cellsChanged(int first, int last, int column);
 
 private:
     // rowMoves[old row] is the new row; an index of a row without one becomes invalid.

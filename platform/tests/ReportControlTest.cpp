@@ -505,20 +505,31 @@ TEST_F(ReportControlRedrawTest, ASelectedRangeThatWouldBreakUpMovesByALayoutChan
     EXPECT_EQ(m_control->GetRows()->Find(chosen[1])->GetIndex(), 39);
 }
 
-TEST_F(ReportControlRedrawTest, AnUpdatedCellAloneIsDrawnAgain)
+TEST_F(ReportControlRedrawTest, UpdatedCellsAloneAreDrawnAgain)
 {
+    // new figures in place for the records of rows 2, 3 and 5 (their places kept)
     m_viewport->clear();
-    CXTPReportRecord* record = recordAt(2);
-    m_numbers[std::size_t(record->GetIndex())]->set(1000 - 2); // same place, new figure
+    std::vector<CXTPReportRecord*> updated;
+    for (const int row : {5, 2, 3}) {
+        CXTPReportRecord* record = recordAt(row);
+        m_numbers[std::size_t(record->GetIndex())]->set(1000 - std::uint64_t(row));
+        updated.push_back(record);
+    }
     m_control->Populate();
-    m_control->UpdateRecordItem(record, 1);
+    m_control->UpdateRecordItems(updated, 1);
     settle();
-    const QRect cell = m_control->GetItemRect(m_control->GetRows()->GetAt(2), m_control->GetColumns()->Find(1));
+    CXTPReportColumn* numbers = m_control->GetColumns()->Find(1);
+    const QRegion cells = QRegion(m_control->GetItemRect(m_control->GetRows()->GetAt(2), numbers)) +
+                          m_control->GetItemRect(m_control->GetRows()->GetAt(3), numbers) +
+                          m_control->GetItemRect(m_control->GetRows()->GetAt(5), numbers);
     ASSERT_FALSE(m_viewport->region.isEmpty());
-    EXPECT_TRUE(cell.contains(m_viewport->region.boundingRect())) << "drawn beyond the cell";
+    EXPECT_TRUE((m_viewport->region - cells).isEmpty()) << "drawn beyond the three cells";
+    EXPECT_TRUE(m_viewport->region.contains(m_control->GetItemRect(m_control->GetRows()->GetAt(5), numbers).center()));
+    EXPECT_TRUE(m_header->region.isEmpty());
+
     m_viewport->clear();
-    m_control->UpdateRecordItem(record, 7); // no column shows that item
-    m_control->UpdateRecordItem(nullptr, 1);
+    m_control->UpdateRecordItems(updated, 7); // no column shows that item
+    m_control->UpdateRecordItems({nullptr}, 1);
     settle();
     EXPECT_TRUE(m_viewport->region.isEmpty());
 }
