@@ -17,6 +17,10 @@
 //   flat folder is sorted by each of its columns in turn (header clicks).
 // With VIEW_BENCH_TREES naming a folder, the trees are made there once and
 // kept for later runs (making the 1,000,000-entry tree takes minutes).
+// VIEW_BENCH_ONLY=scan measures the scan gap alone (the other figures print
+// -1); VIEW_BENCH_SCAN_REPEATS=N scans the big tree N times, each from the
+// disk again, and prints the median gap. VIEW_BENCH_TRACE_MS=T writes every
+// event of the user-interface thread that took T ms or more to stderr.
 #include <CAnalyzeManager.h>
 #include <CCacheUpdater.h>
 #include <CConfiguration.h>
@@ -31,16 +35,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +66,69 @@ public:
     int m_canceled = 0;
 };
 
+// One clock for the trace lines, so events and timer gaps line up.
+QElapsedTimer& traceClock()
+{
+    static QElapsedTimer s_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    return s_clock;
+}
+
+double traceThresholdMs()
+{
+    static const double s_threshold = [] {
+        const char* trace = std::getenv("VIEW_BENCH_TRACE_MS");
+        return trace ? std::atof(trace) : 0.0;
+    }();
+    return s_threshold;
+}
+
+// With a threshold set, every event the user-interface thread takes at least
+// that long over (outermost events only) is written to stderr: what to mend
+// first when the gap figure is too long.
+class CTracingApplication : public QApplication {
+public:
+    CTracingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const double threshold = traceThresholdMs();
+        if (threshold <= 0)
+            return QApplication::notify(receiver, event);
+        const int type = event->type();
+        if (m_depth > 0) {
+            if (type != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            // the widgets a long repaint painted, with their own time
+            const qint64 start = traceClock().nsecsElapsed();
+            const bool result = QApplication::notify(receiver, event);
+            const QRect area = static_cast<QPaintEvent*>(event)->rect();
+            char line[200];
+            std::snprintf(line, sizeof line, "    paint %.2f ms %s \"%s\" %dx%d at %d,%d\n",
+                          double(traceClock().nsecsElapsed() - start) / 1e6, receiver->metaObject()->className(),
+                          qPrintable(receiver->objectName()), area.width(), area.height(), area.x(), area.y());
+            m_paints += line;
+            return result;
+        }
+        ++m_depth;
+        m_paints.clear();
+        const qint64 start = traceClock().nsecsElapsed();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = double(traceClock().nsecsElapsed() - start) / 1e6;
+        --m_depth;
+        if (ms >= threshold)
+            std::fprintf(stderr, "trace %.3f s: %.1f ms event %d to %s \"%s\"\n%s", double(start) / 1e9, ms, type,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()), m_paints.c_str());
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+    std::string m_paints;
+};
+
 // The longest gap between the ticks of a 1 ms timer while it runs.
 class CTimerGapProbe {
 public:
@@ -68,6 +138,9 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            if (traceThresholdMs() > 0 && double(now - m_last) / 1e6 >= traceThresholdMs())
+                std::fprintf(stderr, "trace %.3f s: timer gap %.1f ms\n", double(traceClock().nsecsElapsed()) / 1e9,
+                             double(now - m_last) / 1e6);
             m_longest = std::max(m_longest, now - m_last);
             m_last = now;
         });
@@ -151,7 +224,11 @@ double timeNavigate(CKorvaneView& view, CFinishedCounter& counter, const std::st
     const int finished = counter.m_finished, canceled = counter.m_canceled;
     QElapsedTimer clock;
     clock.start();
+    const qint64 start = traceClock().nsecsElapsed();
     view.navigate(CString(path), true, false);
+    const double navigateMs = double(traceClock().nsecsElapsed() - start) / 1e6;
+    if (traceThresholdMs() > 0 && navigateMs >= traceThresholdMs())
+        std::fprintf(stderr, "trace %.3f s: %.1f ms navigate (outside any event)\n", double(start) / 1e9, navigateMs);
     while (counter.m_finished == finished && counter.m_canceled == canceled)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     settle();
@@ -220,7 +297,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char name[] = "view_navigate_bench";
     char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
+    CTracingApplication app(qtArgc, qtArgv);
 
     // kept trees are named for their sizes; a tree is complete once its marker file exists
     const char* kept = std::getenv("VIEW_BENCH_TREES");
@@ -239,7 +316,11 @@ int main(int argc, char** argv)
     makeOnce(tree, [entries](const std::string& root) { makeTree(root, entries); });
     makeOnce(flat, [entries](const std::string& root) { makeFlat(root, entries); });
     makeOnce(big, [scanEntries](const std::string& root) { makeTree(root, scanEntries); });
-    const long treeEntries = countEntries(tree);
+    const char* only = std::getenv("VIEW_BENCH_ONLY");
+    const bool scanOnly = only && std::strcmp(only, "scan") == 0;
+    const char* repeatsText = std::getenv("VIEW_BENCH_SCAN_REPEATS");
+    const int scanRepeats = std::max(1, repeatsText ? std::atoi(repeatsText) : 1);
+    const long treeEntries = scanOnly ? -1 : countEntries(tree);
 
     int flatRows = 0;
     double firstMs = -1, cachedMs = -1, flatCachedMs = -1, scanGapMs = -1, sortGapMs = -1, bytesPerRow = -1;
@@ -256,24 +337,36 @@ int main(int argc, char** argv)
         // the updater watches a folder that never changes, so the cache stays as scanned
         configuration.getCacheUpdater().startOn(&configuration.getDiskCache(), {CString(idle + "/")});
         frame.activatePane(4); // the contents list in front
-        firstMs = timeNavigate(view, counter, tree);
-        timeNavigate(view, counter, idle);
-        cachedMs = timeNavigate(view, counter, tree);
+        if (!scanOnly) {
+            firstMs = timeNavigate(view, counter, tree);
+            timeNavigate(view, counter, idle);
+            cachedMs = timeNavigate(view, counter, tree);
 
-        timeNavigate(view, counter, flat);
-        timeNavigate(view, counter, idle);
-        flatCachedMs = timeNavigate(view, counter, flat);
-        flatRows = frame.resultPages()->view().getContentsPage()->getContentsList()->getReportControl()->GetRows()->GetCount();
-        CDiskReportView* contents = frame.resultPages()->view().getContentsPage()->getContentsList();
-        if (contents && contents->getReportControl()->GetRows()->GetCount() >= entries)
-            sortGapMs = sortGap(*contents);
+            timeNavigate(view, counter, flat);
+            timeNavigate(view, counter, idle);
+            flatCachedMs = timeNavigate(view, counter, flat);
+            CDiskReportView* contents = frame.resultPages()->view().getContentsPage()->getContentsList();
+            flatRows = contents->getReportControl()->GetRows()->GetCount();
+            if (flatRows >= entries)
+                sortGapMs = sortGap(*contents);
+        }
 
-        CTimerGapProbe probe;
-        probe.start();
-        timeNavigate(view, counter, big);
-        scanGapMs = probe.stop();
+        std::vector<double> gaps;
+        for (int i = 0; i < scanRepeats; ++i) {
+            // from the disk each time: a cached answer would not scan
+            configuration.getDiskCache().clear();
+            timeNavigate(view, counter, idle);
+            CTimerGapProbe probe;
+            probe.start();
+            timeNavigate(view, counter, big);
+            gaps.push_back(probe.stop());
+            std::fprintf(stderr, "scan %d: longest gap %.1f ms\n", i + 1, gaps.back());
+        }
+        std::sort(gaps.begin(), gaps.end());
+        scanGapMs = gaps[gaps.size() / 2];
 
-        bytesPerRow = listBytesPerRow(flat, frame);
+        if (!scanOnly)
+            bytesPerRow = listBytesPerRow(flat, frame);
         view.setEvents(nullptr);
         view.shutdown();
         configuration.getCacheUpdater().stop();
@@ -288,5 +381,5 @@ int main(int argc, char** argv)
     std::printf("view_scan_longest_timer_gap_ms %.1f\n", scanGapMs);
     std::printf("view_sort_longest_timer_gap_ms %.1f\n", sortGapMs);
     std::filesystem::remove_all(scratch);
-    return firstMs < 0 || cachedMs < 0 || flatCachedMs < 0 ? 1 : 0;
+    return !scanOnly && (firstMs < 0 || cachedMs < 0 || flatCachedMs < 0) ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -200,13 +201,27 @@ QLocale CKVUtils::numberLocale()
 
 void CKVUtils::fillNumberFormat(CNumberFormat& format, unsigned digits)
 {
+    // Reading a locale's separators formats samples through it (the system
+    // locale asks the system each time): the format of the last locale asked
+    // for is kept, since every size a list draws comes through here.
+    static std::optional<std::pair<QLocale, CNumberFormat>> s_lastFormat; // under s_localeMutex
     const QLocale locale = numberLocale();
+    {
+        std::lock_guard lock(s_localeMutex);
+        if (s_lastFormat && s_lastFormat->first == locale) {
+            format = s_lastFormat->second;
+            format.NumDigits = digits;
+            return;
+        }
+    }
     format.NumDigits = digits;
     format.LeadingZero = 1; // QLocale always writes the zero before the separator
     format.Grouping = (locale.numberOptions() & QLocale::OmitGroupSeparator) ? 0 : s_groupingOf(locale);
     format.DecimalSep = s_utf8Left(locale.decimalPoint(), 4);
     format.ThousandSep = s_utf8Left(locale.groupSeparator(), 4);
     format.NegativeOrder = s_negativeOrderOf(locale);
+    std::lock_guard lock(s_localeMutex);
+    s_lastFormat.emplace(locale, format);
 }
 
 std::optional<std::string> CKVUtils::applyNumberFormat(std::string_view number, const CNumberFormat& format,

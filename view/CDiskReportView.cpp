@@ -245,12 +245,21 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
     for (int i = 0; sameRows && i < shown->GetCount(); ++i)
         sameRows = sameRow(i);
     if (sameRows) {
-        // the rows stay, with their selection; only records with new figures are replaced
+        // the rows stay, with their selection; records whose size alone
+        // changed take it in place (only that cell is drawn again), others
+        // with new figures are replaced
+        std::vector<CXTPReportRecord*> resized; // their size cells, of one item index in a list
+        int sizeItem = -1;
         for (int i = 0; i < shown->GetCount(); ++i) {
             auto* old = static_cast<CMyRecordBase*>(shown->GetAt(i));
             std::unique_ptr<CMyRecordBase>& fresh = records[std::size_t(i)].record;
             if (old->hasSameFigures(*fresh))
                 continue;
+            if (const int taken = old->takeSizeFrom(*fresh); taken >= 0) {
+                resized.push_back(old);
+                sizeItem = taken;
+                continue;
+            }
             auto* oldItem = dynamic_cast<CMyRecord*>(old);
             auto* freshItem = dynamic_cast<CMyRecord*>(fresh.get());
             if (oldItem && freshItem && !freshItem->getFacts().m_writeTime)
@@ -259,6 +268,7 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
         }
         records.clear();
         m_control->Populate();
+        m_control->UpdateRecordItems(resized, sizeItem);
         return;
     }
     m_control->BeginUpdate();

@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,30 @@ const CBarFonts& barFonts()
     return fonts;
 }
 
+// A text laid out once for drawing again and again.
+QStaticText preparedText(const QString& text, const QFont& font)
+{
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
+// What drawText with AlignRight | AlignVCenter draws, from the laid-out text
+// while it fits the rectangle (the painter in the font it was laid out in);
+// a wider one is elided as drawText would.
+void drawRightAligned(QPainter& p, const QRect& rect, const QStaticText& text, const QFont& font)
+{
+    const QSizeF size = text.size();
+    if (size.width() <= rect.width()) {
+        p.drawStaticText(QPointF(rect.right() + 1 - size.width(), rect.top() + (rect.height() - size.height()) / 2.0),
+                         text);
+        return;
+    }
+    p.drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(font).elidedText(text.text(), Qt::ElideRight, rect.width()));
+}
+
 const CDriveCapacityFormat& sizeFormat()
 {
     static const CDriveCapacityFormat format(true); // the module's size formatter
@@ -67,6 +92,13 @@ CExtItemSize::CExtItemSize(std::uint64_t value, double fraction, COLORREF barCol
 {
     barFonts();
     setBarColor(barColor);
+}
+
+void CExtItemSize::setFigures(std::uint64_t value, double fraction)
+{
+    m_value = value;
+    m_fraction = clampFraction(fraction);
+    m_hasTexts = false; // formatted and measured again at the next draw
 }
 
 void CExtItemSize::setBarColor(COLORREF color)
@@ -123,10 +155,12 @@ void CExtItemSize::_makeTexts()
 {
     if (m_hasTexts)
         return;
-    m_valueText = formatValue(m_value, m_isCount);
-    m_percentText = formatPercent(m_fraction);
-    const QFontMetrics metrics(barFonts().insidePercent);
-    m_percentExtent = QSize(metrics.horizontalAdvance(toQString(m_percentText.view())), metrics.height());
+    const CBarFonts& fonts = barFonts();
+    m_valueText = preparedText(toQString(formatValue(m_value, m_isCount).view()), fonts.value);
+    m_percentText = preparedText(toQString(formatPercent(m_fraction).view()),
+                                 m_isTextInside ? fonts.insidePercent : fonts.outsidePercent);
+    // the extent decides whether an inside percentage fits the bar
+    m_percentExtent = QSize(int(std::ceil(m_percentText.size().width())), int(std::ceil(m_percentText.size().height())));
     m_hasTexts = true;
 }
 
@@ -215,9 +249,7 @@ bool CExtItemSize::Draw(CXTPReportDrawArgs& args)
 
     p.setFont(fonts.value);
     p.setPen(textColor);
-    const QRect valueRect = toQRect(g.value);
-    p.drawText(valueRect, textFlags,
-               QFontMetrics(fonts.value).elidedText(toQString(m_valueText.view()), Qt::ElideRight, valueRect.width()));
+    drawRightAligned(p, toQRect(g.value), m_valueText, fonts.value);
 
     const QColor bar = colorRefToQColor(m_barColor);
     if (!m_isOutline) {
@@ -247,7 +279,7 @@ bool CExtItemSize::Draw(CXTPReportDrawArgs& args)
 
     if (m_isPercentShown) {
         const QRect percentRect = toQRect(g.percent);
-        const QString percent = toQString(m_percentText.view());
+        const QString percent = m_percentText.text();
         if (m_isTextInside) {
             // inside only when it fits the bar well enough to be read
             if (0.66 * m_percentExtent.width() < g.inner.Width()) {
@@ -267,14 +299,13 @@ bool CExtItemSize::Draw(CXTPReportDrawArgs& args)
                     p.restore();
                 } else {
                     p.setPen(colors.text);
-                    p.drawText(percentRect, textFlags, percent);
+                    drawRightAligned(p, percentRect, m_percentText, fonts.insidePercent);
                 }
             }
         } else if (percentRect.width() > 0) {
             p.setFont(fonts.outsidePercent);
             p.setPen(textColor);
-            p.drawText(percentRect, textFlags,
-                       QFontMetrics(fonts.outsidePercent).elidedText(percent, Qt::ElideRight, percentRect.width()));
+            drawRightAligned(p, percentRect, m_percentText, fonts.outsidePercent);
         }
     }
     return true;

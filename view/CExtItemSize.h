@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QSize>
+#include <QStaticText>
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,9 @@ public:
 
     CExtItemSize(std::uint64_t value, double fraction, COLORREF barColor);
 
+    // Newer figures of the same cell (a refill during a scan): its texts are
+    // made again when it is next drawn.
+    void setFigures(std::uint64_t value, double fraction);
     virtual void setBarColor(COLORREF color);
     // separate: outlined bar with the percentage beside it; else the default
     // (filled bar, percentage inside, bytes).
@@ -80,6 +84,7 @@ public:
                                                   const QColor& bar);
 
 private:
+    // Formats and lays out the texts once (again after setFigures).
     void _makeTexts();
 
     std::uint64_t m_value;
@@ -87,8 +92,9 @@ private:
     COLORREF m_barColor = 0;
     COLORREF m_lightColor = 0;
     COLORREF m_mediumColor = 0;
-    CString m_valueText;
-    CString m_percentText;
+    // laid out once per figure, in the fonts they are drawn in
+    QStaticText m_valueText;
+    QStaticText m_percentText;
     QSize m_percentExtent;
     bool m_hasTexts = false;
     bool m_isTextInside = true;

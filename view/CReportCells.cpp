@@ -124,10 +124,7 @@ bool CMyTextItem::Draw(CXTPReportDrawArgs& args)
         p.restore();
         rect.setLeft(rect.left() + 22);
     }
-    p.setPen(text);
-    const QFontMetrics metrics(p.font());
-    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               metrics.elidedText(shown(GetCaption(args.column)), Qt::ElideRight, rect.width()));
+    drawCellText(p, rect, text, shown(GetCaption(args.column)), Qt::AlignLeft);
     return true;
 }
 
@@ -213,6 +210,14 @@ CString CColumnItemType::GetCaption(CXTPReportColumn* column) const
     return CXTPReportRecordItemText::GetCaption(column);
 }
 
+bool CColumnItemType::Draw(CXTPReportDrawArgs& args)
+{
+    if (!args.painter)
+        return false;
+    drawCellCaption(args, toQString(GetCaption(args.column).view()));
+    return true;
+}
+
 void CColumnItemType::GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const
 {
     sortKeyOf(GetCaption(column), IsCaseSensitive(), key);
@@ -259,6 +264,14 @@ CString CColumnLastModification::GetCaption(CXTPReportColumn* column) const
 {
     resolve();
     return CXTPReportRecordItemText::GetCaption(column);
+}
+
+bool CColumnLastModification::Draw(CXTPReportDrawArgs& args)
+{
+    if (!args.painter)
+        return false;
+    drawCellCaption(args, toQString(GetCaption(args.column).view()));
+    return true;
 }
 
 void CColumnLastModification::sortKeyOf(bool dated, std::int64_t time, CXTPReportSortKey& key)

@@ -90,6 +90,7 @@ public:
     // folder, reparse: the scan's bits of the entry.
     CColumnItemType(const CString& path, bool folder, bool reparse);
     CString GetCaption(CXTPReportColumn* column) const override;
+    bool Draw(CXTPReportDrawArgs& args) override;
     void GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const override;
     void resolve() const;
 
@@ -111,6 +112,7 @@ class CColumnLastModification : public CXTPReportRecordItemText {
 public:
     explicit CColumnLastModification(const CString& path);
     CString GetCaption(CXTPReportColumn* column) const override;
+    bool Draw(CXTPReportDrawArgs& args) override;
     void GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const override;
     void resolve() const;
     bool isDated() const { return m_isDated; }

@@ -54,18 +54,35 @@ void CMyRecord::_addNameItem(bool plainCaption, bool setFolder, bool folder)
     AddItem(std::move(name));
 }
 
+bool CMyRecord::_isSameRowAs(const CMyRecord& that) const
+{
+    // times the newer scan does not know (a cache tree) are not news
+    const bool sameTimes = !that.m_facts.m_writeTime || (that.m_facts.m_writeTime == m_facts.m_writeTime &&
+                                                         that.m_facts.m_creationTime == m_facts.m_creationTime);
+    return typeid(*this) == typeid(that) && that.m_path == m_path && that.m_isFolder == m_isFolder &&
+           that.m_index == m_index && that.isReparse() == isReparse() && sameTimes &&
+           (that.m_unreadTooltip ? *that.m_unreadTooltip : CString()) ==
+               (m_unreadTooltip ? *m_unreadTooltip : CString());
+}
+
 bool CMyRecord::hasSameFigures(const CMyRecordBase& newer) const
 {
     const auto* that = dynamic_cast<const CMyRecord*>(&newer);
-    // times the newer scan does not know (a cache tree) are not news
-    const bool sameTimes = !that || !that->m_facts.m_writeTime ||
-                           (that->m_facts.m_writeTime == m_facts.m_writeTime &&
-                            that->m_facts.m_creationTime == m_facts.m_creationTime);
-    return that && typeid(*this) == typeid(newer) && that->m_path == m_path && that->m_size == m_size &&
-           that->m_percent == m_percent && that->m_isFolder == m_isFolder && that->m_index == m_index &&
-           that->isReparse() == isReparse() && sameTimes &&
-           (that->m_unreadTooltip ? *that->m_unreadTooltip : CString()) ==
-               (m_unreadTooltip ? *m_unreadTooltip : CString());
+    return that && _isSameRowAs(*that) && that->m_size == m_size && that->m_percent == m_percent;
+}
+
+int CMyRecord::takeSizeFrom(const CMyRecordBase& newer)
+{
+    const int sizeItem = _sizeItemIndex();
+    const auto* that = dynamic_cast<const CMyRecord*>(&newer);
+    if (sizeItem < 0 || !that || !_isSameRowAs(*that))
+        return -1;
+    m_size = that->m_size;
+    m_percent = that->m_percent;
+    if (HasItems())
+        if (auto* cell = dynamic_cast<CExtItemSize*>(GetItem(sizeItem)))
+            cell->setFigures(std::uint64_t(m_size), m_percent);
+    return sizeItem;
 }
 
 void CMyRecord::_askForMissingFacts() const

@@ -43,6 +43,15 @@ public:
     // The same row as newer (same kind and path) showing the same figures: a
     // refill keeps this record instead.
     virtual bool hasSameFigures(const CMyRecordBase& newer) const = 0;
+    // The same row as newer, differing only in its size and share: takes
+    // them in place (its size cell too, when made) and returns the item index
+    // of the size cell, the only cell to draw again; -1 when newer differs in
+    // more (the row is then replaced) or the kind keeps no such cell.
+    virtual int takeSizeFrom(const CMyRecordBase& newer)
+    {
+        (void)newer;
+        return -1;
+    }
 
 protected:
     void CreateItems() override { buildItems(); }
@@ -77,6 +86,7 @@ public:
     double getPercent() const { return m_percent; }
     int getListIndex() const { return m_index; }
     bool hasSameFigures(const CMyRecordBase& newer) const override;
+    int takeSizeFrom(const CMyRecordBase& newer) override;
 
     // What the scan knows of the entry besides its size.
     void setFacts(const CAnalyzeManager::CEntryFacts& facts) { m_facts = facts; }
@@ -84,6 +94,11 @@ public:
     bool isReparse() const { return (m_facts.m_attributes & kFileAttributeReparsePoint) != 0; }
 
 protected:
+    // The item index of the cell showing size and share alone, -1 when the
+    // kind has none (its other cells depend on the size too).
+    virtual int _sizeItemIndex() const { return -1; }
+    // Everything but size and share equal.
+    bool _isSameRowAs(const CMyRecord& newer) const;
     // Asks the list's reader for the entry's times once, when nobody knows them.
     void _askForMissingFacts() const;
     // The name cell (icon from the cache, or the path's own small icon without one).
@@ -114,6 +129,9 @@ public:
     // Name, size, type and date keys without making cells.
     void GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const override;
 
+protected:
+    int _sizeItemIndex() const override { return 1; }
+
 private:
     COLORREF m_barColor = kDefaultBarColor;
 };
@@ -122,6 +140,9 @@ class CRecordLargestFiles : public CMyRecord {
 public:
     using CMyRecord::CMyRecord;
     void buildItems() override;
+
+protected:
+    int _sizeItemIndex() const override { return 2; }
 };
 
 class CRecordLargestDirs : public CMyRecord {

@@ -289,32 +289,56 @@ void CXTPReportControl::Populate()
     m_hasPopulated = true;
     if (sameRecords) {
         const std::vector<int> formerRowOfRecord = m_rows.m_rowOfRecord;
-        const bool moved = [&] {
-            for (std::size_t i = 0; i < order.size(); ++i)
-                if (formerRowOfRecord[std::size_t(order[i])] != int(i))
-                    return true;
-            return false;
-        }();
-        if (moved) {
+        std::vector<int> rowMoves(order.size(), -1); // former row -> new row
+        std::size_t movedRows = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int former = formerRowOfRecord[std::size_t(order[i])];
+            rowMoves[std::size_t(former)] = int(i);
+            movedRows += former != int(i) ? 1 : 0;
+        }
+        const bool moved = movedRows > 0;
+        // The view does work for every changed row it is told of: past a few
+        // thousand (a new sort of a long list) one layout change costs less.
+        constexpr std::size_t kMostRowsMovedInPlace = 4096;
+        if (moved && (movedRows > kMostRowsMovedInPlace || !_canMoveRowsInPlace(rowMoves))) {
+            // a layout change lays out and draws every shown row anyway
             m_model->beginLayout();
             _setRows(order);
-            std::vector<int> rowMoves(order.size(), -1);
-            for (std::size_t record = 0; record < formerRowOfRecord.size(); ++record)
-                rowMoves[std::size_t(formerRowOfRecord[record])] = m_rows.m_rowOfRecord[record];
             m_model->endLayout(rowMoves);
         } else {
             _setRows(order); // the replaced records' rows point at the new records
-        }
-        if (!moved) // a new order lays out and draws every shown row anyway
+            if (moved) {
+                // The rows keep their places and the selection and focus move
+                // with their records: only the rows that show another record
+                // now are drawn again, not the whole list and its header.
+                m_model->moveRowsInPlace(rowMoves);
+                for (std::size_t first = 0; first < order.size();) {
+                    if (rowMoves[first] == int(first)) {
+                        ++first;
+                        continue;
+                    }
+                    std::size_t last = first;
+                    while (last + 1 < order.size() && rowMoves[last + 1] != int(last + 1))
+                        ++last;
+                    m_model->rowsChanged(int(first), int(last));
+                    first = last + 1;
+                }
+            }
             for (const int record : replaced)
                 if (CXTPReportRow* row = m_rows.Find(m_records.GetAt(record)))
                     m_model->rowsChanged(row->GetIndex(), row->GetIndex());
+        }
     } else {
         m_model->beginReset();
         m_shownColumns = shown;
         _setRows(order);
         m_model->endReset();
         _applyColumnWidths();
+        // laid out now, not on the next pass of the event loop: a list that
+        // comes to need its scroll bar is then drawn once, not once without
+        // it and again at the narrower width
+        if (isVisible())
+            executeDelayedItemsLayout();
     }
     const auto sortAt = std::find(m_shownColumns.begin(), m_shownColumns.end(), m_columns.GetSortColumn());
     if (sortAt != m_shownColumns.end())
@@ -324,10 +348,49 @@ void CXTPReportControl::Populate()
         header()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
+bool CXTPReportControl::_canMoveRowsInPlace(const std::vector<int>& rowMoves) const
+{
+    // rows of different heights need a new layout
+    if (m_isPreviewMode)
+        return false;
+    // a range of selected rows is kept by its corners: it can follow its
+    // records only while the rows inside it stay where they are
+    if (QItemSelectionModel* selection = selectionModel())
+        for (const QItemSelectionRange& range : selection->selection())
+            for (int row = range.top(); range.top() != range.bottom() && row <= range.bottom(); ++row)
+                if (row < int(rowMoves.size()) && rowMoves[std::size_t(row)] != row)
+                    return false;
+    return true;
+}
+
 void CXTPReportControl::UpdateRecord(CXTPReportRecord* record)
 {
     if (CXTPReportRow* row = m_rows.Find(record))
         m_model->rowsChanged(row->GetIndex(), row->GetIndex());
+}
+
+void CXTPReportControl::UpdateRecordItems(const std::vector<CXTPReportRecord*>& records, int itemIndex)
+{
+    // told in runs of neighbouring rows: the view looks each change up among
+    // its rows, so one per cell of a long list would cost it dearly
+    std::vector<int> rows;
+    rows.reserve(records.size());
+    for (CXTPReportRecord* record : records)
+        if (CXTPReportRow* row = m_rows.Find(record))
+            rows.push_back(row->GetIndex());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (std::size_t column = 0; column < m_shownColumns.size(); ++column) {
+        if (m_shownColumns[column]->GetItemIndex() != itemIndex)
+            continue;
+        for (std::size_t first = 0; first < rows.size();) {
+            std::size_t last = first;
+            while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+                ++last;
+            m_model->cellsChanged(rows[first], rows[last], int(column));
+            first = last + 1;
+        }
+    }
 }
 
 void CXTPReportControl::_applyColumnWidths()

@@ -41,10 +41,13 @@ public:
     // last populate the selection and focus are lost (callers restore them);
     // with the same records (some perhaps replaced by SetAt) the rows move
     // with their records, the selection and focus stay, and only replaced
-    // rows are drawn again.
+    // rows and rows that show another record than before are drawn again.
     void Populate();
     // The record's row is drawn again (its cells changed).
     void UpdateRecord(CXTPReportRecord* record);
+    // Only the records' cells of that item index are drawn again (their
+    // figures changed in place), in whichever column shows them.
+    void UpdateRecordItems(const std::vector<CXTPReportRecord*>& records, int itemIndex);
     // The rows are measured and laid out again (a preview text came or went).
     void AdjustLayout() { scheduleDelayedItemsLayout(); }
     // Changes between Begin and End are shown once, at the end.
@@ -124,6 +127,10 @@ private:
     // Orders the entries by (rank, number, text prefix), equal ones kept in their order.
     static void _radixSort(std::vector<CSortEntry>& entries, bool ascending);
     void _setRows(const std::vector<int>& order);
+    // A new order can keep the rows in place (no layout change): the
+    // persistent indexes are moved with their records and only the rows
+    // that show another record are drawn again.
+    bool _canMoveRowsInPlace(const std::vector<int>& rowMoves) const;
 
     class CDelegate;
     CXTPReportColumns m_columns;

@@ -101,6 +101,12 @@ QVariant CXTPReportModel::headerData(int section, Qt::Orientation orientation, i
 
 void CXTPReportModel::endLayout(const std::vector<int>& rowMoves)
 {
+    _movePersistentRows(rowMoves);
+    emit layoutChanged();
+}
+
+void CXTPReportModel::_movePersistentRows(const std::vector<int>& rowMoves)
+{
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -110,7 +116,6 @@ void CXTPReportModel::endLayout(const std::vector<int>& rowMoves)
         to.push_back(moved >= 0 ? createIndex(moved, index.column()) : QModelIndex());
     }
     changePersistentIndexList(from, to);
-    emit layoutChanged();
 }
 
 void CXTPReportModel::rowsChanged(int first, int last)
@@ -118,4 +123,11 @@ void CXTPReportModel::rowsChanged(int first, int last)
     if (first > last || columnCount() == 0)
         return;
     emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+void CXTPReportModel::cellsChanged(int first, int last, int column)
+{
+    if (first < 0 || first > last || last >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    emit dataChanged(index(first, column), index(last, column));
 }

@@ -3,7 +3,8 @@
 // the cells, asked for only for what the view draws; check states, and the
 // underlined link colour of cells with hyperlinks. Only the control changes
 // it (around its Populate: a reset for other records or columns, a layout
-// change that moves the rows with their records otherwise). UI thread.
+// change that moves the rows with their records otherwise, or, when the rows
+// keep their places, the persistent indexes moved and the changed rows named). UI thread.
 #pragma once
 
 #include <KvExport.h>
@@ -40,9 +41,18 @@ public:
     // the persistent indexes (selection, focus) follow their rows.
     void beginLayout() { emit layoutAboutToBeChanged(); }
     void endLayout(const std::vector<int>& rowMoves);
+    // A new order of the same rows of one height without a layout change:
+    // the persistent indexes (selection, focus) follow their rows, and the
+    // control names the rows that show other data now (rowsChanged).
+    void moveRowsInPlace(const std::vector<int>& rowMoves) { _movePersistentRows(rowMoves); }
     // The rows' figures changed (drawn again when shown).
     void rowsChanged(int first, int last);
+    // The figures of one column's cells in rows first to last changed.
+    void cellsChanged(int first, int last, int column);
 
 private:
+    // rowMoves[old row] is the new row; an index of a row without one becomes invalid.
+    void _movePersistentRows(const std::vector<int>& rowMoves);
+
     CXTPReportControl* m_control; // owns this model
 };

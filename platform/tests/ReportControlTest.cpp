@@ -1,7 +1,8 @@
 // The kit's report control: columns and records shown through its model
 // (checked by QAbstractItemModelTester), sorting by header clicks with the
 // cells' own sort keys, icons, selection, focus, a self-drawn cell, and the
-// notifications driven by real mouse and key events.
+// notifications driven by real mouse and key events; what a populate of the
+// same records and an updated cell draw again.
 #include <kit/CXTPReportControl.h>
 
 #include <core/tests/GuiTestSupport.h>
@@ -9,6 +10,9 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QPainter>
 
 #include <algorithm>
@@ -347,4 +351,220 @@ TEST_F(ReportControlTest, EmptyingALongListFreesItsRecordsInSlicesFromTheEventLo
     m_tester.reset();
     m_control.reset();
     EXPECT_EQ(freed, kLong + 1);
+}
+
+namespace {
+
+// A number cell whose figure its test changes in place.
+class CMutableNumberItem : public CXTPReportRecordItem {
+public:
+    explicit CMutableNumberItem(std::uint64_t number) : m_number(number) {}
+    void GetSortKey(CXTPReportColumn*, CXTPReportSortKey& key) const override { key.number = m_number; }
+    CString GetCaption(CXTPReportColumn*) const override { return CString(std::to_string(m_number)); }
+    void set(std::uint64_t number) { m_number = number; }
+
+private:
+    std::uint64_t m_number;
+};
+
+// What a widget was asked to paint: the union of the regions, the number of
+// paints and the widget's width at each.
+class CPaintRecorder : public QObject {
+public:
+    explicit CPaintRecorder(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+            widths.push_back(m_widget->width());
+        }
+        return false;
+    }
+    void clear()
+    {
+        region = QRegion();
+        widths.clear();
+    }
+    QRegion region;
+    std::vector<int> widths;
+
+private:
+    QWidget* m_widget;
+};
+
+// Everything posted handled, the paints and the delayed layouts included.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A shown control of 40 rows sorted by number, descending (record i shows 1000 - i).
+class ReportControlRedrawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureGuiApplication();
+        m_control = std::make_unique<CXTPReportControl>();
+        m_control->resize(420, 220);
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_control->GetModel(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_control->AddColumn(std::make_unique<CXTPReportColumn>(0, "Name", 150));
+        m_control->AddColumn(std::make_unique<CXTPReportColumn>(1, "Number", 90));
+        for (int i = 0; i < 40; ++i) {
+            auto record = std::make_unique<CXTPReportRecord>();
+            record->AddItem(std::make_unique<CXTPReportRecordItemText>(CString("row" + std::to_string(i))));
+            m_numbers.push_back(
+                static_cast<CMutableNumberItem*>(record->AddItem(std::make_unique<CMutableNumberItem>(1000 - i))));
+            m_control->AddRecord(std::move(record));
+        }
+        m_control->GetColumns()->SetSortColumn(m_control->GetColumns()->Find(1), false);
+        m_control->SetMultipleSelection(false);
+        m_control->Populate();
+        m_control->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_control.get()));
+        settle();
+        m_viewport = std::make_unique<CPaintRecorder>(m_control->viewport());
+        m_header = std::make_unique<CPaintRecorder>(m_control->header()->viewport());
+    }
+
+    // The rows (viewport coordinates) a region touches, first and last.
+    std::pair<int, int> rowsTouched(const QRegion& region) const
+    {
+        const QRect box = region.boundingRect();
+        return {m_control->indexAt(QPoint(5, box.top())).row(), m_control->indexAt(QPoint(5, box.bottom())).row()};
+    }
+    int lastShownRow() const { return m_control->indexAt(QPoint(5, m_control->viewport()->height() - 2)).row(); }
+    CXTPReportRecord* recordAt(int row) const { return m_control->GetRows()->GetAt(row)->GetRecord(); }
+
+    std::unique_ptr<CXTPReportControl> m_control;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    std::vector<CMutableNumberItem*> m_numbers; // by record index
+    std::unique_ptr<CPaintRecorder> m_viewport;
+    std::unique_ptr<CPaintRecorder> m_header;
+};
+
+} // namespace
+
+TEST_F(ReportControlRedrawTest, ANewOrderDrawsOnlyTheRowsThatShowAnotherRecordAndTheSelectionFollowsItsRecord)
+{
+    ASSERT_GT(lastShownRow(), 5);
+    ASSERT_LT(lastShownRow(), 30);
+    CXTPReportRecord* selected = recordAt(1);
+    m_control->GetSelectedRows()->Add(m_control->GetRows()->GetAt(1));
+    m_control->SetFocusedRow(m_control->GetRows()->GetAt(1));
+    settle();
+
+    // two rows below the shown ones trade places: nothing shown is drawn again, the header neither
+    m_viewport->clear();
+    m_header->clear();
+    m_numbers[34]->set(1000 - 35);
+    m_numbers[35]->set(1000 - 34);
+    m_control->Populate();
+    settle();
+    EXPECT_EQ(recordAt(34)->GetIndex(), 35);
+    EXPECT_EQ(recordAt(35)->GetIndex(), 34);
+    EXPECT_TRUE(m_viewport->region.isEmpty()) << m_viewport->region.boundingRect().height();
+    EXPECT_TRUE(m_header->region.isEmpty());
+
+    // the selected record goes down to row 4 (995, before the record of 995 it ties with):
+    // rows 1 to 4 alone are drawn, and the selection and the focus go with it
+    m_viewport->clear();
+    m_numbers[1]->set(995);
+    m_control->Populate();
+    settle();
+    ASSERT_EQ(recordAt(4), selected);
+    EXPECT_EQ(m_control->GetSelectedRows()->GetCount(), 1);
+    EXPECT_EQ(m_control->GetSelectedRows()->GetFirstSelectedRow(), m_control->GetRows()->GetAt(4));
+    EXPECT_EQ(m_control->GetFocusedRow(), m_control->GetRows()->GetAt(4));
+    const auto [first, last] = rowsTouched(m_viewport->region);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 4);
+    EXPECT_TRUE(m_header->region.isEmpty());
+}
+
+TEST_F(ReportControlRedrawTest, ASelectedRangeThatWouldBreakUpMovesByALayoutChange)
+{
+    // rows 1 to 3 selected; the middle one leaves: the selection keeps its three records
+    m_control->SetMultipleSelection(true);
+    QItemSelectionModel* selection = m_control->selectionModel();
+    selection->select(QItemSelection(m_control->GetModel()->index(1, 0), m_control->GetModel()->index(3, 1)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const std::vector<CXTPReportRecord*> chosen = {recordAt(1), recordAt(2), recordAt(3)};
+    m_numbers[2]->set(1);
+    m_control->Populate();
+    settle();
+    std::vector<CXTPReportRecord*> selectedRecords;
+    for (int i = 0; i < m_control->GetSelectedRows()->GetCount(); ++i)
+        selectedRecords.push_back(m_control->GetSelectedRows()->GetAt(i)->GetRecord());
+    std::sort(selectedRecords.begin(), selectedRecords.end(),
+              [](CXTPReportRecord* a, CXTPReportRecord* b) { return a->GetIndex() < b->GetIndex(); });
+    EXPECT_EQ(selectedRecords, chosen);
+    EXPECT_EQ(m_control->GetRows()->Find(chosen[1])->GetIndex(), 39);
+}
+
+TEST_F(ReportControlRedrawTest, UpdatedCellsAloneAreDrawnAgain)
+{
+    // new figures in place for the records of rows 2, 3 and 5 (their places kept)
+    m_viewport->clear();
+    std::vector<CXTPReportRecord*> updated;
+    for (const int row : {5, 2, 3}) {
+        CXTPReportRecord* record = recordAt(row);
+        m_numbers[std::size_t(record->GetIndex())]->set(1000 - std::uint64_t(row));
+        updated.push_back(record);
+    }
+    m_control->Populate();
+    m_control->UpdateRecordItems(updated, 1);
+    settle();
+    CXTPReportColumn* numbers = m_control->GetColumns()->Find(1);
+    const QRegion cells = QRegion(m_control->GetItemRect(m_control->GetRows()->GetAt(2), numbers)) +
+                          m_control->GetItemRect(m_control->GetRows()->GetAt(3), numbers) +
+                          m_control->GetItemRect(m_control->GetRows()->GetAt(5), numbers);
+    ASSERT_FALSE(m_viewport->region.isEmpty());
+    EXPECT_TRUE((m_viewport->region - cells).isEmpty()) << "drawn beyond the three cells";
+    EXPECT_TRUE(m_viewport->region.contains(m_control->GetItemRect(m_control->GetRows()->GetAt(5), numbers).center()));
+    EXPECT_TRUE(m_header->region.isEmpty());
+
+    m_viewport->clear();
+    m_control->UpdateRecordItems(updated, 7); // no column shows that item
+    m_control->UpdateRecordItems({nullptr}, 1);
+    settle();
+    EXPECT_TRUE(m_viewport->region.isEmpty());
+}
+
+TEST(ReportControlFirstFillTest, AListThatComesToNeedItsScrollBarIsLaidOutBeforeItIsDrawn)
+{
+    ensureGuiApplication();
+    CXTPReportView host; // the list inside a window, as the pages hold it
+    host.resize(420, 220);
+    auto* control = new CXTPReportControl; // the host's child
+    host.SetReportCtrl(control);
+    control->AddColumn(std::make_unique<CXTPReportColumn>(0, "Name", 150));
+    control->AddColumn(std::make_unique<CXTPReportColumn>(1, "Number", 90));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    settle();
+    ASSERT_FALSE(control->verticalScrollBar()->isVisible());
+    const int wide = control->viewport()->width();
+    CPaintRecorder viewport(control->viewport());
+    for (int i = 0; i < 200; ++i) {
+        auto record = std::make_unique<CXTPReportRecord>();
+        record->AddItem(std::make_unique<CXTPReportRecordItemText>(CString("new" + std::to_string(i))));
+        record->AddItem(std::make_unique<CMutableNumberItem>(std::uint64_t(i)));
+        control->AddRecord(std::move(record));
+    }
+    control->Populate();
+    // what is posted by now (the paint among it) comes before any timer of the
+    // event loop: the list must have been laid out already
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(control->verticalScrollBar()->isVisible());
+    settle();
+    ASSERT_TRUE(control->verticalScrollBar()->isVisible());
+    const int narrow = control->viewport()->width();
+    ASSERT_LT(narrow, wide);
+    ASSERT_FALSE(viewport.widths.empty());
+    for (const int width : viewport.widths)
+        EXPECT_EQ(width, narrow) << "drawn once more at the width before the scroll bar";
 }

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
@@ -463,6 +464,72 @@ TEST_F(ResultsViewTest, SelectionKeptAcrossRefills)
     // another folder: its first row
     show(analysis, slashed(m_root / "beta"));
     EXPECT_EQ(selectedPath(contents), rowPaths(contents).front());
+}
+
+// What a widget was asked to paint (the union of the regions).
+class CPaintRegion : public QObject {
+public:
+    explicit CPaintRegion(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+
+private:
+    QWidget* m_widget;
+};
+
+void settlePaints()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(ResultsViewTest, ARefillWhoseSizesAloneChangedKeepsItsRecordsAndDrawsOnlyTheSizeColumn)
+{
+    showPane(4);
+    CAnalyzeManager analysis;
+    show(analysis, slashed(m_root));
+    CDiskReportView* contents = contentsList();
+    CMyReportControl* control = contents->getReportControl();
+    settlePaints();
+    const std::string beta = (m_root / "beta").string(), zeta = (m_root / "zeta.txt").string();
+    const int betaRow = rowOf(contents, beta);
+    ASSERT_GE(betaRow, 0);
+    std::vector<CXTPReportRecord*> records;
+    for (int i = 0; i < control->GetRows()->GetCount(); ++i)
+        records.push_back(control->GetRows()->GetAt(i)->GetRecord());
+    CXTPReportRecordItem* betaName = records[std::size_t(betaRow)]->GetItem(0);
+
+    // beta grows in place (still below a.bin, above zeta; a file in it grows, so the folder's
+    // times stay): every share changes, as the root grew
+    writeFile(m_root / "beta" / "b1.log", 90000);
+    CPaintRegion painted(control->viewport());
+    show(analysis, slashed(m_root));
+    settlePaints();
+    ASSERT_EQ(rowOf(contents, beta), betaRow);
+    for (int i = 0; i < control->GetRows()->GetCount(); ++i)
+        EXPECT_EQ(control->GetRows()->GetAt(i)->GetRecord(), records[std::size_t(i)]) << "row " << i << " replaced";
+    EXPECT_EQ(records[std::size_t(betaRow)]->GetItem(0), betaName) << "the name cell made again";
+    const auto* betaSize = dynamic_cast<CExtItemSize*>(records[std::size_t(betaRow)]->GetItem(1));
+    const auto* zetaSize =
+        dynamic_cast<CExtItemSize*>(control->GetRows()->GetAt(rowOf(contents, zeta))->GetRecord()->GetItem(1));
+    ASSERT_TRUE(betaSize && zetaSize);
+    const double rootSize = double(std::uint64_t(analysis.getAnalyze().m_size));
+    EXPECT_EQ(betaSize->getValue(), 120000u);
+    EXPECT_DOUBLE_EQ(betaSize->getFraction(), 120000.0 / rootSize);
+    EXPECT_DOUBLE_EQ(zetaSize->getFraction(), 50000.0 / rootSize);
+
+    const QRect sizeCell = control->GetItemRect(control->GetRows()->GetAt(betaRow), contents->findColumn(3));
+    ASSERT_FALSE(painted.region.isEmpty());
+    const QRect box = painted.region.boundingRect();
+    EXPECT_GE(box.left(), sizeCell.left()) << "drawn left of the size column";
+    EXPECT_LE(box.right(), sizeCell.right()) << "drawn right of the size column";
 }
 
 TEST_F(ResultsViewTest, KeysReachTheAnalysisView)
