@@ -1,6 +1,6 @@
 // The report grid's pieces of the kit's report control: CDHReportRecord (a
 // row's record), CDHReportControlItem (every cell: caption, optional check
-// box, link and icon) and CDHReportControlPreviewItem (a record's preview
+// box, link, icon and in-place editing) and CDHReportControlPreviewItem (a record's preview
 // text). Each hands out a weak reference of itself (weak()), so the grid's
 // script objects reach the kit object they belong to while it exists and see
 // nothing once the report dropped it: removing or sorting rows never leads a
@@ -53,6 +53,8 @@ public:
     void SetLink();
     bool IsLink() const { return GetHyperlinksCount() > 0; }
     void SetCaptionText(const CString& caption);
+    // An edited text becomes the caption as a script's text would.
+    void OnEditChanged(CXTPReportColumn*, const CString& text) override { SetCaptionText(text); }
     // The check state the grid last reported, so only real changes fire.
     bool GetRememberedCheck() const { return m_rememberedCheck; }
     void SetRememberedCheck(bool checked) { m_rememberedCheck = checked; }

@@ -11,6 +11,7 @@ DHReportControl::DHReportControl(QWidget* parent) : CXTPReportControl(parent)
     SetMultipleSelection(false);
     FocusSubItems(true);
     EnableCheckboxCells(true);
+    AllowEdit(true); // the cells a script adds as editable
     EnablePreviewMode(true);
     AllowColumnRemove(false);
     AllowColumnReorder(false);

@@ -1,5 +1,6 @@
 // DHReportControl: the window of a dialog report grid: the kit's report
-// control with single selection, focus on single cells and preview mode,
+// control with single selection, focus on single cells, preview mode and
+// in-place editing of the cells added as editable,
 // the grid's 16 x 16 icons, and the grid's events: selection changes, check
 // boxes that changed, link clicks and double clicks on cells, with the row's
 // position in the records and the cell's position in its row. Tab leaves the

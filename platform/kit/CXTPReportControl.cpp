@@ -4,13 +4,16 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <utility>
 
 // One record's sort key as _sortedOrder takes it.
 struct CXTPReportControl::CSortEntry {
@@ -70,6 +73,40 @@ public:
                 return;
         }
         QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    // A line editor the size of the cell's text area (Qt's own grows over the
+    // cells beside it as the text gets longer); the view owns it as its child.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        return editor;
+    }
+
+    // Enter commits at once and is kept from the window around (a dialog's
+    // default button); Tab commits and moves on as Tab on the control does.
+    // Escape and leaving the editor are the standard ones (drop, commit).
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                const bool forward =
+                    key == Qt::Key_Tab && !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_control->focusNextPrevChild(forward);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     // In preview mode a row is taller by its preview strip (the first column asks).
@@ -167,6 +204,8 @@ CXTPReportControl::CXTPReportControl(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setModel(m_model.get());
     setItemDelegate(m_delegate.get());
+    // F2 and double clicks; Enter and clicks on the focused cell are the control's own
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_onSelectionChanged)
             m_onSelectionChanged();
@@ -530,18 +569,63 @@ void CXTPReportControl::_onHeaderClicked(int section)
     Populate();
 }
 
+bool CXTPReportControl::_isEditableAt(const QModelIndex& index) const
+{
+    return m_isEditAllowed && state() != EditingState && index.isValid() && (m_model->flags(index) & Qt::ItemIsEditable);
+}
+
 void CXTPReportControl::keyPressEvent(QKeyEvent* event)
 {
     if (m_onPreviewKey && m_onPreviewKey(event)) {
         event->accept();
         return;
     }
+    const bool isEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isEnter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _isEditableAt(currentIndex())) {
+        m_clickEditTimer.stop();
+        edit(currentIndex());
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+void CXTPReportControl::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool onFocused = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && hasFocus() &&
+                           index.isValid() && index == currentIndex() && _isEditableAt(index);
+    m_pressedFocused = onFocused ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    const CXTPReportRecordItem* item = onFocused ? m_model->itemAt(index) : nullptr;
+    m_pressedChecked = item && item->IsChecked();
+    QTreeView::mousePressEvent(event);
+}
+
+void CXTPReportControl::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_clickEditTimer.timerId()) {
+        QTreeView::timerEvent(event);
+        return;
+    }
+    m_clickEditTimer.stop();
+    const QModelIndex index = m_clickEdit;
+    m_clickEdit = QPersistentModelIndex();
+    if (index == currentIndex() && _isEditableAt(index))
+        edit(index);
 }
 
 void CXTPReportControl::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    m_clickEditTimer.stop(); // the double click opens the editor itself
+    m_pressedFocused = QPersistentModelIndex();
     QTreeView::mouseDoubleClickEvent(event);
+    // the view edits only when the double click's press landed on the same
+    // cell; a double click without one (synthesised) edits as well
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && _isEditableAt(index)) {
+        setCurrentIndex(index);
+        edit(index);
+    }
     CXTPReportRecordItem* item = nullptr;
     CXTPReportRow* row = HitTest(event->position().toPoint(), &item);
     if (m_onDoubleClick)
@@ -551,7 +635,8 @@ void CXTPReportControl::mouseDoubleClickEvent(QMouseEvent* event)
 void CXTPReportControl::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !m_onHyperlink)
+    const QModelIndex pressedFocused = std::exchange(m_pressedFocused, QPersistentModelIndex());
+    if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
     CXTPReportRecordItem* item = nullptr;
@@ -560,8 +645,16 @@ void CXTPReportControl::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QRect cell = visualRect(indexAt(point));
     const int link = item->HitTestHyperlink(cell, point - cell.topLeft());
-    if (link >= 0)
-        m_onHyperlink(row, item, link);
+    if (link >= 0) {
+        if (m_onHyperlink)
+            m_onHyperlink(row, item, link);
+        return; // a link click follows the link and edits nothing
+    }
+    if (pressedFocused.isValid() && indexAt(point) == pressedFocused && item->IsChecked() == m_pressedChecked &&
+        _isEditableAt(pressedFocused)) {
+        m_clickEdit = pressedFocused;
+        m_clickEditTimer.start(QApplication::doubleClickInterval(), this);
+    }
 }
 
 void CXTPReportControl::contextMenuEvent(QContextMenuEvent* event)

@@ -2,7 +2,8 @@
 // one delegate that lets each cell draw itself: columns, records of cells,
 // rows in sort order (Populate), sorting by header clicks, icons, check boxes,
 // hyperlinks, preview texts below the rows, single or multiple selection, the
-// focused row (or cell), grid lines, and the notifications the lists act on
+// focused row (or cell), in-place editing of editable cells, grid lines, and
+// the notifications the lists act on
 // (double click, right click, hyperlink click, check box, selection change,
 // key preview).
 // CXTPReportView is the window hosting one. User-interface thread.
@@ -13,6 +14,8 @@
 #include "CXTPReportRecord.h"
 #include "CXTPReportRow.h"
 
+#include <QBasicTimer>
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include <functional>
@@ -73,6 +76,12 @@ public:
     // cell only to answer Qt's flag queries).
     void EnableCheckboxCells(bool enable) { m_isCheckboxCells = enable; }
     bool IsCheckboxCellsEnabled() const { return m_isCheckboxCells; }
+    // Cells marked editable are edited in place (off by default, for the same
+    // reason): a click on the focused cell, F2, Enter or a double click opens
+    // a line editor over the cell holding its text; Enter or leaving the
+    // editor commits it into the cell (OnEditChanged), Escape drops it.
+    void AllowEdit(bool allow) { m_isEditAllowed = allow; }
+    bool IsAllowEdit() const { return m_isEditAllowed; }
     // Rows of records with a preview item show its text below their cells.
     void EnablePreviewMode(bool enable);
     bool IsPreviewModeEnabled() const { return m_isPreviewMode; }
@@ -106,8 +115,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -117,6 +128,8 @@ private:
     friend class CXTPReportModel;
     // The model toggled the check box of the cell at the index.
     void _onItemChecked(const QModelIndex& index);
+    // Whether the cell at the index opens an editor now.
+    bool _isEditableAt(const QModelIndex& index) const;
     // The height of the row's preview strip (0 outside preview mode or without a preview).
     int _previewHeight(int rowIndex) const;
     void _onHeaderClicked(int section);
@@ -147,6 +160,13 @@ private:
     bool m_isColumnRemoveAllowed = true;
     bool m_isFocusSubItems = false;
     bool m_isCheckboxCells = false;
+    bool m_isEditAllowed = false;
+    // A click on the focused cell edits it once the double-click time has
+    // passed without a second click (a double click edits at once).
+    QPersistentModelIndex m_pressedFocused; // the focused cell the button went down on
+    bool m_pressedChecked = false;          // its check state then: a click that toggles a box does not edit
+    QPersistentModelIndex m_clickEdit;      // the cell the timer edits
+    QBasicTimer m_clickEditTimer;
     bool m_isPreviewMode = false;
     XTPReportGridStyle m_verticalGrid = xtpReportGridNoLines;
     XTPReportGridStyle m_horizontalGrid = xtpReportGridNoLines;

@@ -38,6 +38,8 @@ QVariant CXTPReportModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return toQString(item->GetCaption(column).view());
+    case Qt::EditRole:
+        return toQString(item->GetEditText(column).view());
     case Qt::ToolTipRole:
         return toQString(item->GetTooltip(column).view());
     case Qt::DecorationRole: {
@@ -69,17 +71,33 @@ QVariant CXTPReportModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags CXTPReportModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (!m_control->IsCheckboxCellsEnabled())
+    if (!m_control->IsCheckboxCellsEnabled() && !m_control->IsAllowEdit())
         return flags;
-    if (CXTPReportRecordItem* item = itemAt(index); item && item->GetHasCheckbox())
+    CXTPReportRecordItem* item = itemAt(index);
+    if (!item)
+        return flags;
+    if (m_control->IsCheckboxCellsEnabled() && item->GetHasCheckbox())
         flags |= Qt::ItemIsUserCheckable;
+    if (m_control->IsAllowEdit() && item->IsEditable())
+        flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 bool CXTPReportModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     CXTPReportRecordItem* item = itemAt(index);
-    if (role != Qt::CheckStateRole || !item || !item->GetHasCheckbox())
+    if (!item)
+        return false;
+    if (role == Qt::EditRole) {
+        // an editor's text; the cell may have stopped being editable while it was open
+        if (!m_control->IsAllowEdit() || !item->IsEditable())
+            return false;
+        CXTPReportColumn* column = m_control->GetShownColumns()[std::size_t(index.column())];
+        item->OnEditChanged(column, CString(fromQString(value.toString())));
+        emit dataChanged(index, index);
+        return true;
+    }
+    if (role != Qt::CheckStateRole || !item->GetHasCheckbox())
         return false;
     item->SetChecked(value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});

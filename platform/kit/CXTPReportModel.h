@@ -27,7 +27,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Cells with a check box are user-checkable (while the control enables
     // check-box cells); setting their check state changes the cell and tells
-    // the control.
+    // the control. Editable cells are editable while the control allows
+    // editing; an editor's text goes to the cell's OnEditChanged.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 

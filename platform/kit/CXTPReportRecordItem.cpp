@@ -18,6 +18,11 @@ CString CXTPReportRecordItem::GetCaption(CXTPReportColumn* /*column*/) const
     return m_caption;
 }
 
+void CXTPReportRecordItem::OnEditChanged(CXTPReportColumn* /*column*/, const CString& text)
+{
+    SetCaption(text);
+}
+
 bool CXTPReportRecordItem::Draw(CXTPReportDrawArgs& /*args*/)
 {
     return false;

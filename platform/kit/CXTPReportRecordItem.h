@@ -92,11 +92,16 @@ public:
     bool IsChecked() const { return m_isChecked; }
     void SetChecked(bool checked) { m_isChecked = checked; }
     // Whether the cell takes the focus of a control that focuses cells, and
-    // whether it is marked editable (the mark only: the kit edits in no cell).
+    // whether it is edited in place (in a control that allows editing): the
+    // editor holds GetEditText, and OnEditChanged takes what was committed.
     void SetFocusable(bool focusable) { m_isFocusable = focusable; }
     bool IsFocusable() const { return m_isFocusable; }
     void SetEditable(bool editable) { m_isEditable = editable; }
     bool IsEditable() const { return m_isEditable; }
+    // The text an editor opens with: the caption unless the cell says otherwise.
+    virtual CString GetEditText(CXTPReportColumn* column) const { return GetCaption(column); }
+    // The text committed in the cell's editor: by default it becomes the caption.
+    virtual void OnEditChanged(CXTPReportColumn* column, const CString& text);
     // Hyperlinks are drawn underlined in the palette's link colour; the index of the new one.
     int AddHyperlink(const CXTPReportHyperlink& link);
     int GetHyperlinksCount() const { return int(m_hyperlinks.size()); }

@@ -13,11 +13,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -394,4 +396,193 @@ TEST_F(ReportGridTest, ScreenshotWithCheckLinkAndPreviewCells)
     showWindow();
     const QImage image = widget(u"main")->grab().toImage();
     ASSERT_TRUE(image.save(QString::fromStdString((screenshotFolder() / "reportgrid_cells.png").string())));
+}
+
+// Cells added as editable are edited in place: a click on the focused cell, F2,
+// Enter or a double click opens a line editor over the cell with its text;
+// Enter, Tab or leaving commits into the cell (the script reads it), Escape
+// drops it; other cells never open one.
+class ReportGridEditingTest : public ReportGridTest {
+protected:
+    // Names (not editable), notes (editable) and links, three rows; a text box after the grid.
+    void SetUp() override
+    {
+        ReportGridTest::SetUp();
+        ASSERT_EQ(build(kGrid + "<TextBox Name=\"after\" Width=\"80\" Height=\"20\"/>", kScript), S_OK);
+        call(u"run", {CComVariant("grid.Columns.AddItem('Name', 90); grid.Columns.AddItem('Note', 120);"
+                                  "grid.Columns.AddItem('Action', 70);"
+                                  "var rows = [['Caches', 'keep'], ['Trash', 'empty weekly'], ['Downloads', '']];"
+                                  "for (var i = 0; i < rows.length; ++i) { var cells = grid.Rows.AddItem().Items;"
+                                  "  cells.AddItem(rows[i][0]); cells.AddItem(rows[i][1], false, false, -1, false, true);"
+                                  "  cells.AddItem('More', false, true); }")});
+        showWindow();
+        QWidget* window = report()->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        focusCell(0, 0);
+        events();
+    }
+    void focusCell(int row, int column)
+    {
+        report()->setFocus();
+        ASSERT_TRUE(waitFor([&] { return report()->hasFocus(); }));
+        report()->setCurrentIndex(report()->GetModel()->index(row, column));
+    }
+    // The open editor, or null (a closed one is hidden until it is deleted).
+    QLineEdit* editor()
+    {
+        for (QLineEdit* line : report()->viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    }
+    std::string note(int row) { return js("cell(grid, " + std::to_string(row) + ", 1).text"); }
+    void clickCell(int row, int column)
+    {
+        QTest::mouseClick(report()->viewport(), Qt::LeftButton, {}, cellRect(row, column).center());
+    }
+};
+
+TEST_F(ReportGridEditingTest, EachWayOfOpeningAnEditorHoldsTheCellsTextOverTheCell)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> open;
+        const char* events;
+    };
+    const Case cases[] = {
+        {"F2", [&] { QTest::keyClick(report(), Qt::Key_F2); }, ""},
+        {"Enter", [&] { QTest::keyClick(report(), Qt::Key_Return); }, ""},
+        {"keypad Enter", [&] { QTest::keyClick(report(), Qt::Key_Enter, Qt::KeypadModifier); }, ""},
+        // a double click opens at once and still reaches the script
+        {"double click", [&] { QTest::mouseDClick(report()->viewport(), Qt::LeftButton, {}, cellRect(1, 1).center()); },
+         "grid:selection,grid:double 1,1"},
+        // a click on the focused cell opens once no second click came
+        {"click on the focused cell", [&] { clickCell(1, 1); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // a double click needs no focused cell
+        focusCell(std::string(c.how) == "double click" ? 0 : 1, 1);
+        events();
+        c.open();
+        ASSERT_TRUE(waitFor([&] { return editor() != nullptr; }));
+        EXPECT_EQ(editor()->text(), "empty weekly");
+        EXPECT_TRUE(cellRect(1, 1).contains(editor()->geometry().center()));
+        EXPECT_EQ(report()->currentIndex(), report()->GetModel()->index(1, 1));
+        EXPECT_EQ(events(), c.events);
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        ASSERT_EQ(editor(), nullptr);
+        EXPECT_EQ(note(1), "empty weekly");
+    }
+    // a click on a cell that was not focused only focuses it: the next click edits
+    focusCell(0, 1);
+    clickCell(2, 1);
+    EXPECT_EQ(report()->currentIndex(), report()->GetModel()->index(2, 1));
+    EXPECT_EQ(editor(), nullptr);
+    clickCell(2, 1);
+    ASSERT_TRUE(waitFor([&] { return editor() != nullptr; }));
+    EXPECT_EQ(editor()->text(), "");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+}
+
+TEST_F(ReportGridEditingTest, EnterTabAndLeavingCommitEscapeDrops)
+{
+    // Enter: the caption, the script's text and the drawn cell change
+    focusCell(0, 1);
+    QTest::keyClick(report(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "keep 30 days");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(note(0), "keep 30 days");
+    EXPECT_EQ(report()->GetModel()->data(report()->GetModel()->index(0, 1)).toString(), "keep 30 days");
+    EXPECT_TRUE(report()->hasFocus()); // Enter stays in the grid
+
+    // leaving: a click on another cell commits
+    focusCell(1, 1);
+    QTest::keyClick(report(), Qt::Key_Return);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "never");
+    clickCell(0, 0);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(note(1), "never");
+
+    // Tab commits and moves on to the next control, as Tab on the grid does
+    focusCell(2, 1);
+    QTest::keyClick(report(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "read later");
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(note(2), "read later");
+    EXPECT_EQ(QApplication::focusWidget(), widget(u"after"));
+
+    // Escape leaves the caption as it was
+    focusCell(1, 1);
+    QTest::keyClick(report(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "lost");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(note(1), "never");
+    EXPECT_TRUE(report()->hasFocus());
+    // the script's own text shows in the next editor
+    js("cell(grid, 1, 1).text = 'from the script'");
+    QTest::keyClick(report(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), "from the script");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+}
+
+TEST_F(ReportGridEditingTest, OtherCellsNeverOpenAnEditor)
+{
+    CXTPReportModel* model = report()->GetModel();
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    // names and links: keys, double clicks and clicks on the focused cell
+    for (const int column : {0, 2}) {
+        SCOPED_TRACE(column);
+        focusCell(0, column);
+        QTest::keyClick(report(), Qt::Key_F2);
+        QTest::keyClick(report(), Qt::Key_Return);
+        QTest::mouseDClick(report()->viewport(), Qt::LeftButton, {}, cellRect(0, column).center());
+        EXPECT_EQ(editor(), nullptr);
+        clickCell(0, column);
+        clickCell(0, column);
+    }
+    EXPECT_EQ(events(), "grid:double 0,0,grid:double 0,2,grid:click 0,2,grid:click 0,2");
+    // the clicks started nothing: a click on an editable focused cell opens after them, on that cell
+    focusCell(1, 1);
+    clickCell(1, 1);
+    ASSERT_TRUE(waitFor([&] { return editor() != nullptr; }));
+    EXPECT_EQ(editor()->text(), "empty weekly");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+
+    // a removed cell is gone: the link that takes its place is not edited, and
+    // an editor open over it when it went commits nowhere
+    js("r0 = grid.Rows.Item(0); n0 = r0.Items.Item(1)");
+    focusCell(0, 1);
+    QTest::keyClick(report(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "gone");
+    js("r0.Items.RemoveItem(1)");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(js("n0.text + '|' + r0.Items.Item(1).text"), "|More");
+    EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    QTest::keyClick(report(), Qt::Key_F2);
+    EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(ReportGridEditingTest, ScreenshotWithAnOpenEditor)
+{
+    focusCell(1, 1);
+    QTest::keyClick(report(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "every Monday");
+    const QImage image = widget(u"main")->grab().toImage();
+    ASSERT_TRUE(image.save(QString::fromStdString((screenshotFolder() / "reportgrid_editing.png").string())));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(note(1), "every Monday");
 }
