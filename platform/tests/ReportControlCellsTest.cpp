@@ -1,13 +1,15 @@
 // The kit's report control's cell features for the dialog grids: check boxes
 // toggled by clicks and Space with their notification, cells focused one by
 // one, hyperlink cells, preview texts below their rows, selection-change
-// notifications, and removing cells and columns. Driven by real events.
+// notifications, removing cells and columns, and editing cells in place.
+// Driven by real events.
 #include <kit/CXTPReportControl.h>
 
 #include <core/tests/GuiTestSupport.h>
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -169,4 +171,86 @@ TEST_F(ReportControlCellsTest, RemovedCellsAndColumnsAreGone)
     EXPECT_EQ(columns->GetSortColumn(), nullptr);
     EXPECT_EQ(m_control->GetModel()->columnCount(), 2);
     EXPECT_EQ(m_control->GetModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Action"));
+}
+
+namespace {
+
+// A size cell: shows "2 KB", is edited as the plain number of bytes.
+class CEditedSizeItem : public CXTPReportRecordItem {
+public:
+    explicit CEditedSizeItem(long long bytes) : m_bytes(bytes) {}
+    CString GetCaption(CXTPReportColumn*) const override { return CString(std::to_string(m_bytes / 1024) + " KB"); }
+    CString GetEditText(CXTPReportColumn*) const override { return CString(std::to_string(m_bytes)); }
+    void OnEditChanged(CXTPReportColumn*, const CString& text) override { m_bytes = std::stoll("0" + text.str()); }
+
+private:
+    long long m_bytes;
+};
+
+} // namespace
+
+TEST_F(ReportControlCellsTest, EditableCellsAreEditedOnlyWhereTheControlAllowsIt)
+{
+    CXTPReportModel* model = m_control->GetModel();
+    CXTPReportRecord* record = row(1)->GetRecord();
+    record->GetItem(1)->SetEditable(true);
+    const auto editor = [&]() -> QLineEdit* {
+        for (QLineEdit* line : m_control->viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    };
+    // off by default (the analysis view's lists): a cell's mark alone opens nothing
+    EXPECT_FALSE(m_control->IsAllowEdit());
+    EXPECT_FALSE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable);
+    m_control->setCurrentIndex(model->index(1, 1));
+    QTest::keyClick(m_control.get(), Qt::Key_F2);
+    QTest::keyClick(m_control.get(), Qt::Key_Return);
+    QTest::mouseDClick(m_control->viewport(), Qt::LeftButton, {}, cell(1, 1).center());
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_FALSE(model->setData(model->index(1, 1), QStringLiteral("typed"), Qt::EditRole));
+    EXPECT_EQ(record->GetItem(1)->GetCaption(nullptr).str(), "second");
+
+    m_control->AllowEdit(true);
+    EXPECT_TRUE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(1, 0)) & Qt::ItemIsEditable);
+    m_control->setCurrentIndex(model->index(1, 1));
+    QTest::keyClick(m_control.get(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("second"));
+    QTest::keyClicks(editor(), "2nd");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(record->GetItem(1)->GetCaption(nullptr).str(), "2nd");
+    EXPECT_EQ(model->data(model->index(1, 1)).toString(), QStringLiteral("2nd"));
+
+    // a cell that stops being editable while its editor is open takes nothing
+    QTest::keyClick(m_control.get(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "late");
+    record->GetItem(1)->SetEditable(false);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(record->GetItem(1)->GetCaption(nullptr).str(), "2nd");
+    QTest::keyClick(m_control.get(), Qt::Key_F2);
+    EXPECT_EQ(editor(), nullptr);
+
+    // a cell of its own edits its own text and takes the committed one
+    auto* size = static_cast<CEditedSizeItem*>(record->AddItem(std::make_unique<CEditedSizeItem>(2048)));
+    m_control->AddColumn(std::make_unique<CXTPReportColumn>(3, "Size", 80));
+    size->SetEditable(true);
+    m_control->setCurrentIndex(model->index(1, 3));
+    QTest::keyClick(m_control.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("2048"));
+    QTest::keyClicks(editor(), "4096");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(model->data(model->index(1, 3)).toString(), QStringLiteral("4 KB"));
+    // Escape drops the text
+    QTest::keyClick(m_control.get(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "1");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(model->data(model->index(1, 3)).toString(), QStringLiteral("4 KB"));
 }

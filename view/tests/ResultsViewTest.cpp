@@ -38,6 +38,7 @@
 #include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <filesystem>
@@ -578,6 +579,15 @@ TEST_F(ResultsViewTest, KeysReachTheAnalysisView)
     const QRect cell = control->GetItemRect(control->GetFocusedRow(), contents->findColumn(1));
     QTest::mouseDClick(control->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_EQ(m_opened.size(), 2u);
+    // the list edits no cell in place: neither the double click nor F2 nor
+    // clicks on the focused cell open an editor
+    QTest::keyClick(control, Qt::Key_F2);
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_TRUE(control->viewport()->findChildren<QLineEdit*>().isEmpty());
+    EXPECT_FALSE(control->IsAllowEdit());
+    for (int column = 0; column < control->GetModel()->columnCount(); ++column)
+        EXPECT_FALSE(control->GetModel()->flags(control->currentIndex().siblingAtColumn(column)) & Qt::ItemIsEditable);
 
     QTest::keyClick(control, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(control, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);

@@ -1,8 +1,9 @@
 // The report grid: columns, rows and cells from the descriptor and from
 // scripts, row and cell objects that keep addressing their own row and cell
 // after removals and sorting, check, link and preview cells driven by real
-// clicks and keys, icons found below the root path only, Create failing when
-// either collection cannot be made, the default size, and a screenshot.
+// clicks and keys, editable cells edited in place, icons found below the
+// root path only, Create failing when either collection cannot be made, the
+// default size, and screenshots.
 #include "RichControlTestSupport.h"
 
 #include <framework/controls/CDReportControl.h>
