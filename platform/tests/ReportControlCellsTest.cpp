@@ -253,4 +253,10 @@ TEST_F(ReportControlCellsTest, EditableCellsAreEditedOnlyWhereTheControlAllowsIt
     QTest::keyClick(editor(), Qt::Key_Escape);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(model->data(model->index(1, 3)).toString(), QStringLiteral("4 KB"));
+    // a control that goes with an editor open takes it along (the sanitizers watch)
+    QTest::keyClick(m_control.get(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "8192");
+    m_tester.reset();
+    m_control.reset();
 }

@@ -586,4 +586,8 @@ TEST_F(ReportGridEditingTest, ScreenshotWithAnOpenEditor)
     ASSERT_TRUE(image.save(QString::fromStdString((screenshotFolder() / "reportgrid_editing.png").string())));
     QTest::keyClick(editor(), Qt::Key_Return);
     EXPECT_EQ(note(1), "every Monday");
+    // the dialog closes (at the end of the test) with an editor open
+    QTest::keyClick(report(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "unsaved");
 }
