@@ -636,7 +636,7 @@ void CXTPReportControl::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
     const QModelIndex pressedFocused = std::exchange(m_pressedFocused, QPersistentModelIndex());
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || (!m_onHyperlink && !pressedFocused.isValid()))
         return;
     const QPoint point = event->position().toPoint();
     CXTPReportRecordItem* item = nullptr;
