@@ -101,8 +101,26 @@ protected:
             });
         };
         whenUp(1500);
+        // steps that leave a dialog open (a click that missed under load) fail
+        // the test instead of holding it in the dialog's loop for ever
+        bool isStuck = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            isStuck = true;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible() && widget->isModal()) {
+                    if (auto* dialog = qobject_cast<QDialog*>(widget))
+                        dialog->reject();
+                    else
+                        widget->close();
+                }
+        });
+        watchdog.start(120000);
         open();
+        watchdog.stop();
         EXPECT_TRUE(seen) << "the options dialog did not show";
+        EXPECT_FALSE(isStuck) << "the options dialog was still open two minutes after it was opened";
     }
     void runFrameOptions(CMainFrame& frame, const std::function<void(QDialog&)>& steps)
     {
