@@ -329,16 +329,14 @@ void CXTPReportControl::Populate()
                     m_model->rowsChanged(row->GetIndex(), row->GetIndex());
         }
     } else {
+        const bool otherColumns = shown != m_shownColumns;
         m_model->beginReset();
         m_shownColumns = shown;
         _setRows(order);
         m_model->endReset();
-        _applyColumnWidths();
-        // laid out now, not on the next pass of the event loop: a list that
-        // comes to need its scroll bar is then drawn once, not once without
-        // it and again at the narrower width
-        if (isVisible())
-            executeDelayedItemsLayout();
+        if (otherColumns)
+            _applyColumnWidths(); // the header keeps the widths the user gave the same columns
+        _layOutNow();
     }
     const auto sortAt = std::find(m_shownColumns.begin(), m_shownColumns.end(), m_columns.GetSortColumn());
     if (sortAt != m_shownColumns.end())
@@ -403,6 +401,22 @@ void CXTPReportControl::_applyColumnWidths()
     }
     // auto-size: the columns share the width left over, as the kit does
     header()->setStretchLastSection(!m_shownColumns.empty() && m_shownColumns.back()->IsAutoSize());
+}
+
+void CXTPReportControl::_layOutNow()
+{
+    if (!isVisible())
+        return; // laid out when shown
+    executeDelayedItemsLayout(); // the scroll bars get their ranges
+    // Qt shows or hides a scroll bar for its new range on a later turn of the
+    // event loop: the rows would be painted once at the old width and again
+    // when the bar came. Setting the policy anew places the bars now. The
+    // stretched last column follows the new width; the tree view is not told
+    // (it would draw every row again later), as the whole viewport is drawn
+    // anew after a reset anyway.
+    const QSignalBlocker quiet(header());
+    setVerticalScrollBarPolicy(verticalScrollBarPolicy());
+    setHorizontalScrollBarPolicy(horizontalScrollBarPolicy());
 }
 
 void CXTPReportControl::BeginUpdate()
