@@ -113,6 +113,16 @@ void CMyRecordDir::buildItems()
     _askForMissingFacts();
 }
 
+int CMyRecordDir::showNewTimes()
+{
+    constexpr int kDateItem = 3; // buildItems' order
+    auto* date = HasItems() ? dynamic_cast<CColumnLastModification*>(GetItem(kDateItem)) : nullptr;
+    if (!date)
+        return -1;
+    date->setFileTimes(m_facts.m_writeTime, m_facts.m_creationTime);
+    return kDateItem;
+}
+
 void CMyRecordDir::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const
 {
     const bool caseSensitive = GetRecords() && GetRecords()->IsCaseSensitive();

@@ -127,3 +127,47 @@ TEST_F(PaintWithoutFileSystemTest, ATreeFromTheScanCacheIsDatedByTheReaderNotByT
     EXPECT_NE(record->getFacts().m_writeTime, 0u);
     EXPECT_FALSE(drawn->GetItem(3)->GetCaption(nullptr).IsEmpty());
 }
+
+TEST_F(PaintWithoutFileSystemTest, TheReaderDatesADrawnRowByDrawingItsDateCellAlone)
+{
+    CKVDiskCache cache;
+    {
+        CAnalyzeManager scan;
+        scan.setDiskCache(&cache);
+        scan.createAnalyze(CString(m_root.string() + "/"));
+    }
+    CAnalyzeManager cached;
+    cached.setDiskCache(&cache);
+    cached.createAnalyze(CString(m_root.string() + "/"));
+    ASSERT_FALSE(cached.getAnalyze().m_files.empty());
+    if (cached.getAnalyze().m_files.front().m_facts.m_writeTime != 0)
+        GTEST_SKIP() << "the cache did not answer this folder";
+
+    CDiskReportView list;
+    list.update(cached, false);
+    CXTPReportControl* control = list.getReportControl();
+    std::vector<std::pair<int, int>> changedColumns; // first and last column of each change
+    QObject::connect(control->GetModel(), &QAbstractItemModel::dataChanged,
+                     [&changedColumns](const QModelIndex& from, const QModelIndex& to) {
+                         changedColumns.emplace_back(from.column(), to.column());
+                     });
+    callsPaintingPage(list, 0, 40); // the drawn rows ask the reader for their times
+    CXTPReportRecord* drawn = control->GetRows()->GetAt(10)->GetRecord();
+    auto* record = dynamic_cast<CMyRecord*>(drawn);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(drawn->HasItems());
+    QElapsedTimer wait;
+    wait.start();
+    while (!record->getFacts().m_writeTime && wait.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_NE(record->getFacts().m_writeTime, 0u);
+
+    // the name, size and type cells stay as they are; only the dates are drawn again
+    ASSERT_FALSE(changedColumns.empty());
+    for (const auto& [first, last] : changedColumns) {
+        EXPECT_EQ(first, 3);
+        EXPECT_EQ(last, 3);
+    }
+    EXPECT_TRUE(drawn->HasItems());
+    EXPECT_FALSE(drawn->GetItem(3)->GetCaption(nullptr).IsEmpty());
+}
