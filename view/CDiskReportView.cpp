@@ -361,6 +361,7 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
     const CUnreadFolders unread(analysis);
     const CMyRecord::CListContext* context = _recordContext();
     std::vector<CFillRecord> records;
+    records.reserve(root.m_children.size() + root.m_files.size());
     for (const CAnalyzeManager::CTreeNode* child : root.m_children) {
         const double size = double(std::uint64_t(child->m_size));
         auto record = std::make_unique<CMyRecordDir>(child->m_name, size, 0.0, 0, true, context);
