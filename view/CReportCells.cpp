@@ -231,11 +231,6 @@ void CColumnLastModification::setFileTimes(std::uint64_t writeTime, std::uint64_
 {
     m_writeTime = writeTime;
     m_creationTime = creationTime;
-    if (m_isTried) { // shown already: the text follows the new times
-        m_isTried = m_isDated = m_isFailed = false;
-        m_time = 0;
-        SetValue(CString());
-    }
 }
 
 bool CColumnLastModification::shownTimeOf(std::uint64_t writeTime, std::uint64_t creationTime,

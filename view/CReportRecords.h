@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class CCachedIconManager;
+class CColumnLastModification;
 class CConfiguration;
 class CFileFactsReader;
 
@@ -141,6 +142,9 @@ protected:
     int _sizeItemIndex() const override { return 1; }
 
 private:
+    // The date cell of the record's times.
+    std::unique_ptr<CColumnLastModification> _dateItem() const;
+
     COLORREF m_barColor = kDefaultBarColor;
 };
 
