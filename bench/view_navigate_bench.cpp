@@ -20,7 +20,9 @@
 // VIEW_BENCH_ONLY=scan measures the scan gap alone (the other figures print
 // -1); VIEW_BENCH_SCAN_REPEATS=N scans the big tree N times, each from the
 // disk again, and prints the median gap. VIEW_BENCH_TRACE_MS=T writes every
-// event of the user-interface thread that took T ms or more to stderr.
+// event of the user-interface thread that took T ms or more to stderr. With
+// VIEW_BENCH_REPEAT=N the cached opens (each flat one followed by its sorts)
+// are made N times and the medians printed, steadier on a loaded machine.
 #include <CAnalyzeManager.h>
 #include <CCacheUpdater.h>
 #include <CConfiguration.h>
@@ -235,6 +237,16 @@ double timeNavigate(CKorvaneView& view, CFinishedCounter& counter, const std::st
     return counter.m_finished > finished ? double(clock.nsecsElapsed()) / 1e6 : -1.0;
 }
 
+// The middle of the figures (the mean of the two middle ones for an even count); -1 for none.
+double median(std::vector<double> figures)
+{
+    if (figures.empty())
+        return -1.0;
+    std::sort(figures.begin(), figures.end());
+    const std::size_t middle = figures.size() / 2;
+    return figures.size() % 2 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2.0;
+}
+
 std::size_t heapInUse()
 {
     return mallinfo2().uordblks;
@@ -283,6 +295,8 @@ int main(int argc, char** argv)
 {
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
     const long scanEntries = argc > 2 ? std::atol(argv[2]) : 1000000;
+    const char* repeat = std::getenv("VIEW_BENCH_REPEAT");
+    const int repeats = std::max(1, repeat ? std::atoi(repeat) : 1);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     char pattern[] = "/tmp/kvviewbench.XXXXXX";
     const char* base = ::mkdtemp(pattern);
@@ -338,17 +352,32 @@ int main(int argc, char** argv)
         configuration.getCacheUpdater().startOn(&configuration.getDiskCache(), {CString(idle + "/")});
         frame.activatePane(4); // the contents list in front
         if (!scanOnly) {
+            // a cached open comes after another folder was shown, as when the user goes back
+            const auto timeCachedOpen = [&](const std::string& path) {
+                timeNavigate(view, counter, idle);
+                return timeNavigate(view, counter, path);
+            };
             firstMs = timeNavigate(view, counter, tree);
-            timeNavigate(view, counter, idle);
-            cachedMs = timeNavigate(view, counter, tree);
+            std::vector<double> cached, flatCached, sortGaps;
+            for (int i = 0; i < repeats; ++i)
+                cached.push_back(timeCachedOpen(tree));
 
             timeNavigate(view, counter, flat);
-            timeNavigate(view, counter, idle);
-            flatCachedMs = timeNavigate(view, counter, flat);
             CDiskReportView* contents = frame.resultPages()->view().getContentsPage()->getContentsList();
-            flatRows = contents->getReportControl()->GetRows()->GetCount();
-            if (flatRows >= entries)
-                sortGapMs = sortGap(*contents);
+            for (int i = 0; i < repeats; ++i) {
+                flatCached.push_back(timeCachedOpen(flat));
+                flatRows = contents ? contents->getReportControl()->GetRows()->GetCount() : 0;
+                // each open's records are new: the date sort waits for the reader again
+                if (flatRows >= entries) {
+                    sortGaps.push_back(sortGap(*contents));
+                    contents->sortByColumn(3); // the first order again (size), so every open is the same
+                }
+            }
+            const bool allOpened = std::none_of(cached.begin(), cached.end(), [](double ms) { return ms < 0; }) &&
+                                   std::none_of(flatCached.begin(), flatCached.end(), [](double ms) { return ms < 0; });
+            cachedMs = allOpened ? median(cached) : -1.0;
+            flatCachedMs = allOpened ? median(flatCached) : -1.0;
+            sortGapMs = median(sortGaps);
         }
 
         std::vector<double> gaps;

@@ -136,6 +136,7 @@ void CAnalyzeManager::_CImp_::createCalcAnalyze(CTreeNode& root, const CCacheCal
     const CInfoNode* folder = m_cache->_findNode(item, calc.m_total.m_name, false);
     if (!folder || !folder->m_children)
         return;
+    root.m_files.reserve(folder->m_children->size());
     for (const CInfoNode* child : *folder->m_children) {
         if (child->isDirectory() || !passes(*m_filter, *child))
             continue;

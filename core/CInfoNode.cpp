@@ -5,6 +5,7 @@
 #include "CSerializeHelper.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -124,15 +125,30 @@ std::unique_ptr<CInfoNode> CInfoNode::replaceChild(const CInfoNode* old, std::un
 CString CInfoNode::getPath() const
 {
     // Collect the names first: building from the leaf up would copy the
-    // growing string once per level.
-    std::vector<const CInfoNode*> chain;
-    for (const CInfoNode* node = this; node; node = node->m_parent)
-        chain.push_back(node);
+    // growing string once per level. A cache answer asks this once per file
+    // (100,000 times for a big folder): the chain stays on the stack for the
+    // usual depths and the path is made in one allocation.
+    constexpr std::size_t kShallow = 32;
+    std::array<const CInfoNode*, kShallow> shallow;
+    std::vector<const CInfoNode*> deep;
+    std::size_t depth = 0, length = 0;
+    for (const CInfoNode* node = this; node; node = node->m_parent, ++depth) {
+        if (depth < kShallow) {
+            shallow[depth] = node;
+        } else {
+            if (deep.empty())
+                deep.assign(shallow.begin(), shallow.end());
+            deep.push_back(node);
+        }
+        length += std::size_t(node->m_name.GetLength()) + 1; // with room for its separator
+    }
+    const CInfoNode* const* chain = deep.empty() ? shallow.data() : deep.data();
     std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    path.reserve(length);
+    for (std::size_t i = depth; i-- > 0;) {
         if (!path.empty() && path.back() != '/')
             path += '/';
-        path += (*it)->m_name.str();
+        path += chain[i]->m_name.str();
     }
     return CString(std::move(path));
 }

@@ -226,14 +226,9 @@ void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeMana
         CMyRecordBase& record = *fill.record;
         if (beforeBuild)
             beforeBuild(record);
-        if (auto* item = dynamic_cast<CMyRecord*>(&record)) {
-            item->setIndex(index);
-            if (fill.size >= 0.0)
-                item->setPercent(fill.size * scale);
-        } else if (auto* drive = dynamic_cast<CMyRecordDrives*>(&record)) {
-            drive->setIndex(index);
-        }
-        ++index;
+        record.setIndex(index++);
+        if (fill.size >= 0.0)
+            record.setPercent(fill.size * scale);
     }
     CXTPReportRecords* shown = m_control->GetRecords();
     const auto sameRow = [&](int i) {
@@ -317,6 +312,8 @@ void CDiskReportView::_showNotice(const CString& text)
 void CDiskReportView::_onFacts(const std::vector<CFileFactsReader::CAnswer>& answers, bool idle)
 {
     CXTPReportRecords* records = m_control->GetRecords();
+    std::vector<CXTPReportRecord*> redated; // drawn rows whose date cell alone changed
+    int dateItem = -1;
     for (const CFileFactsReader::CAnswer& answer : answers) {
         auto* record = dynamic_cast<CMyRecord*>(records->GetAt(answer.ticket));
         if (!record)
@@ -326,12 +323,22 @@ void CDiskReportView::_onFacts(const std::vector<CFileFactsReader::CAnswer>& ans
         facts.m_creationTime = answer.facts.m_creationTime;
         if (!facts.m_attributes)
             facts.m_attributes = answer.facts.m_attributes;
+        const bool wasReparse = record->isReparse();
         record->setFacts(facts);
-        if (record->HasItems()) {
+        if (!record->HasItems())
+            continue;
+        // a drawn row: only its date is drawn again, unless the entry turned out a link
+        const int changed = record->isReparse() == wasReparse ? record->showNewTimes() : -1;
+        if (changed >= 0) {
+            redated.push_back(record);
+            dateItem = changed;
+        } else {
             record->ResetItems(); // made again, dated, when next drawn
             m_control->UpdateRecord(record);
         }
     }
+    if (!redated.empty())
+        m_control->UpdateRecordItems(redated, dateItem);
     CXTPReportColumn* sort = m_control->GetColumns()->GetSortColumn();
     if (idle && sort && sort == findColumn(8)) // sorted by date: the times have come
         m_control->Populate();
@@ -354,6 +361,7 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
     const CUnreadFolders unread(analysis);
     const CMyRecord::CListContext* context = _recordContext();
     std::vector<CFillRecord> records;
+    records.reserve(root.m_children.size() + root.m_files.size());
     for (const CAnalyzeManager::CTreeNode* child : root.m_children) {
         const double size = double(std::uint64_t(child->m_size));
         auto record = std::make_unique<CMyRecordDir>(child->m_name, size, 0.0, 0, true, context);

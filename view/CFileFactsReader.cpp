@@ -44,20 +44,26 @@ CFileFactsReader::~CFileFactsReader()
 
 void CFileFactsReader::ask(int ticket, const CString& path)
 {
+    bool isWaiting = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        // the worker waits only with nothing queued and nothing in hand: a
+        // sort asking 100,000 times wakes it once, not 100,000 times
+        isWaiting = m_queue.empty() && !m_isReading;
         m_queue.emplace_back(ticket, path.str());
         if (!m_worker.joinable())
             m_worker = std::thread([this] { _run(); });
     }
-    m_wake.notify_one();
+    if (isWaiting)
+        m_wake.notify_one();
 }
 
 void CFileFactsReader::forget()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_queue.clear();
-    ++m_generation;
+    m_ready.clear();
+    ++m_generation; // what the worker holds is dropped when it comes back
 }
 
 void CFileFactsReader::_run()
@@ -73,31 +79,36 @@ void CFileFactsReader::_run()
             batch.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
         }
+        m_isReading = true;
         lock.unlock();
         std::vector<CAnswer> answers;
         answers.reserve(batch.size());
         for (const auto& [ticket, path] : batch)
             answers.push_back(CAnswer{ticket, readFacts(path)});
         lock.lock();
-        const bool idle = m_queue.empty();
-        if (generation == m_generation && !m_isStopping)
-            _deliver(std::move(answers), generation, idle);
+        m_isReading = false;
+        if (generation != m_generation || m_isStopping)
+            continue; // the list was filled anew meanwhile
+        m_ready.insert(m_ready.end(), answers.begin(), answers.end());
+        if (!m_isDeliveryPosted) {
+            // one call on its way at a time: what is read before it runs goes with it
+            m_isDeliveryPosted = true;
+            // dropped by Qt when this reader is gone first
+            QMetaObject::invokeMethod(this, [this] { _deliver(); }, Qt::QueuedConnection);
+        }
     }
 }
 
-void CFileFactsReader::_deliver(std::vector<CAnswer> answers, unsigned generation, bool idle)
+void CFileFactsReader::_deliver()
 {
-    // runs on the user-interface thread; dropped by Qt when this reader is gone first
-    QMetaObject::invokeMethod(
-        this,
-        [this, answers = std::move(answers), generation, idle] {
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (generation != m_generation)
-                    return; // the list was filled anew meanwhile
-            }
-            if (m_onAnswers)
-                m_onAnswers(answers, idle);
-        },
-        Qt::QueuedConnection);
+    std::vector<CAnswer> answers;
+    bool idle = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_isDeliveryPosted = false;
+        answers.swap(m_ready);
+        idle = m_queue.empty() && !m_isReading;
+    }
+    if (!answers.empty() && m_onAnswers)
+        m_onAnswers(answers, idle);
 }

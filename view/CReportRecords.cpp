@@ -107,10 +107,26 @@ void CMyRecordDir::buildItems()
     _addNameItem(m_isPlainCaption, true, m_isFolder);
     AddItem(std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, m_barColor));
     AddItem(std::make_unique<CColumnItemType>(m_path, m_isFolder, isReparse()));
+    AddItem(_dateItem());
+    _askForMissingFacts();
+}
+
+std::unique_ptr<CColumnLastModification> CMyRecordDir::_dateItem() const
+{
     auto date = std::make_unique<CColumnLastModification>(m_path);
     date->setFileTimes(m_facts.m_writeTime, m_facts.m_creationTime);
-    AddItem(std::move(date));
-    _askForMissingFacts();
+    return date;
+}
+
+int CMyRecordDir::showNewTimes()
+{
+    constexpr int kDateItem = 3; // buildItems' order: the last cell
+    if (!HasItems() || GetItemCount() != kDateItem + 1)
+        return -1;
+    // a date cell resolves its times once: the newer ones get a cell of their own
+    RemoveItem(kDateItem);
+    AddItem(_dateItem());
+    return kDateItem;
 }
 
 void CMyRecordDir::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const

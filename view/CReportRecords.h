@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class CCachedIconManager;
+class CColumnLastModification;
 class CConfiguration;
 class CFileFactsReader;
 
@@ -36,7 +37,11 @@ public:
     // The row stands for a file, folder or drive: it may be opened and given a context menu.
     virtual bool isItem() const = 0;
     // The full path (a drive's root path); empty for the summary row.
-    virtual CString getPath() const = 0;
+    virtual const CString& getPath() const = 0;
+    // The position in the list and the share of the analysed folder (0 to 1;
+    // rows without a share ignore it), set by the list's fill.
+    virtual void setIndex(int index) = 0;
+    virtual void setPercent(double /*percent*/) {}
     // The row may be deleted: files and folders only.
     virtual bool isDeletable() const { return false; }
     virtual void buildItems() = 0;
@@ -72,11 +77,11 @@ public:
 
     bool isFolder() const override { return m_isFolder; }
     bool isItem() const override { return true; }
-    CString getPath() const override { return m_path; }
+    const CString& getPath() const override { return m_path; }
     bool isDeletable() const override { return true; }
     virtual void setPlainCaption(bool plain) { m_isPlainCaption = plain; }
-    virtual void setPercent(double percent) { m_percent = percent; }
-    virtual void setIndex(int index) { m_index = index; }
+    void setPercent(double percent) override { m_percent = percent; }
+    void setIndex(int index) override { m_index = index; }
     virtual double getSize() const { return m_size; }
     // A folder that could not be read: the name cell is marked, with this tooltip.
     void setUnreadTooltip(const CString& tooltip)
@@ -90,6 +95,9 @@ public:
 
     // What the scan knows of the entry besides its size.
     void setFacts(const CAnalyzeManager::CEntryFacts& facts) { m_facts = facts; }
+    // The cells made already show the facts' newer times: the item index of
+    // the one cell that changed, or -1 when the cells must be made again.
+    virtual int showNewTimes() { return -1; }
     const CAnalyzeManager::CEntryFacts& getFacts() const { return m_facts; }
     bool isReparse() const { return (m_facts.m_attributes & kFileAttributeReparsePoint) != 0; }
 
@@ -126,6 +134,7 @@ public:
     using CMyRecord::CMyRecord;
     void setBarColor(COLORREF color) { m_barColor = color; }
     void buildItems() override;
+    int showNewTimes() override;
     // Name, size, type and date keys without making cells.
     void GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const override;
 
@@ -133,6 +142,9 @@ protected:
     int _sizeItemIndex() const override { return 1; }
 
 private:
+    // The date cell of the record's times.
+    std::unique_ptr<CColumnLastModification> _dateItem() const;
+
     COLORREF m_barColor = kDefaultBarColor;
 };
 
@@ -169,11 +181,15 @@ public:
 
     bool isFolder() const override { return true; }
     bool isItem() const override { return !m_isSummary && !m_root.IsEmpty(); }
-    CString getPath() const override { return m_isSummary ? CString() : m_root; }
+    const CString& getPath() const override
+    {
+        static const CString none; // the summary row's
+        return m_isSummary ? none : m_root;
+    }
     void buildItems() override;
     bool hasSameFigures(const CMyRecordBase& newer) const override;
     void setIcon(const QIcon& icon) { m_icon = icon; }
-    void setIndex(int index) { m_index = index; }
+    void setIndex(int index) override { m_index = index; }
 
     bool isSummary() const { return m_isSummary; }
     const CString& getName() const { return m_name; }

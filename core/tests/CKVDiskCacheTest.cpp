@@ -53,6 +53,16 @@ TEST_F(CKVDiskCacheTest, InfoNodePathJoinsNamesOnce)
     EXPECT_EQ(file->getPath(), "/data/sub/x.bin");
     auto top = makeRoot("/");
     EXPECT_EQ(addFolder(*top, "etc")->getPath(), "/etc");
+
+    // deeper than the chain the path is built from on the stack
+    CInfoNode* deep = root.get();
+    std::string expected = "/data";
+    for (int level = 0; level < 70; ++level) {
+        deep = addFolder(*deep, ("d" + std::to_string(level)).c_str());
+        expected += "/d" + std::to_string(level);
+    }
+    EXPECT_EQ(deep->getPath(), CString(expected));
+    EXPECT_EQ(addFileNode(*deep, "f", 1, 1)->getPath(), CString(expected + "/f"));
 }
 
 TEST_F(CKVDiskCacheTest, PackedAttributesTakeTheirWin32Bits)

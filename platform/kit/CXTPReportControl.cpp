@@ -28,10 +28,25 @@ void CXTPReportControl::_radixSort(std::vector<CSortEntry>& entries, bool ascend
 {
     // least significant byte first over (rank, number, prefix); a descending
     // sort sorts the complemented keys, so equal keys stay in record order too
+    if (entries.size() < 2)
+        return;
     const std::uint64_t flip = ascending ? 0 : ~std::uint64_t(0);
-    std::vector<CSortEntry> other(entries.size());
+    // the bits in which some key differs from the first, found in one scan:
+    // a pass over a byte every key shares is skipped without counting (sizes
+    // differ in two or three bytes of 24, so most passes go)
+    std::uint64_t prefixBits = 0, numberBits = 0, rankBits = 0;
+    const CSortEntry& first = entries.front();
+    for (const CSortEntry& entry : entries) {
+        prefixBits |= entry.prefix ^ first.prefix;
+        numberBits |= entry.number ^ first.number;
+        rankBits |= entry.rank ^ first.rank;
+    }
+    std::vector<CSortEntry> other;
     for (int pass = 0; pass < 24; ++pass) {
         const int shift = (pass % 8) * 8;
+        const std::uint64_t differing = pass < 8 ? prefixBits : pass < 16 ? numberBits : rankBits;
+        if (((differing >> shift) & 0xFF) == 0)
+            continue; // every key has the same byte here
         const auto byteOf = [&](const CSortEntry& entry) {
             const std::uint64_t key = (pass < 8 ? entry.prefix : pass < 16 ? entry.number : entry.rank) ^ flip;
             return std::size_t((key >> shift) & 0xFF);
@@ -39,8 +54,8 @@ void CXTPReportControl::_radixSort(std::vector<CSortEntry>& entries, bool ascend
         std::array<std::size_t, 256> counts{};
         for (const CSortEntry& entry : entries)
             ++counts[byteOf(entry)];
-        if (std::find(counts.begin(), counts.end(), entries.size()) != counts.end())
-            continue; // every key has the same byte here
+        if (other.empty())
+            other.resize(entries.size());
         std::size_t start = 0;
         for (std::size_t& count : counts)
             start += std::exchange(count, start);
@@ -368,16 +383,14 @@ void CXTPReportControl::Populate()
                     m_model->rowsChanged(row->GetIndex(), row->GetIndex());
         }
     } else {
+        const bool otherColumns = shown != m_shownColumns;
         m_model->beginReset();
         m_shownColumns = shown;
         _setRows(order);
         m_model->endReset();
-        _applyColumnWidths();
-        // laid out now, not on the next pass of the event loop: a list that
-        // comes to need its scroll bar is then drawn once, not once without
-        // it and again at the narrower width
-        if (isVisible())
-            executeDelayedItemsLayout();
+        if (otherColumns)
+            _applyColumnWidths(); // the header keeps the widths the user gave the same columns
+        _layOutNow();
     }
     const auto sortAt = std::find(m_shownColumns.begin(), m_shownColumns.end(), m_columns.GetSortColumn());
     if (sortAt != m_shownColumns.end())
@@ -442,6 +455,22 @@ void CXTPReportControl::_applyColumnWidths()
     }
     // auto-size: the columns share the width left over, as the kit does
     header()->setStretchLastSection(!m_shownColumns.empty() && m_shownColumns.back()->IsAutoSize());
+}
+
+void CXTPReportControl::_layOutNow()
+{
+    if (!isVisible())
+        return; // laid out when shown
+    executeDelayedItemsLayout(); // the scroll bars get their ranges
+    // Qt shows or hides a scroll bar for its new range on a later turn of the
+    // event loop: the rows would be painted once at the old width and again
+    // when the bar came. Setting the policy anew places the bars now. The
+    // stretched last column follows the new width; the tree view is not told
+    // (it would draw every row again later), as the whole viewport is drawn
+    // anew after a reset anyway.
+    const QSignalBlocker quiet(header());
+    setVerticalScrollBarPolicy(verticalScrollBarPolicy());
+    setHorizontalScrollBarPolicy(horizontalScrollBarPolicy());
 }
 
 void CXTPReportControl::BeginUpdate()

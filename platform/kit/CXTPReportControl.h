@@ -134,6 +134,9 @@ private:
     int _previewHeight(int rowIndex) const;
     void _onHeaderClicked(int section);
     void _applyColumnWidths();
+    // Rows and scroll bars laid out at once (a shown control), so the first
+    // paint after a new fill is at the width the rows keep.
+    void _layOutNow();
     // Record indexes in the sort order.
     std::vector<int> _sortedOrder() const;
     struct CSortEntry;

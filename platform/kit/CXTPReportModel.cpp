@@ -120,7 +120,7 @@ QVariant CXTPReportModel::headerData(int section, Qt::Orientation orientation, i
 void CXTPReportModel::endLayout(const std::vector<int>& rowMoves)
 {
     _movePersistentRows(rowMoves);
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CXTPReportModel::_movePersistentRows(const std::vector<int>& rowMoves)

@@ -39,8 +39,10 @@ public:
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
     // Around a new order of the same rows: rowMoves[old row] is the new row;
-    // the persistent indexes (selection, focus) follow their rows.
-    void beginLayout() { emit layoutAboutToBeChanged(); }
+    // the persistent indexes (selection, focus) follow their rows. Told as a
+    // sort of the rows, so the header keeps its sections as they are (instead
+    // of taking them apart and laying them out again, which draws every row twice).
+    void beginLayout() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
     void endLayout(const std::vector<int>& rowMoves);
     // A new order of the same rows of one height without a layout change:
     // the persistent indexes (selection, focus) follow their rows, and the

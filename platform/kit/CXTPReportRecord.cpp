@@ -13,37 +13,46 @@ namespace {
 constexpr std::size_t kRecordsFreedAtOnce = 8192;
 } // namespace
 
+CXTPReportRecord::CParts& CXTPReportRecord::_parts()
+{
+    if (!m_parts)
+        m_parts = std::make_unique<CParts>();
+    return *m_parts;
+}
+
 CXTPReportRecordItem* CXTPReportRecord::AddItem(std::unique_ptr<CXTPReportRecordItem> item)
 {
     if (!item)
         return nullptr;
     item->m_record = this;
-    if (!m_items)
-        m_items = std::make_unique<std::vector<std::unique_ptr<CXTPReportRecordItem>>>();
-    m_items->push_back(std::move(item));
-    return m_items->back().get();
+    std::vector<std::unique_ptr<CXTPReportRecordItem>>& items = _parts().items;
+    items.push_back(std::move(item));
+    return items.back().get();
 }
 
 void CXTPReportRecord::RemoveItem(int index)
 {
     _ensureItems();
-    if (m_items && index >= 0 && index < int(m_items->size()))
-        m_items->erase(m_items->begin() + index);
+    if (m_parts && index >= 0 && index < int(m_parts->items.size()))
+        m_parts->items.erase(m_parts->items.begin() + index);
 }
 
 void CXTPReportRecord::RemoveAllItems()
 {
     _ensureItems();
-    if (m_items)
-        m_items->clear();
+    if (m_parts)
+        m_parts->items.clear();
 }
 
 CXTPReportRecordItemPreview* CXTPReportRecord::SetPreviewItem(std::unique_ptr<CXTPReportRecordItemPreview> preview)
 {
-    m_preview = std::move(preview);
-    if (m_preview)
-        m_preview->m_record = this;
-    return m_preview.get();
+    if (!preview && !m_parts)
+        return nullptr;
+    CParts& parts = _parts();
+    parts.preview = std::move(preview);
+    if (parts.preview)
+        parts.preview->m_record = this;
+    return parts.preview.get();
 }
 
 void CXTPReportRecord::_ensureItems() const
@@ -59,20 +68,25 @@ void CXTPReportRecord::_ensureItems() const
 
 void CXTPReportRecord::ResetItems()
 {
-    m_items.reset();
+    if (m_parts) {
+        if (m_parts->preview)
+            std::vector<std::unique_ptr<CXTPReportRecordItem>>().swap(m_parts->items); // the preview stays; the cells' memory goes
+        else
+            m_parts.reset();
+    }
     m_isCreated = false;
 }
 
 int CXTPReportRecord::GetItemCount() const
 {
     _ensureItems();
-    return m_items ? int(m_items->size()) : 0;
+    return m_parts ? int(m_parts->items.size()) : 0;
 }
 
 CXTPReportRecordItem* CXTPReportRecord::GetItem(int index) const
 {
     _ensureItems();
-    return index >= 0 && index < GetItemCount() ? (*m_items)[std::size_t(index)].get() : nullptr;
+    return index >= 0 && index < GetItemCount() ? m_parts->items[std::size_t(index)].get() : nullptr;
 }
 
 void CXTPReportRecord::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const

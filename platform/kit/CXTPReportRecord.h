@@ -36,13 +36,13 @@ public:
     // by default; a record may answer from its own data without making cells.
     virtual void GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPReportSortKey& key) const;
     // True once the cells exist.
-    bool HasItems() const { return m_items && !m_items->empty(); }
+    bool HasItems() const { return m_parts && !m_parts->items.empty(); }
     // Drops the cells of a record that makes them late (CreateItems): they are
     // made anew, from the record's newer data, when next needed.
     void ResetItems();
     // The preview text shown below the cells in preview mode (null: none).
     CXTPReportRecordItemPreview* SetPreviewItem(std::unique_ptr<CXTPReportRecordItemPreview> preview);
-    CXTPReportRecordItemPreview* GetItemPreview() const { return m_preview.get(); }
+    CXTPReportRecordItemPreview* GetItemPreview() const { return m_parts ? m_parts->preview.get() : nullptr; }
     // Position in the records, -1 outside them.
     int GetIndex() const { return m_index; }
     CXTPReportRecords* GetRecords() const { return m_records; }
@@ -55,9 +55,15 @@ protected:
 private:
     friend class CXTPReportRecords;
     void _ensureItems() const;
-    // made with the first cell: a record never shown holds no list
-    std::unique_ptr<std::vector<std::unique_ptr<CXTPReportRecordItem>>> m_items;
-    std::unique_ptr<CXTPReportRecordItemPreview> m_preview;
+    // What a record holds only once it is shown or given a preview: a long
+    // list of records never drawn pays one pointer per record for both.
+    struct CParts {
+        std::vector<std::unique_ptr<CXTPReportRecordItem>> items;
+        std::unique_ptr<CXTPReportRecordItemPreview> preview;
+    };
+    CParts& _parts();
+    // made with the first cell or the preview
+    std::unique_ptr<CParts> m_parts;
     CXTPReportRecords* m_records = nullptr;
     int m_index = -1;
     mutable bool m_isCreating = false;

@@ -2,7 +2,8 @@
 // (checked by QAbstractItemModelTester), sorting by header clicks with the
 // cells' own sort keys, icons, selection, focus, a self-drawn cell, and the
 // notifications driven by real mouse and key events; what a populate of the
-// same records and an updated cell draw again.
+// same records and an updated cell draw again; a sort keeps the header and
+// the widths the user gave the columns outlive refills.
 #include <kit/CXTPReportControl.h>
 
 #include <core/tests/GuiTestSupport.h>
@@ -567,4 +568,75 @@ TEST(ReportControlFirstFillTest, AListThatComesToNeedItsScrollBarIsLaidOutBefore
     ASSERT_FALSE(viewport.widths.empty());
     for (const int width : viewport.widths)
         EXPECT_EQ(width, narrow) << "drawn once more at the width before the scroll bar";
+}
+
+namespace {
+
+std::unique_ptr<CXTPReportRecord> sizedRecord(int i)
+{
+    auto record = std::make_unique<CXTPReportRecord>();
+    record->AddItem(std::make_unique<CXTPReportRecordItemText>(CString("file" + std::to_string(i))));
+    record->AddItem(std::make_unique<CSizeItem>((i * 7919) % 1000));
+    record->AddItem(std::make_unique<CXTPReportRecordItemText>("x"));
+    record->AddItem(std::make_unique<CBarItem>());
+    return record;
+}
+
+} // namespace
+
+TEST_F(ReportControlTest, AFillThatBringsTheScrollBarWithARedrawPendingDrawsTheRowsOnceAtTheWidthTheyKeep)
+{
+    m_control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_control.get()));
+    settle();
+    ASSERT_FALSE(m_control->verticalScrollBar()->isVisible()) << "four rows fit";
+    CPaintRecorder paints(m_control->viewport());
+    // a redraw asked for already (as the other pages' changes of one refresh
+    // do) is handled before the view's delayed layout would place the bar
+    m_control->viewport()->update();
+    m_control->GetRecords()->RemoveAll();
+    for (int i = 0; i < 500; ++i)
+        m_control->AddRecord(sizedRecord(i));
+    m_control->Populate();
+    settle();
+
+    EXPECT_TRUE(m_control->verticalScrollBar()->isVisible());
+    EXPECT_EQ(paints.widths, std::vector<int>{m_control->viewport()->width()})
+        << "drawn at the width without the scroll bar first, then again when it came";
+}
+
+TEST_F(ReportControlTest, SortingKeepsTheHeaderAsItIsAndDrawsTheRowsOnce)
+{
+    m_control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_control.get()));
+    settle();
+    int resized = 0;
+    QObject::connect(m_control->header(), &QHeaderView::sectionResized, [&resized] { ++resized; });
+    const int stretched = m_control->header()->sectionSize(2);
+    CPaintRecorder paints(m_control->viewport());
+    clickHeader(1);
+    settle();
+
+    EXPECT_EQ(names(), (std::vector<std::string>{"gamma.txt", "beta.txt", "delta.txt", "Alpha.txt"}));
+    EXPECT_EQ(resized, 0) << "the rows moved, the columns did not";
+    EXPECT_EQ(m_control->header()->sectionSize(2), stretched);
+    EXPECT_EQ(paints.widths.size(), 1u);
+}
+
+TEST_F(ReportControlTest, ColumnWidthsTheUserGaveOutliveRefillsWithOtherRecords)
+{
+    m_control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_control.get()));
+    m_control->header()->resizeSection(0, 222); // as the user's drag of the divider does
+    m_control->GetRecords()->RemoveAll();
+    for (int i = 0; i < 3; ++i)
+        m_control->AddRecord(sizedRecord(i));
+    m_control->Populate();
+    settle();
+    EXPECT_EQ(m_control->header()->sectionSize(0), 222);
+    EXPECT_EQ(m_control->header()->sectionSize(1), 90) << "the others keep theirs";
+
+    // other columns take the widths their columns name
+    m_control->AddColumn(std::make_unique<CXTPReportColumn>(4, "Extra", 70, false));
+    EXPECT_EQ(m_control->header()->sectionSize(0), 150);
 }
