@@ -260,21 +260,26 @@ void CKorvaneView::CImp::synchroView(const CString& path)
 
 // ---------------------------------------------------------------- refresh
 
-void CKorvaneView::CImp::updateViews(bool lockAll)
+void CKorvaneView::CImp::updateViews(bool lockAll, int progressWaitMs)
 {
     if (m_isUpdating)
         return;
     m_isUpdating = true;
     if (lockAll)
         m_analyzeThread.lockUnlock(true);
-    if (m_analyzeThread.isWorking()) {
+    const auto takeProgress = [&] {
+        if (progressWaitMs >= 0)
+            return m_analyzeThread.tryLockProgressFor(progressWaitMs);
         m_analyzeThread.lockUnlockProgress(true);
+        return true;
+    };
+    if (!m_analyzeThread.isWorking()) {
+        showData(m_analyzeThread.getAnalyzeManager());
+    } else if (takeProgress()) {
         CAnalyzeManager& partial = m_analyzeThread.getInProgressAnalyzeManager();
         CAnalyzeManager::calcPercentage(partial.getAnalyze(), 0);
         showData(partial);
         m_analyzeThread.lockUnlockProgress(false);
-    } else {
-        showData(m_analyzeThread.getAnalyzeManager());
     }
     if (lockAll)
         m_analyzeThread.lockUnlock(false);
@@ -398,8 +403,13 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(ProgressMessageKind kind, std:
         if (m_allDrivesThread.isRunning())
             m_allDrivesThread.pauseAnalyze(true);
         if (m_events) {
+            // A walk lets its lock go after every entry, so it is had at once. An
+            // answer from the cache holds it while it turns the cached tree into
+            // the analysis (a long time for a big folder): the window does not
+            // wait for that, the answer's end shows it a moment later.
+            constexpr int kStartWaitMs = 5;
             if (m_currentPath != m_previousPath && !isSuperseded)
-                m_view.updateViews();
+                updateViews(true, kStartWaitMs);
             m_events->OnAnalyzeStarted();
         }
         break;

@@ -66,7 +66,9 @@ public:
     // CCacheUpdater::IChangeNotify (updater thread)
     void onCacheChanged() override;
 
-    virtual void updateViews(bool lockAll);
+    // Shows the result, or the scan in progress; with progressWaitMs of 0 or
+    // more, a scan whose worker holds its analysis longer than that is not shown.
+    virtual void updateViews(bool lockAll, int progressWaitMs = -1);
     virtual void showData(CAnalyzeManager& analysis);
     virtual void synchroView(const CString& path);
     virtual void navigateUp(const CString& path);
