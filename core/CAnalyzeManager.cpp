@@ -265,11 +265,6 @@ void CAnalyzeManager::lockUnlock(bool lock)
         m_imp->m_lock.release();
 }
 
-bool CAnalyzeManager::tryLockFor(int timeoutMs)
-{
-    return m_imp->m_lock.acquireFor(timeoutMs);
-}
-
 void CAnalyzeManager::_applyLargestListFrom(CAnalyzeManager* other)
 {
     CSemaphoreScope scope(m_imp->m_lock);

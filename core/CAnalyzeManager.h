@@ -176,8 +176,6 @@ public:
     virtual CString getAnalysedPath() const;
     // true waits for and takes the lock, false releases it. Not re-entrant.
     virtual void lockUnlock(bool lock);
-    // Takes the lock when it comes free within timeoutMs; false when it did not.
-    bool tryLockFor(int timeoutMs);
     // Under this manager's lock: show (and fill) other's own lists; null: the own lists.
     virtual void _applyLargestListFrom(CAnalyzeManager* other);
     virtual void _clearLDF();

@@ -13,12 +13,10 @@
 #include <PathRules.h>
 #include <Sync.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 
 class CCacheItem;
@@ -94,25 +92,6 @@ public:
         }
         m_isHeld = true;
     }
-    // As acquire, but a taker whose turn has not come within timeoutMs leaves
-    // the queue and answers false (its ticket is passed over).
-    bool acquireFor(int timeoutMs)
-    {
-        std::unique_lock lock(m_mutex);
-        const std::uint64_t ticket = m_nextTicket++;
-        if (ticket != m_serving || m_isHeld) {
-            ++m_waiting;
-            const bool isTurn = m_turn.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                                [&] { return ticket == m_serving && !m_isHeld; });
-            --m_waiting;
-            if (!isTurn) {
-                m_abandoned.insert(ticket);
-                return false;
-            }
-        }
-        m_isHeld = true;
-        return true;
-    }
     void release()
     {
         {
@@ -121,8 +100,6 @@ public:
                 return;
             m_isHeld = false;
             ++m_serving;
-            while (m_abandoned.erase(m_serving))
-                ++m_serving;
             if (m_waiting == 0)
                 return;
         }
@@ -140,7 +117,6 @@ private:
     std::condition_variable m_turn;
     std::uint64_t m_nextTicket = 0; // the ticket the next taker gets
     std::uint64_t m_serving = 0;    // the ticket whose turn it is
-    std::set<std::uint64_t> m_abandoned; // tickets of takers that stopped waiting
     int m_waiting = 0;
     bool m_isHeld = false;
 };

@@ -227,11 +227,6 @@ void CAnalyzeThread::lockUnlockProgress(bool lock)
     m_imp->m_inProgress.load()->lockUnlock(lock);
 }
 
-bool CAnalyzeThread::tryLockProgressFor(int timeoutMs)
-{
-    return m_imp->m_inProgress.load()->tryLockFor(timeoutMs);
-}
-
 void CAnalyzeThread::lockUnlockAll(bool lock)
 {
     m_imp->m_result.lockUnlock(lock);

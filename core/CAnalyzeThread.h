@@ -67,9 +67,6 @@ public:
     virtual CAnalyzeManager& getDiffAnalyzeManager() const;
     virtual CAnalyzeManager& getInProgressAnalyzeManager() const;
     virtual void lockUnlockProgress(bool lock);
-    // lockUnlockProgress(true) when the lock comes free within timeoutMs;
-    // false, holding nothing, when it did not.
-    bool tryLockProgressFor(int timeoutMs);
     virtual void lockUnlockAll(bool lock);
     // The thread's own lock, always taken before a manager's.
     virtual void lockUnlock(bool lock);

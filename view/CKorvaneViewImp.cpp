@@ -260,26 +260,21 @@ void CKorvaneView::CImp::synchroView(const CString& path)
 
 // ---------------------------------------------------------------- refresh
 
-void CKorvaneView::CImp::updateViews(bool lockAll, int progressWaitMs)
+void CKorvaneView::CImp::updateViews(bool lockAll)
 {
     if (m_isUpdating)
         return;
     m_isUpdating = true;
     if (lockAll)
         m_analyzeThread.lockUnlock(true);
-    const auto takeProgress = [&] {
-        if (progressWaitMs >= 0)
-            return m_analyzeThread.tryLockProgressFor(progressWaitMs);
+    if (m_analyzeThread.isWorking()) {
         m_analyzeThread.lockUnlockProgress(true);
-        return true;
-    };
-    if (!m_analyzeThread.isWorking()) {
-        showData(m_analyzeThread.getAnalyzeManager());
-    } else if (takeProgress()) {
         CAnalyzeManager& partial = m_analyzeThread.getInProgressAnalyzeManager();
         CAnalyzeManager::calcPercentage(partial.getAnalyze(), 0);
         showData(partial);
         m_analyzeThread.lockUnlockProgress(false);
+    } else {
+        showData(m_analyzeThread.getAnalyzeManager());
     }
     if (lockAll)
         m_analyzeThread.lockUnlock(false);
@@ -403,13 +398,8 @@ void CKorvaneView::CImp::onAnalyzeProgressMessage(ProgressMessageKind kind, std:
         if (m_allDrivesThread.isRunning())
             m_allDrivesThread.pauseAnalyze(true);
         if (m_events) {
-            // A walk lets its lock go after every entry, so it is had at once. An
-            // answer from the cache holds it while it turns the cached tree into
-            // the analysis (a long time for a big folder): the window does not
-            // wait for that, the answer's end shows it a moment later.
-            constexpr int kStartWaitMs = 5;
             if (m_currentPath != m_previousPath && !isSuperseded)
-                updateViews(true, kStartWaitMs);
+                m_view.updateViews();
             m_events->OnAnalyzeStarted();
         }
         break;

@@ -66,9 +66,7 @@ public:
     // CCacheUpdater::IChangeNotify (updater thread)
     void onCacheChanged() override;
 
-    // Shows the result, or the scan in progress; with progressWaitMs of 0 or
-    // more, a scan whose worker holds its analysis longer than that is not shown.
-    virtual void updateViews(bool lockAll, int progressWaitMs = -1);
+    virtual void updateViews(bool lockAll);
     virtual void showData(CAnalyzeManager& analysis);
     virtual void synchroView(const CString& path);
     virtual void navigateUp(const CString& path);

@@ -67,24 +67,4 @@ TEST(CBinarySemaphoreTest, WaitersAreServedInTheOrderTheyCameAndAnExtraReleaseLe
     lock.release();
 }
 
-TEST(CBinarySemaphoreTest, ATakerThatStopsWaitingIsPassedOverAndTheNextOneServed)
-{
-    CBinarySemaphore lock;
-    EXPECT_TRUE(lock.acquireFor(0)); // free: taken at once
-    EXPECT_FALSE(lock.acquireFor(20)); // held: its turn never comes
-    EXPECT_EQ(lock.waitingCount(), 0);
-    bool laterHadIt = false; // written under the lock
-    std::thread later([&] {
-        lock.acquire(); // queued behind the ticket given up above
-        laterHadIt = true;
-        lock.release();
-    });
-    ASSERT_TRUE(waitUntil([&] { return lock.waitingCount() == 1; }));
-    lock.release(); // the given-up ticket is passed over: the waiting taker goes on
-    later.join();
-    EXPECT_TRUE(laterHadIt);
-    EXPECT_TRUE(lock.acquireFor(0));
-    lock.release();
-}
-
 } // namespace
