@@ -49,6 +49,25 @@ protected:
 
     // Shows rows [first, first + pageRows) of the list in one page and counts the
     // calls of their first painting (the window's own, through the event loop).
+    // The folder scanned into the cache, then analysed again: answered from the cache's tree (no times there).
+    void analyseThroughCache(CKVDiskCache& cache, CAnalyzeManager& cached) const
+    {
+        {
+            CAnalyzeManager scan;
+            scan.setDiskCache(&cache);
+            scan.createAnalyze(CString(m_root.string() + "/"));
+        }
+        cached.setDiskCache(&cache);
+        cached.createAnalyze(CString(m_root.string() + "/"));
+    }
+    // Until the list's reader has dated the record (at most 20 s).
+    static void waitForTimes(const CMyRecord& record)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (!record.getFacts().m_writeTime && wait.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
     static int callsPaintingPage(CDiskReportView& list, int first, int pageRows)
     {
         CXTPReportControl* control = list.getReportControl();
@@ -96,16 +115,9 @@ TEST_F(PaintWithoutFileSystemTest, APageOf1000RowsNeverDrawnBeforeMakesNoFileSys
 
 TEST_F(PaintWithoutFileSystemTest, ATreeFromTheScanCacheIsDatedByTheReaderNotByThePainting)
 {
-    // the scan fills the cache; the second analysis is answered from its tree (no times there)
     CKVDiskCache cache;
-    {
-        CAnalyzeManager scan;
-        scan.setDiskCache(&cache);
-        scan.createAnalyze(CString(m_root.string() + "/"));
-    }
     CAnalyzeManager cached;
-    cached.setDiskCache(&cache);
-    cached.createAnalyze(CString(m_root.string() + "/"));
+    analyseThroughCache(cache, cached);
     ASSERT_FALSE(cached.getAnalyze().m_files.empty());
     const bool fromCache = cached.getAnalyze().m_files.front().m_facts.m_writeTime == 0;
 
@@ -120,10 +132,7 @@ TEST_F(PaintWithoutFileSystemTest, ATreeFromTheScanCacheIsDatedByTheReaderNotByT
     CXTPReportRecord* drawn = control->GetRows()->GetAt(1200)->GetRecord();
     auto* record = dynamic_cast<CMyRecord*>(drawn);
     ASSERT_NE(record, nullptr);
-    QElapsedTimer wait;
-    wait.start();
-    while (!record->getFacts().m_writeTime && wait.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitForTimes(*record);
     EXPECT_NE(record->getFacts().m_writeTime, 0u);
     EXPECT_FALSE(drawn->GetItem(3)->GetCaption(nullptr).IsEmpty());
 }
@@ -131,14 +140,8 @@ TEST_F(PaintWithoutFileSystemTest, ATreeFromTheScanCacheIsDatedByTheReaderNotByT
 TEST_F(PaintWithoutFileSystemTest, TheReaderDatesADrawnRowByDrawingItsDateCellAlone)
 {
     CKVDiskCache cache;
-    {
-        CAnalyzeManager scan;
-        scan.setDiskCache(&cache);
-        scan.createAnalyze(CString(m_root.string() + "/"));
-    }
     CAnalyzeManager cached;
-    cached.setDiskCache(&cache);
-    cached.createAnalyze(CString(m_root.string() + "/"));
+    analyseThroughCache(cache, cached);
     ASSERT_FALSE(cached.getAnalyze().m_files.empty());
     if (cached.getAnalyze().m_files.front().m_facts.m_writeTime != 0)
         GTEST_SKIP() << "the cache did not answer this folder";
@@ -156,10 +159,7 @@ TEST_F(PaintWithoutFileSystemTest, TheReaderDatesADrawnRowByDrawingItsDateCellAl
     auto* record = dynamic_cast<CMyRecord*>(drawn);
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(drawn->HasItems());
-    QElapsedTimer wait;
-    wait.start();
-    while (!record->getFacts().m_writeTime && wait.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitForTimes(*record);
     ASSERT_NE(record->getFacts().m_writeTime, 0u);
 
     // the name, size and type cells stay as they are; only the dates are drawn again
