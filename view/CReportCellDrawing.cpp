@@ -1,6 +1,7 @@
 #include "CReportCellDrawing.h"
 
 #include <kit/CXTPReportColumn.h>
+#include <TextConv.h>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -23,6 +24,14 @@ void drawCellText(QPainter& painter, const QRect& rect, const QColor& color, con
     const int horizontal = alignment & Qt::AlignHorizontal_Mask;
     painter.drawText(rect, horizontal | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetrics(painter.font()).elidedText(text, Qt::ElideRight, rect.width()));
+}
+
+bool drawOwnCaption(const CXTPReportRecordItem& item, const CXTPReportDrawArgs& args)
+{
+    if (!args.painter)
+        return false;
+    drawCellCaption(args, toQString(item.GetCaption(args.column).view()));
+    return true;
 }
 
 void drawCellCaption(const CXTPReportDrawArgs& args, const QString& caption)

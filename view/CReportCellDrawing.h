@@ -21,3 +21,6 @@ void drawCellText(QPainter& painter, const QRect& rect, const QColor& color, con
 // lays its text out several times over): the selection background and the
 // caption 2 pixels in from the cell's edges, in the column's alignment.
 void drawCellCaption(const CXTPReportDrawArgs& args, const QString& caption);
+
+// A cell's Draw that draws its own caption so; false (the kit draws it) without a painter.
+bool drawOwnCaption(const CXTPReportRecordItem& item, const CXTPReportDrawArgs& args);

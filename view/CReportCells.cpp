@@ -212,10 +212,7 @@ CString CColumnItemType::GetCaption(CXTPReportColumn* column) const
 
 bool CColumnItemType::Draw(CXTPReportDrawArgs& args)
 {
-    if (!args.painter)
-        return false;
-    drawCellCaption(args, toQString(GetCaption(args.column).view()));
-    return true;
+    return drawOwnCaption(*this, args);
 }
 
 void CColumnItemType::GetSortKey(CXTPReportColumn* column, CXTPReportSortKey& key) const
@@ -268,10 +265,7 @@ CString CColumnLastModification::GetCaption(CXTPReportColumn* column) const
 
 bool CColumnLastModification::Draw(CXTPReportDrawArgs& args)
 {
-    if (!args.painter)
-        return false;
-    drawCellCaption(args, toQString(GetCaption(args.column).view()));
-    return true;
+    return drawOwnCaption(*this, args);
 }
 
 void CColumnLastModification::sortKeyOf(bool dated, std::int64_t time, CXTPReportSortKey& key)

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <unordered_set>
 
 DHReportControl::DHReportControl(QWidget* parent) : CXTPReportControl(parent)
 {
@@ -41,15 +42,13 @@ void DHReportControl::PopulateKeepingSelection()
     const CXTPReportRow* focusedRow = GetFocusedRow();
     const CXTPReportRecord* focused = focusedRow ? focusedRow->GetRecord() : nullptr;
     const int focusedColumn = currentIndex().column();
-    // the records kept are those still in the report (a removed one is gone)
-    const auto stillThere = [this](const CXTPReportRecord* record) {
-        for (int i = 0; i < GetRecords()->GetCount(); ++i)
-            if (GetRecords()->GetAt(i) == record)
-                return true;
-        return false;
-    };
     m_isRestoringSelection = true; // the selection does not change for scripts
     Populate();
+    // the records kept are those still in the report (a removed one is gone)
+    std::unordered_set<const CXTPReportRecord*> records;
+    for (int i = 0; i < GetRecords()->GetCount(); ++i)
+        records.insert(GetRecords()->GetAt(i));
+    const auto stillThere = [&records](const CXTPReportRecord* record) { return records.count(record) > 0; };
     if (focused && stillThere(focused))
         if (CXTPReportRow* row = GetRows()->Find(focused))
             selectionModel()->setCurrentIndex(GetModel()->index(row->GetIndex(), std::max(focusedColumn, 0)),

@@ -342,7 +342,7 @@ void CXTPReportControl::Populate()
     m_populatedVersion = m_records.GetStructureVersion();
     m_hasPopulated = true;
     if (sameRecords) {
-        const std::vector<int> formerRowOfRecord = m_rows.m_rowOfRecord;
+        const std::vector<int>& formerRowOfRecord = m_rows.m_rowOfRecord; // read before the rows are set
         std::vector<int> rowMoves(order.size(), -1); // former row -> new row
         std::size_t movedRows = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {

@@ -51,6 +51,12 @@ struct CRegistration {
     bool wasToldExhausted = false;
 };
 
+// Whether the registration takes this event from this level.
+bool takes(const CRegistration& reg, LONG event, int level)
+{
+    return (reg.events & event) && (reg.sources & level);
+}
+
 struct CWatch {
     std::string path;
     CPidl pidl;
@@ -184,7 +190,7 @@ public:
             if (it == m_registrations.end())
                 continue;
             const CRegistration& reg = it->second;
-            if (!(reg.events & event) || !(reg.sources & level))
+            if (!takes(reg, event, level))
                 continue;
             if (!covers(reg, first) && !(second && covers(reg, second)))
                 continue;
@@ -326,7 +332,7 @@ private:
     bool isWanted(LONG event) const
     {
         for (const auto& [id, reg] : m_registrations)
-            if ((reg.events & event) && (reg.sources & kInterruptLevel))
+            if (takes(reg, event, kInterruptLevel))
                 return true;
         return false;
     }

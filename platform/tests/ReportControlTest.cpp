@@ -239,19 +239,11 @@ TEST_F(ReportControlTest, ViewHostsTheControl)
     EXPECT_EQ(control->parentWidget(), &view);
 }
 
-TEST_F(ReportControlTest, NumberSortsOrderByRankAndNumberAndKeepEqualKeysInRecordOrderBothWays)
+// The control sorted by its column 0 both ways shows the records (captioned by
+// their numbers) as a stable sort of their keys orders them.
+template <class Key>
+void expectStableSortsBothWays(CXTPReportControl& control, const std::vector<Key>& keys)
 {
-    // keys with every byte in use, negative ranks, ties of both parts
-    const std::vector<std::pair<int, std::uint64_t>> keys = {
-        {0, 5},  {0, 0xFFFFFFFFFFFFFFFFull}, {-1, 7}, {0, 5}, {2, 0}, {0, 0x0100000000000005ull},
-        {-1, 7}, {0, 0},                     {2, 0},  {0, 256}, {1, 0x8000000000000000ull}, {0, 5}};
-    CXTPReportControl control;
-    control.AddColumn(std::make_unique<CXTPReportColumn>(0, "Key", 100));
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto record = std::make_unique<CXTPReportRecord>();
-        record->AddItem(std::make_unique<CRankedItem>(keys[i].first, keys[i].second, int(i)));
-        control.AddRecord(std::move(record));
-    }
     for (const bool ascending : {true, false}) {
         std::vector<int> expected(keys.size());
         std::iota(expected.begin(), expected.end(), 0);
@@ -265,6 +257,22 @@ TEST_F(ReportControlTest, NumberSortsOrderByRankAndNumberAndKeepEqualKeysInRecor
             shown.push_back(std::stoi(control.GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr).str()));
         EXPECT_EQ(shown, expected) << (ascending ? "ascending" : "descending");
     }
+}
+
+TEST_F(ReportControlTest, NumberSortsOrderByRankAndNumberAndKeepEqualKeysInRecordOrderBothWays)
+{
+    // keys with every byte in use, negative ranks, ties of both parts
+    const std::vector<std::pair<int, std::uint64_t>> keys = {
+        {0, 5},  {0, 0xFFFFFFFFFFFFFFFFull}, {-1, 7}, {0, 5}, {2, 0}, {0, 0x0100000000000005ull},
+        {-1, 7}, {0, 0},                     {2, 0},  {0, 256}, {1, 0x8000000000000000ull}, {0, 5}};
+    CXTPReportControl control;
+    control.AddColumn(std::make_unique<CXTPReportColumn>(0, "Key", 100));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto record = std::make_unique<CXTPReportRecord>();
+        record->AddItem(std::make_unique<CRankedItem>(keys[i].first, keys[i].second, int(i)));
+        control.AddRecord(std::move(record));
+    }
+    expectStableSortsBothWays(control, keys);
 }
 
 TEST_F(ReportControlTest, TextSortsOrderByWholeTextsBeyondTheirFirstBytesAndKeepEqualOnesInRecordOrder)
@@ -281,19 +289,7 @@ TEST_F(ReportControlTest, TextSortsOrderByWholeTextsBeyondTheirFirstBytesAndKeep
         record->AddItem(std::make_unique<CRankedItem>(std::get<0>(keys[i]), 0, int(i), std::get<1>(keys[i])));
         control.AddRecord(std::move(record));
     }
-    for (const bool ascending : {true, false}) {
-        std::vector<int> expected(keys.size());
-        std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-            return ascending ? keys[std::size_t(a)] < keys[std::size_t(b)] : keys[std::size_t(b)] < keys[std::size_t(a)];
-        });
-        control.GetColumns()->SetSortColumn(control.GetColumns()->Find(0), ascending);
-        control.Populate();
-        std::vector<int> shown;
-        for (int i = 0; i < control.GetRows()->GetCount(); ++i)
-            shown.push_back(std::stoi(control.GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr).str()));
-        EXPECT_EQ(shown, expected) << (ascending ? "ascending" : "descending");
-    }
+    expectStableSortsBothWays(control, keys);
 }
 
 namespace {
