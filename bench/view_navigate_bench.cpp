@@ -17,8 +17,9 @@
 //   flat folder is sorted by each of its columns in turn (header clicks).
 // With VIEW_BENCH_TREES naming a folder, the trees are made there once and
 // kept for later runs (making the 1,000,000-entry tree takes minutes).
-// VIEW_BENCH_ONLY=scan measures the scan gap alone (the other figures print
-// -1); VIEW_BENCH_SCAN_REPEATS=N scans the big tree N times, each from the
+// VIEW_BENCH_ONLY=scan measures the scan gap alone and VIEW_BENCH_ONLY=flat
+// the flat folder's cached opens alone, without its sorts (the other figures
+// print -1); VIEW_BENCH_SCAN_REPEATS=N scans the big tree N times, each from the
 // disk again, and prints the median gap. VIEW_BENCH_TRACE_MS=T writes every
 // event of the user-interface thread that took T ms or more to stderr. With
 // VIEW_BENCH_REPEAT=N the cached opens (each flat one followed by its sorts)
@@ -229,11 +230,16 @@ double timeNavigate(CKorvaneView& view, CFinishedCounter& counter, const std::st
     const qint64 start = traceClock().nsecsElapsed();
     view.navigate(CString(path), true, false);
     const double navigateMs = double(traceClock().nsecsElapsed() - start) / 1e6;
-    if (traceThresholdMs() > 0 && navigateMs >= traceThresholdMs())
-        std::fprintf(stderr, "trace %.3f s: %.1f ms navigate (outside any event)\n", double(start) / 1e9, navigateMs);
+    if (traceThresholdMs() > 0)
+        std::fprintf(stderr, "trace %.3f s: %.1f ms navigate to %s (outside any event)\n", double(start) / 1e9,
+                     navigateMs, path.c_str());
     while (counter.m_finished == finished && counter.m_canceled == canceled)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (traceThresholdMs() > 0)
+        std::fprintf(stderr, "trace %.3f s: finished\n", double(traceClock().nsecsElapsed()) / 1e9);
     settle();
+    if (traceThresholdMs() > 0)
+        std::fprintf(stderr, "trace %.3f s: settled\n", double(traceClock().nsecsElapsed()) / 1e9);
     return counter.m_finished > finished ? double(clock.nsecsElapsed()) / 1e6 : -1.0;
 }
 
@@ -332,6 +338,7 @@ int main(int argc, char** argv)
     makeOnce(big, [scanEntries](const std::string& root) { makeTree(root, scanEntries); });
     const char* only = std::getenv("VIEW_BENCH_ONLY");
     const bool scanOnly = only && std::strcmp(only, "scan") == 0;
+    const bool flatOnly = only && std::strcmp(only, "flat") == 0;
     const char* repeatsText = std::getenv("VIEW_BENCH_SCAN_REPEATS");
     const int scanRepeats = std::max(1, repeatsText ? std::atoi(repeatsText) : 1);
     const long treeEntries = scanOnly ? -1 : countEntries(tree);
@@ -357,10 +364,12 @@ int main(int argc, char** argv)
                 timeNavigate(view, counter, idle);
                 return timeNavigate(view, counter, path);
             };
-            firstMs = timeNavigate(view, counter, tree);
             std::vector<double> cached, flatCached, sortGaps;
-            for (int i = 0; i < repeats; ++i)
-                cached.push_back(timeCachedOpen(tree));
+            if (!flatOnly) {
+                firstMs = timeNavigate(view, counter, tree);
+                for (int i = 0; i < repeats; ++i)
+                    cached.push_back(timeCachedOpen(tree));
+            }
 
             timeNavigate(view, counter, flat);
             CDiskReportView* contents = frame.resultPages()->view().getContentsPage()->getContentsList();
@@ -368,20 +377,20 @@ int main(int argc, char** argv)
                 flatCached.push_back(timeCachedOpen(flat));
                 flatRows = contents ? contents->getReportControl()->GetRows()->GetCount() : 0;
                 // each open's records are new: the date sort waits for the reader again
-                if (flatRows >= entries) {
+                if (flatRows >= entries && !flatOnly) {
                     sortGaps.push_back(sortGap(*contents));
                     contents->sortByColumn(3); // the first order again (size), so every open is the same
                 }
             }
             const bool allOpened = std::none_of(cached.begin(), cached.end(), [](double ms) { return ms < 0; }) &&
                                    std::none_of(flatCached.begin(), flatCached.end(), [](double ms) { return ms < 0; });
-            cachedMs = allOpened ? median(cached) : -1.0;
+            cachedMs = allOpened && !flatOnly ? median(cached) : -1.0;
             flatCachedMs = allOpened ? median(flatCached) : -1.0;
             sortGapMs = median(sortGaps);
         }
 
         std::vector<double> gaps;
-        for (int i = 0; i < scanRepeats; ++i) {
+        for (int i = 0; i < (flatOnly ? 0 : scanRepeats); ++i) {
             // from the disk each time: a cached answer would not scan
             configuration.getDiskCache().clear();
             timeNavigate(view, counter, idle);
@@ -391,10 +400,9 @@ int main(int argc, char** argv)
             gaps.push_back(probe.stop());
             std::fprintf(stderr, "scan %d: longest gap %.1f ms\n", i + 1, gaps.back());
         }
-        std::sort(gaps.begin(), gaps.end());
-        scanGapMs = gaps[gaps.size() / 2];
+        scanGapMs = median(gaps);
 
-        if (!scanOnly)
+        if (!scanOnly && !flatOnly)
             bytesPerRow = listBytesPerRow(flat, frame);
         view.setEvents(nullptr);
         view.shutdown();
@@ -410,5 +418,5 @@ int main(int argc, char** argv)
     std::printf("view_scan_longest_timer_gap_ms %.1f\n", scanGapMs);
     std::printf("view_sort_longest_timer_gap_ms %.1f\n", sortGapMs);
     std::filesystem::remove_all(scratch);
-    return !scanOnly && (firstMs < 0 || cachedMs < 0 || flatCachedMs < 0) ? 1 : 0;
+    return !scanOnly && ((!flatOnly && (firstMs < 0 || cachedMs < 0)) || flatCachedMs < 0) ? 1 : 0;
 }
