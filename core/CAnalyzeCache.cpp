@@ -18,6 +18,8 @@
 #include "CInfoNode.h"
 #include "CKVDiskCache.h"
 
+#include <Prefetch.h>
+
 #include <vector>
 
 using namespace NScanRules;
@@ -57,6 +59,33 @@ void fillFromInfo(CAnalyzeManager::CAnalyzeItem& item, const CCacheCalc::CInfo& 
     item.m_share = double(float(info.m_share));
     item.m_folderCount = info.m_folderCount;
     item.m_fileCount = info.m_fileCount;
+}
+
+// The path of a child of the folder at folderPath, made in one allocation
+// (CInfoNode::getPath's form without walking up the tree for every child).
+CString childPath(const std::string& folderPath, const CInfoNode& child)
+{
+    const std::string& name = child.m_name.str();
+    const bool separator = !folderPath.empty() && folderPath.back() != '/';
+    std::string path;
+    path.reserve(folderPath.size() + (separator ? 1 : 0) + name.size());
+    path += folderPath;
+    if (separator)
+        path += '/';
+    path += name;
+    return CString(std::move(path));
+}
+
+// A long folder's children are far apart in memory: the node a few steps
+// ahead, and the name of the one a little nearer, are fetched while the
+// current one is copied.
+void prefetchAhead(const CInfoNode::CChildList& children, std::size_t i)
+{
+    constexpr std::size_t kNodeAhead = 16, kNameAhead = 8;
+    if (i + kNodeAhead < children.size())
+        prefetchForRead(children[i + kNodeAhead]);
+    if (i + kNameAhead < children.size())
+        prefetchForRead(children[i + kNameAhead]->m_name.GetString());
 }
 
 bool passes(const CFilter& filter, const CInfoNode& file)
@@ -136,11 +165,14 @@ void CAnalyzeManager::_CImp_::createCalcAnalyze(CTreeNode& root, const CCacheCal
     const CInfoNode* folder = m_cache->_findNode(item, calc.m_total.m_name, false);
     if (!folder || !folder->m_children)
         return;
-    root.m_files.reserve(folder->m_children->size());
-    for (const CInfoNode* child : *folder->m_children) {
+    const CInfoNode::CChildList& children = *folder->m_children;
+    root.m_files.reserve(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        prefetchAhead(children, i);
+        const CInfoNode* child = children[i];
         if (child->isDirectory() || !passes(*m_filter, *child))
             continue;
-        root.m_files.push_back(CFileItem{child->getPath(), child->m_sizeOnDisk, child->m_size, factsOf(*child)});
+        root.m_files.push_back(CFileItem{child->m_name, child->m_sizeOnDisk, child->m_size, factsOf(*child)});
     }
 }
 
@@ -165,9 +197,12 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
     }
 
     const CInfoNode::CChildList empty;
-    for (const CInfoNode* child : node.m_children ? *node.m_children : empty) {
-        const CString fullPath = child->getPath();
+    const CInfoNode::CChildList& children = node.m_children ? *node.m_children : empty;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        prefetchAhead(children, i);
+        const CInfoNode* child = children[i];
         if (child->isDirectory()) {
+            const CString fullPath = childPath(root.m_name.str(), *child);
             auto owned = std::make_unique<CTreeNode>();
             CTreeNode& childNode = *owned;
             childNode.m_name = fullPath;
@@ -196,14 +231,14 @@ void CAnalyzeManager::_CImp_::_createCacheAnalyze(CTreeNode& root, const CInfoNo
             root.m_folderCount += std::uint32_t(childNode.m_folderCount) + 1;
         } else if (cachedSums || passes(*m_filter, *child)) {
             if (!cachedSums) {
-                root.m_files.push_back(CFileItem{fullPath, child->m_sizeOnDisk, child->m_size, factsOf(*child)});
+                root.m_files.push_back(CFileItem{child->m_name, child->m_sizeOnDisk, child->m_size, factsOf(*child)});
                 size += child->m_size;
                 sizeOnDisk += child->m_sizeOnDisk;
                 ++root.m_fileCount;
             }
             linked.addName(*child, size, sizeOnDisk); // the sums hold every name
             if (shownFiles().admits(child->m_size))
-                shownFiles().add(fullPath, child->m_size);
+                shownFiles().add(childPath(root.m_name.str(), *child), child->m_size);
         }
         m_processed += 1.0f;
         root.m_size = size;
@@ -291,7 +326,7 @@ void CAnalyzeManager::_CImp_::addFolderFiles(CTreeNode& node, const CString& pat
     for (const CDirEntry& entry : entries) {
         if (entry.isDirectory())
             continue;
-        node.m_files.push_back(CFileItem{CString(folder + entry.name), sizeOnDisk(entry, m_clusterSize),
+        node.m_files.push_back(CFileItem{CString(entry.name), sizeOnDisk(entry, m_clusterSize),
                                          entry.sizeBytes, factsOf(entry)});
     }
 }

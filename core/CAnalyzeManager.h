@@ -57,7 +57,10 @@ public:
     // A file directly in the analysed folder.
     class CFileItem {
     public:
-        CString m_name; // full path
+        // The name within the folder of its node, not a path: a folder of
+        // 100,000 files then holds no copy of its own path per file, and
+        // most names are short enough to need no memory of their own.
+        CString m_name;
         std::uint64_t m_sizeOnDisk = 0;
         std::uint64_t m_size = 0;
         CEntryFacts m_facts;

@@ -374,7 +374,7 @@ bool CAnalyzeManager::_CImp_::_scanFolder(CTreeNode& root, const std::string& fo
             root.m_sizeOnDisk += onDisk;
         }
         ++root.m_fileCount;
-        root.m_files.push_back(CFileItem{CString(fullPath), onDisk, entry.sizeBytes, factsOf(entry)});
+        root.m_files.push_back(CFileItem{CString(entry.name), onDisk, entry.sizeBytes, factsOf(entry)});
         if (entry.sizeBytes > context.minimalFileSize && context.largestFiles->admits(entry.sizeBytes))
             context.largestFiles->add(CString(fullPath), entry.sizeBytes);
     }

@@ -11,6 +11,7 @@
 #include <CAnalyzeManager.h>
 #include <CConfiguration.h>
 #include <CDrivesEnumeration.h>
+#include <Prefetch.h>
 #include <VirtualKeys.h>
 
 #include <QApplication>
@@ -216,74 +217,102 @@ void CDiskReportView::restoreSelection(CMyRecordBase* match, const CString& anal
     }
 }
 
-void CDiskReportView::_fillFrame(std::vector<CFillRecord>& records, CAnalyzeManager& analysis,
-                                 const std::function<void(CMyRecordBase&)>& beforeBuild)
+CDiskReportView::CFill::CFill(CDiskReportView& view, CAnalyzeManager& analysis, std::size_t expected)
+    : m_view(view), m_analysis(analysis)
 {
     const std::uint64_t rootSize = analysis.getAnalyze().m_size;
-    const double scale = 1.0 / double(rootSize ? rootSize : 1);
-    int index = 0;
-    for (CFillRecord& fill : records) {
-        CMyRecordBase& record = *fill.record;
-        if (beforeBuild)
-            beforeBuild(record);
-        record.setIndex(index++);
-        if (fill.size >= 0.0)
-            record.setPercent(fill.size * scale);
-    }
-    CXTPReportRecords* shown = m_control->GetRecords();
-    const auto sameRow = [&](int i) {
-        const auto* old = static_cast<const CMyRecordBase*>(shown->GetAt(i));
-        const CMyRecordBase& fresh = *records[std::size_t(i)].record;
-        return typeid(*old) == typeid(fresh) && old->getPath() == fresh.getPath();
-    };
-    bool sameRows = m_hasShown && analysis.getAnalyzePath() == m_shownPath && shown->GetCount() == int(records.size());
-    for (int i = 0; sameRows && i < shown->GetCount(); ++i)
-        sameRows = sameRow(i);
-    if (sameRows) {
-        // the rows stay, with their selection; records whose size alone
-        // changed take it in place (only that cell is drawn again), others
-        // with new figures are replaced
-        std::vector<CXTPReportRecord*> resized; // their size cells, of one item index in a list
-        int sizeItem = -1;
-        for (int i = 0; i < shown->GetCount(); ++i) {
-            auto* old = static_cast<CMyRecordBase*>(shown->GetAt(i));
-            std::unique_ptr<CMyRecordBase>& fresh = records[std::size_t(i)].record;
-            if (old->hasSameFigures(*fresh))
-                continue;
-            if (const int taken = old->takeSizeFrom(*fresh); taken >= 0) {
-                resized.push_back(old);
-                sizeItem = taken;
-                continue;
-            }
-            auto* oldItem = dynamic_cast<CMyRecord*>(old);
-            auto* freshItem = dynamic_cast<CMyRecord*>(fresh.get());
-            if (oldItem && freshItem && !freshItem->getFacts().m_writeTime)
-                freshItem->setFacts(oldItem->getFacts()); // what the reader found meanwhile
-            shown->SetAt(i, std::move(fresh));
-        }
-        records.clear();
-        m_control->Populate();
-        m_control->UpdateRecordItems(resized, sizeItem);
-        return;
-    }
-    m_control->BeginUpdate();
-    m_factsReader->forget();
+    m_scale = 1.0 / double(rootSize ? rootSize : 1);
+    m_replaces = !view.m_hasShown || analysis.getAnalyzePath() != view.m_shownPath ||
+                 view.m_control->GetRecords()->GetCount() != int(expected);
+    if (m_replaces)
+        _beginReplacing(expected);
+    else
+        m_kept.reserve(expected);
+}
+
+void CDiskReportView::CFill::add(std::unique_ptr<CMyRecordBase> record, double size)
+{
+    record->setIndex(m_next++);
+    if (size >= 0.0)
+        record->setPercent(size * m_scale);
+    if (m_replaces)
+        _addReplacing(std::move(record));
+    else
+        m_kept.push_back(std::move(record));
+}
+
+void CDiskReportView::CFill::_beginReplacing(std::size_t expected)
+{
+    m_view.m_control->BeginUpdate();
+    m_view.m_factsReader->forget();
+    CXTPReportRecords* shown = m_view.m_control->GetRecords();
     shown->RemoveAll();
-    CMyRecordBase* match = nullptr;
-    for (CFillRecord& fill : records) {
-        CMyRecordBase& record = *fill.record;
-        if (!match && m_rememberedIndex >= 0 && record.isItem() && record.getPath() == m_rememberedPath)
-            match = &record;
-        m_control->AddRecord(std::move(fill.record));
+    shown->Reserve(expected);
+}
+
+void CDiskReportView::CFill::_addReplacing(std::unique_ptr<CMyRecordBase> record)
+{
+    if (!m_match && m_view.m_rememberedIndex >= 0 && record->isItem() && record->isAt(m_view.m_rememberedPath))
+        m_match = record.get();
+    m_view.m_control->AddRecord(std::move(record));
+}
+
+bool CDiskReportView::CFill::_refillInPlace()
+{
+    CXTPReportRecords* shown = m_view.m_control->GetRecords();
+    if (shown->GetCount() != int(m_kept.size())) // fewer or more added than the fill expected
+        return false;
+    constexpr std::size_t kAhead = 8; // records far apart in the heap: fetched a few steps ahead
+    for (std::size_t i = 0; i < m_kept.size(); ++i) {
+        if (i + kAhead < m_kept.size())
+            prefetchForRead(shown->GetAt(int(i + kAhead)));
+        const auto* old = static_cast<const CMyRecordBase*>(shown->GetAt(int(i)));
+        const CMyRecordBase& fresh = *m_kept[i];
+        if (typeid(*old) != typeid(fresh) || !old->isSameEntryAs(fresh))
+            return false;
     }
-    records.clear();
-    m_control->EndUpdate();
-    m_control->Populate();
-    restoreSelection(match, analysis.getAnalyzePath());
+    std::vector<CXTPReportRecord*> resized; // their size cells, of one item index in a list
+    int sizeItem = -1;
+    for (std::size_t i = 0; i < m_kept.size(); ++i) {
+        auto* old = static_cast<CMyRecordBase*>(shown->GetAt(int(i)));
+        std::unique_ptr<CMyRecordBase>& fresh = m_kept[i];
+        if (old->hasSameFigures(*fresh))
+            continue;
+        if (const int taken = old->takeSizeFrom(*fresh); taken >= 0) {
+            resized.push_back(old);
+            sizeItem = taken;
+            continue;
+        }
+        auto* oldItem = dynamic_cast<CMyRecord*>(old);
+        auto* freshItem = dynamic_cast<CMyRecord*>(fresh.get());
+        if (oldItem && freshItem && !freshItem->getFacts().m_writeTime)
+            freshItem->setFacts(oldItem->getFacts()); // what the reader found meanwhile
+        shown->SetAt(int(i), std::move(fresh));
+    }
+    m_kept.clear();
+    m_view.m_control->Populate();
+    m_view.m_control->UpdateRecordItems(resized, sizeItem);
+    return true;
+}
+
+void CDiskReportView::CFill::finish()
+{
+    if (!m_replaces) {
+        if (_refillInPlace())
+            return;
+        _beginReplacing(m_kept.size());
+        for (std::unique_ptr<CMyRecordBase>& record : m_kept)
+            _addReplacing(std::move(record));
+        m_kept.clear();
+    }
+    CMyReportControl& control = *m_view.m_control;
+    control.EndUpdate();
+    control.Populate();
+    m_view.restoreSelection(m_match, m_analysis.getAnalyzePath());
     // an opened folder that could not be read says so instead of showing empty lists
-    const CString& path = analysis.getAnalyzePath();
-    const std::uint32_t error = path.IsEmpty() ? 0 : CUnreadFolders(analysis).errorOf(path);
-    _showNotice(error ? CUnreadFolders::noticeText(*this, error) : CString());
+    const CString& path = m_analysis.getAnalyzePath();
+    const std::uint32_t error = path.IsEmpty() ? 0 : CUnreadFolders(m_analysis).errorOf(path);
+    m_view._showNotice(error ? CUnreadFolders::noticeText(m_view, error) : CString());
 }
 
 void CDiskReportView::_showNotice(const CString& text)
@@ -344,9 +373,9 @@ void CDiskReportView::_onFacts(const std::vector<CFileFactsReader::CAnswer>& ans
         m_control->Populate();
 }
 
-const CMyRecord::CListContext* CDiskReportView::_recordContext()
+const CMyRecord::CListContext* CDiskReportView::_recordContext(const CString& folder)
 {
-    m_recordContext = {m_configuration, m_iconCache.get(), m_factsReader.get()};
+    m_recordContext = {m_configuration, m_iconCache.get(), m_factsReader.get(), folder};
     return &m_recordContext;
 }
 
@@ -359,9 +388,9 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
                                          : kDefaultBarColor;
     const CAnalyzeManager::CTreeNode& root = analysis.getAnalyze();
     const CUnreadFolders unread(analysis);
-    const CMyRecord::CListContext* context = _recordContext();
-    std::vector<CFillRecord> records;
-    records.reserve(root.m_children.size() + root.m_files.size());
+    // the files are named within the analysed folder
+    const CMyRecord::CListContext* context = _recordContext(analysis.getAnalyzePath());
+    CFill fill(*this, analysis, root.m_children.size() + root.m_files.size());
     for (const CAnalyzeManager::CTreeNode* child : root.m_children) {
         const double size = double(std::uint64_t(child->m_size));
         auto record = std::make_unique<CMyRecordDir>(child->m_name, size, 0.0, 0, true, context);
@@ -369,16 +398,21 @@ void CDiskReportView::fillContents(CAnalyzeManager& analysis)
         if (const std::uint32_t error = unread.count() ? unread.errorOf(child->m_name) : 0)
             record->setUnreadTooltip(CUnreadFolders::tooltipText(*this, error));
         record->setFacts(child->m_facts);
-        records.push_back({std::move(record), size});
+        fill.add(std::move(record), size);
     }
-    for (const CAnalyzeManager::CFileItem& file : root.m_files) {
+    const std::vector<CAnalyzeManager::CFileItem>& files = root.m_files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i + 8 < files.size())
+            prefetchForRead(files[i + 8].m_name.GetString()); // written by the worker, far apart
+        const CAnalyzeManager::CFileItem& file = files[i];
         const double size = double(file.m_size);
-        auto record = std::make_unique<CMyRecordDir>(file.m_name, size, 0.0, 0, false, context);
+        auto record = std::make_unique<CMyRecordDir>(file.m_name, size, 0.0, 0, false, context,
+                                                     CMyRecord::ENaming::NameInListFolder);
         record->setBarColor(bar);
         record->setFacts(file.m_facts);
-        records.push_back({std::move(record), size});
+        fill.add(std::move(record), size);
     }
-    _fillFrame(records, analysis);
+    fill.finish();
 }
 
 void CDiskReportView::fillDrives(CAnalyzeManager& analysis)
@@ -388,7 +422,7 @@ void CDiskReportView::fillDrives(CAnalyzeManager& analysis)
     CDrivesEnumeration drives;
     CEnumAllDrives().fillDrivesEnumerator(drives);
     std::uint64_t totalCapacity = 0, totalFree = 0;
-    std::vector<CFillRecord> records;
+    CFill fill(*this, analysis, analysis.getAnalyze().m_children.size() + 1);
     for (const CAnalyzeManager::CTreeNode* child : analysis.getAnalyze().m_children) {
         const CString root = drives.rootOfDisplayName(child->m_name).value_or(CString());
         const std::uint64_t capacity = root.IsEmpty() ? 0 : analysis.getVolumeSize(root);
@@ -396,9 +430,9 @@ void CDiskReportView::fillDrives(CAnalyzeManager& analysis)
         totalCapacity += capacity;
         totalFree += free;
         const bool writeProtected = !root.IsEmpty() && IsDriveWriteProtected(root);
-        records.push_back({std::make_unique<CMyRecordDrives>(child->m_name, root, capacity, free, m_configuration,
-                                                             false, writeProtected),
-                           -1.0});
+        fill.add(std::make_unique<CMyRecordDrives>(child->m_name, root, capacity, free, m_configuration, false,
+                                                   writeProtected),
+                 -1.0);
     }
     auto summary = std::make_unique<CMyRecordDrives>(
         translate(KORVANE_KEY("ID_REPORTVIEW_HEADER_SUMMARY")), CString(),
@@ -406,8 +440,8 @@ void CDiskReportView::fillDrives(CAnalyzeManager& analysis)
     QStyle* style = QApplication::style();
     summary->setIcon(QIcon::fromTheme(QStringLiteral("computer"),
                                       style ? style->standardIcon(QStyle::SP_ComputerIcon) : QIcon()));
-    records.push_back({std::move(summary), -1.0});
-    _fillFrame(records, analysis);
+    fill.add(std::move(summary), -1.0);
+    fill.finish();
 }
 
 void CDiskReportView::openRecord(CMyRecordBase* record)

@@ -102,19 +102,42 @@ public:
     bool takeActedOnKey() { return std::exchange(m_hasActedOnKey, false); }
 
 protected:
-    struct CFillRecord {
-        std::unique_ptr<CMyRecordBase> record;
-        double size = 0.0; // for the percentage; < 0: none
+    // One refill of the list. Each record is numbered (its index and its share
+    // of the analysed folder) as it is added, while it is still in the
+    // processor's cache. A list that showed another folder, nothing yet, or
+    // another number of rows takes the records at once: they replace every
+    // row. A refill of the shown folder keeps them aside until finish: the rows stay, with their
+    // selection; records whose size alone changed take it in place (only that
+    // cell is drawn again) and others with new figures are replaced. finish
+    // populates, restores the selection and redraws only the rows that changed.
+    class CFill {
+    public:
+        // expected: the number of records the fill will add
+        CFill(CDiskReportView& view, CAnalyzeManager& analysis, std::size_t expected);
+        CFill(const CFill&) = delete;
+        CFill& operator=(const CFill&) = delete;
+        // size < 0: the row shows no share
+        void add(std::unique_ptr<CMyRecordBase> record, double size);
+        void finish();
+
+    private:
+        void _beginReplacing(std::size_t expected);
+        void _addReplacing(std::unique_ptr<CMyRecordBase> record);
+        // True when the kept records are the shown rows (then taken in place).
+        bool _refillInPlace();
+
+        CDiskReportView& m_view;
+        CAnalyzeManager& m_analysis;
+        double m_scale;
+        bool m_replaces;
+        int m_next = 0;
+        CMyRecordBase* m_match = nullptr; // the record of the row selected before, when still listed
+        std::vector<std::unique_ptr<CMyRecordBase>> m_kept;
     };
-    // Removes all records, adds these in order (indexes, percentages; the cells
-    // are made when drawn), populates and restores the selection. A refill
-    // with the same rows keeps the records whose figures did not change and
-    // the selection, and redraws only the rows that changed.
-    void _fillFrame(std::vector<CFillRecord>& records, CAnalyzeManager& analysis,
-                    const std::function<void(CMyRecordBase&)>& beforeBuild = {});
     void _addColumn(std::uint64_t key, const char* captionId, int width);
-    // What the list's records share (its configuration, icon cache, reader), brought up to date.
-    const CMyRecord::CListContext* _recordContext();
+    // What the list's records share (its configuration, icon cache, reader,
+    // and the folder of the records named within it), brought up to date.
+    const CMyRecord::CListContext* _recordContext(const CString& folder = CString());
     // Shows the text over the list's rows (hidden when empty).
     void _showNotice(const CString& text);
     // The reader's answers: the records learn their times, drawn rows are drawn again.

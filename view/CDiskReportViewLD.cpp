@@ -55,13 +55,13 @@ void CDiskReportViewLD::fillLargestFiles(CAnalyzeManager& analysis)
 {
     std::list<CAnalyzeManager::CLargestFile> files;
     analysis.getLargestFiles(files);
-    std::vector<CFillRecord> records;
     const CMyRecord::CListContext* context = _recordContext();
+    CFill fill(*this, analysis, files.size());
     for (const CAnalyzeManager::CLargestFile& file : files) {
         const double size = double(file.m_size);
-        records.push_back({std::make_unique<CRecordLargestFiles>(file.m_path, size, 0.0, 0, false, context), size});
+        fill.add(std::make_unique<CRecordLargestFiles>(file.m_path, size, 0.0, 0, false, context), size);
     }
-    _fillFrame(records, analysis);
+    fill.finish();
 }
 
 void CDiskReportViewLD::fillLargestDirs(CAnalyzeManager& analysis)
@@ -82,21 +82,24 @@ void CDiskReportViewLD::fillLargestDirs(CAnalyzeManager& analysis)
             bare.pop_back();
         return !analysed.empty() && bare == analysed;
     };
+    // the rows' bars are scaled to the largest count and average of the list
+    std::vector<const CAnalyzeManager::CTreeNode*> listed;
     std::uint64_t largestCount = 0, largestAverage = 0;
-    std::vector<CFillRecord> records;
-    const CMyRecord::CListContext* context = _recordContext();
     for (const CAnalyzeManager::CTreeNode* node : dirs) {
         if (!node || isRoot(node->m_name))
             continue;
-        const double size = double(std::uint64_t(node->m_size));
         const std::uint64_t count = std::uint32_t(node->m_fileCount);
         largestCount = std::max(largestCount, count);
-        largestAverage = std::max(largestAverage, CRecordLargestDirs::average(size, count));
-        records.push_back(
-            {std::make_unique<CRecordLargestDirs>(node->m_name, size, count, context), size});
+        largestAverage = std::max(largestAverage, CRecordLargestDirs::average(double(std::uint64_t(node->m_size)), count));
+        listed.push_back(node);
     }
-    _fillFrame(records, analysis, [&](CMyRecordBase& record) {
-        if (auto* dir = dynamic_cast<CRecordLargestDirs*>(&record))
-            dir->setMaxima(largestCount, largestAverage);
-    });
+    const CMyRecord::CListContext* context = _recordContext();
+    CFill fill(*this, analysis, listed.size());
+    for (const CAnalyzeManager::CTreeNode* node : listed) {
+        const double size = double(std::uint64_t(node->m_size));
+        auto record = std::make_unique<CRecordLargestDirs>(node->m_name, size, std::uint32_t(node->m_fileCount), context);
+        record->setMaxima(largestCount, largestAverage);
+        fill.add(std::move(record), size);
+    }
+    fill.finish();
 }

@@ -37,15 +37,60 @@ CString withoutTrailingSlash(const CString& folder)
 } // namespace
 
 CMyRecord::CMyRecord(const CString& path, double size, double percent, int index, bool folder,
-                     const CListContext* context)
-    : m_isFolder(folder), m_index(index), m_path(path), m_size(size), m_percent(percent), m_context(context)
+                     const CListContext* context, ENaming naming)
+    : m_isFolder(folder), m_isNameInListFolder(naming == ENaming::NameInListFolder && context), m_index(index),
+      m_name(path), m_size(size), m_percent(percent), m_context(context)
 {
+}
+
+CString CMyRecord::getPath() const
+{
+    if (!m_isNameInListFolder)
+        return m_name;
+    const std::string& folder = m_context->folder.str();
+    const bool separator = !folder.empty() && folder.back() != '/';
+    std::string path;
+    path.reserve(folder.size() + (separator ? 1 : 0) + std::size_t(m_name.GetLength()));
+    path += folder;
+    if (separator)
+        path += '/';
+    path += m_name.str();
+    return CString(std::move(path));
+}
+
+bool CMyRecord::isAt(const CString& path) const
+{
+    if (!m_isNameInListFolder)
+        return m_name == path;
+    // the folder, a separator unless the folder ends in one, and the name
+    const std::string_view whole = path.view(), folder = m_context->folder.view(), name = m_name.view();
+    if (whole.size() < folder.size() + name.size() || whole.substr(0, folder.size()) != folder)
+        return false;
+    std::string_view rest = whole.substr(folder.size());
+    if (!folder.empty() && folder.back() != '/') {
+        if (rest.empty() || rest.front() != '/')
+            return false;
+        rest.remove_prefix(1);
+    }
+    return rest == name;
+}
+
+bool CMyRecord::isSameEntryAs(const CMyRecordBase& other) const
+{
+    const auto* that = dynamic_cast<const CMyRecord*>(&other);
+    if (!that)
+        return CMyRecordBase::isSameEntryAs(other);
+    // records of one list share its folder: their names tell them apart
+    if (that->m_isNameInListFolder == m_isNameInListFolder && (!m_isNameInListFolder || that->m_context == m_context))
+        return that->m_name == m_name;
+    return that->getPath() == getPath();
 }
 
 void CMyRecord::_addNameItem(bool plainCaption, bool setFolder, bool folder)
 {
     CCachedIconManager* iconCache = _iconCache();
-    auto name = std::make_unique<CMyTextItem>(m_path, plainCaption, iconCache ? QIcon() : smallShellIcon(m_path), false,
+    const CString path = getPath();
+    auto name = std::make_unique<CMyTextItem>(path, plainCaption, iconCache ? QIcon() : smallShellIcon(path), false,
                                               iconCache);
     if (setFolder)
         name->setFolder(folder);
@@ -59,7 +104,7 @@ bool CMyRecord::_isSameRowAs(const CMyRecord& that) const
     // times the newer scan does not know (a cache tree) are not news
     const bool sameTimes = !that.m_facts.m_writeTime || (that.m_facts.m_writeTime == m_facts.m_writeTime &&
                                                          that.m_facts.m_creationTime == m_facts.m_creationTime);
-    return typeid(*this) == typeid(that) && that.m_path == m_path && that.m_isFolder == m_isFolder &&
+    return typeid(*this) == typeid(that) && isSameEntryAs(that) && that.m_isFolder == m_isFolder &&
            that.m_index == m_index && that.isReparse() == isReparse() && sameTimes &&
            (that.m_unreadTooltip ? *that.m_unreadTooltip : CString()) ==
                (m_unreadTooltip ? *m_unreadTooltip : CString());
@@ -91,7 +136,7 @@ void CMyRecord::_askForMissingFacts() const
     if (m_facts.m_writeTime || !reader || m_isFactsAsked || GetIndex() < 0)
         return;
     m_isFactsAsked = true;
-    reader->ask(GetIndex(), m_path);
+    reader->ask(GetIndex(), getPath());
 }
 
 COLORREF CMyRecord::_summaryColor(int index) const
@@ -106,14 +151,14 @@ void CMyRecordDir::buildItems()
 {
     _addNameItem(m_isPlainCaption, true, m_isFolder);
     AddItem(std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, m_barColor));
-    AddItem(std::make_unique<CColumnItemType>(m_path, m_isFolder, isReparse()));
+    AddItem(std::make_unique<CColumnItemType>(getPath(), m_isFolder, isReparse()));
     AddItem(_dateItem());
     _askForMissingFacts();
 }
 
 std::unique_ptr<CColumnLastModification> CMyRecordDir::_dateItem() const
 {
-    auto date = std::make_unique<CColumnLastModification>(m_path);
+    auto date = std::make_unique<CColumnLastModification>(getPath());
     date->setFileTimes(m_facts.m_writeTime, m_facts.m_creationTime);
     return date;
 }
@@ -134,14 +179,16 @@ void CMyRecordDir::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPRepor
     const bool caseSensitive = GetRecords() && GetRecords()->IsCaseSensitive();
     switch (itemIndex) {
     case 0:
-        CMyTextItem::sortKeyOf(m_isPlainCaption ? m_path.view() : CMyTextItem::captionOf(m_path.view()), m_isFolder,
-                               false, caseSensitive, key);
+        if (m_isPlainCaption)
+            CMyTextItem::sortKeyOf(getPath().view(), m_isFolder, false, caseSensitive, key);
+        else
+            CMyTextItem::sortKeyOf(CMyTextItem::captionOf(m_name.view()), m_isFolder, false, caseSensitive, key);
         return;
     case 1:
         CExtItemSize::sortKeyOf(std::uint64_t(m_size), key);
         return;
     case 2:
-        CColumnItemType::sortKeyOf(CColumnItemType::typeTextOf(m_path, m_isFolder, isReparse()), caseSensitive, key);
+        CColumnItemType::sortKeyOf(CColumnItemType::typeTextOf(m_name, m_isFolder, isReparse()), caseSensitive, key);
         return;
     case 3: {
         std::int64_t seconds = 0;
@@ -159,7 +206,7 @@ void CMyRecordDir::GetSortKey(int itemIndex, CXTPReportColumn* column, CXTPRepor
 void CRecordLargestFiles::buildItems()
 {
     _addNameItem(false, false, false);
-    const CString folder = CFilePathManipulator(m_path).getFolder();
+    const CString folder = CFilePathManipulator(getPath()).getFolder();
     AddItem(std::make_unique<CXTPReportRecordItemText>(withoutTrailingSlash(folder)));
     auto size = std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, kDefaultBarColor);
     if (_configuration())
@@ -194,7 +241,7 @@ bool CRecordLargestDirs::hasSameFigures(const CMyRecordBase& newer) const
 void CRecordLargestDirs::buildItems()
 {
     _addNameItem(false, true, true);
-    AddItem(std::make_unique<CXTPReportRecordItemText>(withoutTrailingSlash(CKVUtils::getParentPath(m_path))));
+    AddItem(std::make_unique<CXTPReportRecordItemText>(withoutTrailingSlash(CKVUtils::getParentPath(getPath()))));
 
     auto size = std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, _summaryColor(0));
     size->setStyle(true, false, true);

@@ -37,7 +37,12 @@ public:
     // The row stands for a file, folder or drive: it may be opened and given a context menu.
     virtual bool isItem() const = 0;
     // The full path (a drive's root path); empty for the summary row.
-    virtual const CString& getPath() const = 0;
+    virtual CString getPath() const = 0;
+    // The record stands for that path, or for the same entry as other (asked
+    // of every row of a long list: records that can answer without making
+    // their path do).
+    virtual bool isAt(const CString& path) const { return getPath() == path; }
+    virtual bool isSameEntryAs(const CMyRecordBase& other) const { return getPath() == other.getPath(); }
     // The position in the list and the share of the analysed folder (0 to 1;
     // rows without a share ignore it), set by the list's fill.
     virtual void setIndex(int index) = 0;
@@ -70,14 +75,22 @@ public:
         CConfiguration* configuration = nullptr;  // not owned; may be null
         CCachedIconManager* iconCache = nullptr;   // the list's; may be null
         CFileFactsReader* factsReader = nullptr;   // the list's; may be null
+        CString folder; // the folder the list shows, of the records made by their names alone
     };
+    // How the record is named: by its full path, or by its name within the
+    // list's folder (a list of 100,000 files then holds its folder's path once).
+    enum class ENaming { FullPath, NameInListFolder };
 
-    // context: the list's, outliving the record; may be null (no configuration, cache or reader).
-    CMyRecord(const CString& path, double size, double percent, int index, bool folder, const CListContext* context);
+    // context: the list's, outliving the record; may be null (no configuration,
+    // cache or reader; then a name is its own path).
+    CMyRecord(const CString& path, double size, double percent, int index, bool folder, const CListContext* context,
+              ENaming naming = ENaming::FullPath);
 
     bool isFolder() const override { return m_isFolder; }
     bool isItem() const override { return true; }
-    const CString& getPath() const override { return m_path; }
+    CString getPath() const override;
+    bool isAt(const CString& path) const override;
+    bool isSameEntryAs(const CMyRecordBase& other) const override;
     bool isDeletable() const override { return true; }
     virtual void setPlainCaption(bool plain) { m_isPlainCaption = plain; }
     void setPercent(double percent) override { m_percent = percent; }
@@ -120,8 +133,9 @@ protected:
     bool m_isPlainCaption = false;
     bool m_isFolder;
     mutable bool m_isFactsAsked = false;
+    bool m_isNameInListFolder;
     int m_index;
-    CString m_path;
+    CString m_name; // the full path, or the name within the list's folder
     double m_size;
     double m_percent;
     const CListContext* m_context; // the list's; may be null
@@ -181,11 +195,7 @@ public:
 
     bool isFolder() const override { return true; }
     bool isItem() const override { return !m_isSummary && !m_root.IsEmpty(); }
-    const CString& getPath() const override
-    {
-        static const CString none; // the summary row's
-        return m_isSummary ? none : m_root;
-    }
+    CString getPath() const override { return m_isSummary ? CString() : m_root; } // none for the summary row
     void buildItems() override;
     bool hasSameFigures(const CMyRecordBase& newer) const override;
     void setIcon(const QIcon& icon) { m_icon = icon; }

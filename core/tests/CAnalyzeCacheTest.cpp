@@ -293,7 +293,7 @@ TEST(CAnalyzeCacheTest, StoredResultListsOnlyTheRootFilesPassingTheFilter)
     const CSnapshot fromCalc = walkOnce(dir.path(), &cache, &filter);
     EXPECT_EQ(fromCalc, walked);
     ASSERT_EQ(fromCalc.rootFiles.size(), 1u);
-    EXPECT_EQ(fromCalc.rootFiles.begin()->first, dir / "song.mp3");
+    EXPECT_EQ(fromCalc.rootFiles.begin()->first, "song.mp3");
 }
 
 TEST(CAnalyzeCacheTest, FilteredResultFromTheTreeCountsOnlyPassingFiles)
@@ -346,8 +346,8 @@ TEST(CAnalyzeCacheTest, FilterTheCacheCannotAnswerWalksTheDisk)
     const CSnapshot fromTree = walkOnce(dir / "c", &cache, &filter);
     EXPECT_EQ(fromTree.size, 4000u);
     EXPECT_EQ(fromTree.files, 1u);
-    EXPECT_EQ(fromTree.rootFiles.count(dir / "c/x.mp3"), 1u);
-    EXPECT_EQ(fromTree.rootFiles.count(dir / "c/y.dat"), 0u);
+    EXPECT_EQ(fromTree.rootFiles.count("x.mp3"), 1u);
+    EXPECT_EQ(fromTree.rootFiles.count("y.dat"), 0u);
 }
 
 // ---- which item may answer ---------------------------------------------
@@ -384,7 +384,7 @@ TEST(CAnalyzeCacheTest, PathsCompareByteExact)
     writeFile(dir / "SUB/g", 2500);
     const CSnapshot upper = walkOnce(dir / "SUB", &cache);
     EXPECT_EQ(upper.size, 2500u);
-    EXPECT_EQ(upper.rootFiles.count(dir / "SUB/g"), 1u);
+    EXPECT_EQ(upper.rootFiles.count("g"), 1u);
     removeTree(dir / "sub");
     EXPECT_EQ(walkOnce(dir / "sub", &cache).size, 1000u); // the exact name is cached
 }

@@ -225,7 +225,7 @@ TEST(CAnalyzeScanTest, TotalsEqualAnIndependentCount)
     const std::uint64_t cluster = clusterOf(dir.path());
     bool sawTop = false;
     for (const Manager::CFileItem& file : root.m_files) {
-        if (file.m_name == CString(dir / "top.txt")) {
+        if (file.m_name == "top.txt") {
             sawTop = true;
             EXPECT_EQ(file.m_size, 1u);
             EXPECT_EQ(file.m_sizeOnDisk, cluster); // one byte counts one cluster
@@ -366,7 +366,7 @@ TEST(CAnalyzeScanTest, MinimalSizeAppliesToTheAnalysedFoldersOwnFilesOnly)
     manager.setMinimalFileSize(5242880);
     const Manager::CTreeNode& root = manager.createAnalyze(CString(dir.path()));
     ASSERT_EQ(root.m_files.size(), 1u);
-    EXPECT_EQ(root.m_files[0].m_name, CString(dir / "direct.bin"));
+    EXPECT_EQ(root.m_files[0].m_name, "direct.bin"); // the name within the folder
     std::list<Manager::CLargestFile> files;
     manager.getLargestFiles(files);
     ASSERT_EQ(files.size(), 1u);

@@ -65,7 +65,7 @@ CResult resultOf(const Manager& manager, const std::string& root)
     for (const Manager::CTreeNode* dir : dirs)
         r.largestDirs[dir->m_name.str().substr(root.size() + 1)] = dir->m_size;
     for (const Manager::CFileItem& file : node.m_files)
-        r.rootFiles[file.m_name.str().substr(root.size() + 1)] = file.m_size;
+        r.rootFiles[file.m_name.str()] = file.m_size;
     return r;
 }
 

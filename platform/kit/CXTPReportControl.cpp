@@ -1,5 +1,7 @@
 #include "CXTPReportControl.h"
 
+#include <Prefetch.h>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -273,7 +275,10 @@ std::vector<int> CXTPReportControl::_sortedOrder() const
     std::vector<std::string> texts(1); // texts[0]: the empty text of the keys without one
     std::vector<int> pinned;
     CXTPReportSortKey key;
+    constexpr std::size_t kAhead = 8; // records far apart in the heap: fetched a few steps ahead
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            prefetchForRead(m_records.GetAt(int(i + kAhead)));
         key = CXTPReportSortKey{};
         m_records.GetAt(int(i))->GetSortKey(itemIndex, sort, key);
         if (key.isPinned) {

@@ -85,6 +85,8 @@ public:
     CXTPReportRecord* SetAt(int index, std::unique_ptr<CXTPReportRecord> record);
     void RemoveAt(int index);
     void RemoveAll();
+    // Room for that many records without moving the list as they are added.
+    void Reserve(std::size_t count) { m_records.reserve(count); }
     // Counts additions and removals (not replacements).
     unsigned GetStructureVersion() const { return m_structureVersion; }
     // The record indexes replaced since the last call, each once.

@@ -703,6 +703,53 @@ TEST_F(ResultsViewTest, PathLongerThan4000BytesIsDeletedExactly)
     EXPECT_EQ(control->GetRows()->GetCount(), 0);
 }
 
+// A record named within its list's folder answers for its whole path, with or
+// without a trailing "/" on the folder, and is told from records of other
+// names, folders and kinds of naming without building paths.
+TEST(RecordNamingTest, ANameWithinTheListsFolderStandsForItsWholePath)
+{
+    using Naming = CMyRecord::ENaming;
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/data/photos/", "a.jpg", "/data/photos/a.jpg"},
+        {"/data/photos", "a.jpg", "/data/photos/a.jpg"},
+        {"/", "vmlinuz", "/vmlinuz"},
+        {"/data/photos/", "a name longer than the sixteen bytes kept in place.jpg",
+         "/data/photos/a name longer than the sixteen bytes kept in place.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+        CMyRecord::CListContext context;
+        context.folder = c.folder;
+        const CMyRecordDir named(c.name, 1.0, 0.0, 0, false, &context, Naming::NameInListFolder);
+        EXPECT_EQ(named.getPath(), CString(c.path));
+        EXPECT_TRUE(named.isAt(CString(c.path)));
+        for (const char* other : {"/data/photos/b.jpg", "/data/photosa.jpg", "/data/photos//a.jpg", "a.jpg", ""})
+            EXPECT_EQ(named.isAt(CString(other)), std::string(other) == c.path) << other;
+
+        const CMyRecordDir sameName(c.name, 2.0, 0.0, 1, false, &context, Naming::NameInListFolder);
+        const CMyRecordDir otherName("other.jpg", 1.0, 0.0, 0, false, &context, Naming::NameInListFolder);
+        const CMyRecordDir byFullPath(c.path, 1.0, 0.0, 0, false, &context);
+        CMyRecord::CListContext elsewhere;
+        elsewhere.folder = "/elsewhere/";
+        const CMyRecordDir sameNameElsewhere(c.name, 1.0, 0.0, 0, false, &elsewhere, Naming::NameInListFolder);
+        EXPECT_TRUE(named.isSameEntryAs(sameName));
+        EXPECT_FALSE(named.isSameEntryAs(otherName));
+        EXPECT_TRUE(named.isSameEntryAs(byFullPath));
+        EXPECT_TRUE(byFullPath.isSameEntryAs(named));
+        EXPECT_FALSE(named.isSameEntryAs(sameNameElsewhere));
+        EXPECT_EQ(byFullPath.getPath(), CString(c.path));
+    }
+    // without a list a record's name is its path
+    const CMyRecordDir alone("/data/x", 1.0, 0.0, 0, false, nullptr, Naming::NameInListFolder);
+    EXPECT_EQ(alone.getPath(), CString("/data/x"));
+    EXPECT_TRUE(alone.isAt(CString("/data/x")));
+}
+
 TEST_F(ResultsViewTest, OtherUsedSpaceComesFromTheFolderPage)
 {
     CAnalyzeManager analysis;
