@@ -226,8 +226,15 @@ CColumnLastModification::CColumnLastModification(const CString& path) : m_path(p
 
 void CColumnLastModification::setFileTimes(std::uint64_t writeTime, std::uint64_t creationTime)
 {
+    if (writeTime == m_writeTime && creationTime == m_creationTime)
+        return;
     m_writeTime = writeTime;
     m_creationTime = creationTime;
+    if (!m_isTried)
+        return;
+    m_isTried = m_isDated = m_isFailed = false;
+    m_time = 0;
+    SetValue(CString());
 }
 
 bool CColumnLastModification::shownTimeOf(std::uint64_t writeTime, std::uint64_t creationTime,

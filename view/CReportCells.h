@@ -121,7 +121,8 @@ public:
     // in the locale's full date and time.
     std::int64_t getTime() const { return m_time; }
     // The entry's times as the scan or the file-facts reader found them
-    // (FILETIME ticks, 0: not known); set before the first draw.
+    // (FILETIME ticks, 0: not known). Other times than the cell had are
+    // resolved anew when it is next drawn or asked.
     void setFileTimes(std::uint64_t writeTime, std::uint64_t creationTime);
     // Undated sorts after dated; then the times.
     static void sortKeyOf(bool dated, std::int64_t time, CXTPReportSortKey& key);

@@ -152,25 +152,21 @@ void CMyRecordDir::buildItems()
     _addNameItem(m_isPlainCaption, true, m_isFolder);
     AddItem(std::make_unique<CExtItemSize>(std::uint64_t(m_size), m_percent, m_barColor));
     AddItem(std::make_unique<CColumnItemType>(getPath(), m_isFolder, isReparse()));
-    AddItem(_dateItem());
-    _askForMissingFacts();
-}
-
-std::unique_ptr<CColumnLastModification> CMyRecordDir::_dateItem() const
-{
     auto date = std::make_unique<CColumnLastModification>(getPath());
     date->setFileTimes(m_facts.m_writeTime, m_facts.m_creationTime);
-    return date;
+    AddItem(std::move(date));
+    _askForMissingFacts();
 }
 
 int CMyRecordDir::showNewTimes()
 {
     constexpr int kDateItem = 3; // buildItems' order: the last cell
-    if (!HasItems() || GetItemCount() != kDateItem + 1)
+    auto* date = HasItems() && GetItemCount() == kDateItem + 1
+                     ? dynamic_cast<CColumnLastModification*>(GetItem(kDateItem))
+                     : nullptr;
+    if (!date)
         return -1;
-    // a date cell resolves its times once: the newer ones get a cell of their own
-    RemoveItem(kDateItem);
-    AddItem(_dateItem());
+    date->setFileTimes(m_facts.m_writeTime, m_facts.m_creationTime);
     return kDateItem;
 }
 

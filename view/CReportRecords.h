@@ -156,9 +156,6 @@ protected:
     int _sizeItemIndex() const override { return 1; }
 
 private:
-    // The date cell of the record's times.
-    std::unique_ptr<CColumnLastModification> _dateItem() const;
-
     COLORREF m_barColor = kDefaultBarColor;
 };
 

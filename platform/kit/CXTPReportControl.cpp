@@ -17,6 +17,25 @@
 #include <numeric>
 #include <utility>
 
+namespace {
+
+// Tells each run of neighbouring rows of rows (ascending, each once) as its
+// first and last row: the view looks every change up among its rows, so one
+// call per row of a long list would cost it dearly.
+template <typename Tell>
+void forEachRunOfRows(const std::vector<int>& rows, Tell tell)
+{
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        tell(rows[first], rows[last]);
+        first = last + 1;
+    }
+}
+
+} // namespace
+
 // One record's sort key as _sortedOrder takes it.
 struct CXTPReportControl::CSortEntry {
     std::uint64_t rank;
@@ -371,17 +390,12 @@ void CXTPReportControl::Populate()
                 // with their records: only the rows that show another record
                 // now are drawn again, not the whole list and its header.
                 m_model->moveRowsInPlace(rowMoves);
-                for (std::size_t first = 0; first < order.size();) {
-                    if (rowMoves[first] == int(first)) {
-                        ++first;
-                        continue;
-                    }
-                    std::size_t last = first;
-                    while (last + 1 < order.size() && rowMoves[last + 1] != int(last + 1))
-                        ++last;
-                    m_model->rowsChanged(int(first), int(last));
-                    first = last + 1;
-                }
+                std::vector<int> changed; // the rows that show another record
+                changed.reserve(movedRows);
+                for (std::size_t row = 0; row < rowMoves.size(); ++row)
+                    if (rowMoves[row] != int(row))
+                        changed.push_back(int(row));
+                forEachRunOfRows(changed, [this](int first, int last) { m_model->rowsChanged(first, last); });
             }
             for (const int record : replaced)
                 if (CXTPReportRow* row = m_rows.Find(m_records.GetAt(record)))
@@ -428,8 +442,6 @@ void CXTPReportControl::UpdateRecord(CXTPReportRecord* record)
 
 void CXTPReportControl::UpdateRecordItems(const std::vector<CXTPReportRecord*>& records, int itemIndex)
 {
-    // told in runs of neighbouring rows: the view looks each change up among
-    // its rows, so one per cell of a long list would cost it dearly
     std::vector<int> rows;
     rows.reserve(records.size());
     for (CXTPReportRecord* record : records)
@@ -437,17 +449,9 @@ void CXTPReportControl::UpdateRecordItems(const std::vector<CXTPReportRecord*>& 
             rows.push_back(row->GetIndex());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (std::size_t column = 0; column < m_shownColumns.size(); ++column) {
-        if (m_shownColumns[column]->GetItemIndex() != itemIndex)
-            continue;
-        for (std::size_t first = 0; first < rows.size();) {
-            std::size_t last = first;
-            while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
-                ++last;
-            m_model->cellsChanged(rows[first], rows[last], int(column));
-            first = last + 1;
-        }
-    }
+    for (std::size_t column = 0; column < m_shownColumns.size(); ++column)
+        if (m_shownColumns[column]->GetItemIndex() == itemIndex)
+            forEachRunOfRows(rows, [&](int first, int last) { m_model->cellsChanged(first, last, int(column)); });
 }
 
 void CXTPReportControl::_applyColumnWidths()

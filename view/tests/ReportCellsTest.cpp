@@ -121,10 +121,16 @@ TEST_F(ReportCellsTest, DatesAreCreationTimesInFullAndUndatedSortLast)
     EXPECT_EQ(created.getTime(), 0); // not resolved before it is shown
     EXPECT_FALSE(created.GetCaption(nullptr).IsEmpty());
     EXPECT_EQ(created.getTime(), 1600000000);
-    // resolved once: times set later do not change the cell
+    // other times set later (the reader's) are shown from then on; the same ones change nothing
+    const CString shownBefore = dated.GetCaption(nullptr);
+    dated.setFileTimes(fileTimeToU64(fileTimeFromTimeT(std::time_t(expected))), 0);
+    EXPECT_EQ(dated.GetCaption(nullptr), shownBefore);
+    dated.setFileTimes(0, fileTimeToU64(fileTimeFromTimeT(std::time_t(1600000000))));
+    EXPECT_NE(dated.GetCaption(nullptr), shownBefore);
+    EXPECT_EQ(dated.getTime(), 1600000000);
     dated.setFileTimes(0, 0);
-    EXPECT_TRUE(dated.isDated());
-    EXPECT_EQ(dated.getTime(), expected);
+    EXPECT_EQ(dated.GetCaption(nullptr), "");
+    EXPECT_FALSE(dated.isDated());
 }
 
 TEST_F(ReportCellsTest, TypeNamesOfLinksFoldersAndUnknownKindsComeFromTheScanBits)
