@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-class CDirEntry;
+struct CDirEntry;
 class CInfoNode;
 
 class CLinkedFiles {
