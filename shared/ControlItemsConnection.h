@@ -1,8 +1,9 @@
-// ControlItemsConnection: an item-bearing control's link to the events of its
-// "Paneron.ControlItems" collection. The connection owns a small sink that
-// forwards each event to the control's KvControlItemsOwner; disconnect (or
-// the destructor) unhooks the sink and clears its back pointer first, so an
-// event can never reach a control that has gone. User-interface thread.
+// ControlItemsConnection: an item-bearing control's link to its
+// "Paneron.ControlItems" collection: the events it hears and the AddItem call
+// it makes as a script does. The connection owns a small sink that forwards
+// each event to the control's KvControlItemsOwner; disconnect (or the
+// destructor) unhooks the sink and clears its back pointer first, so an event
+// can never reach a control that has gone. User-interface thread.
 #pragma once
 
 #include <framework/dialogs/PaneronLib.h>
@@ -47,3 +48,10 @@ private:
 // The script call's arguments packed in an event's params (element 0: the
 // call's last argument); empty for anything but a VT_ARRAY|VT_VARIANT.
 std::vector<CComVariant> KvItemArguments(const VARIANT& params);
+
+// The collection's script method AddItem called with the arguments (in script
+// order, each passed by reference, locale 1024), as a descriptor reader adds
+// its entries (the collection fires OnAddItem to its control); the entry it
+// stored in *added when added is given. The call's failure is returned
+// (E_POINTER without a collection).
+HRESULT KvAddItemWithArguments(IControlItems* items, std::vector<CComVariant> arguments, VARIANT* added = nullptr);

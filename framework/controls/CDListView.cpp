@@ -2,9 +2,9 @@
 #include "CDListView.h"
 
 #include "FennickControlSupport.h"
-#include <framework/controls-simple/ItemScriptCall.h>
 
 #include <framework/controls-simple/SimpleControlSupport.h>
+#include <shared/ControlItemsConnection.h>
 
 #include <TextConv.h>
 #include <gdi/CDC.h>
@@ -100,7 +100,7 @@ void CDListView::_addDeclaredItems(const XmlNode& element)
             GetStringAttribute(node, "ToolTip", tooltip, "", true);
         GetStringAttribute(node, "Image", image, "", true);
         GetStringAttribute(node, "Data", data, "", true);
-        KvSimple::AddItemWithArguments(
+        KvAddItemWithArguments(
             m_items.items(), {CComVariant(caption), CComVariant(tooltip), CComVariant(image), CComVariant(data)});
     }
 }

@@ -3,9 +3,9 @@
 
 #include "CReportControlColumn.h"
 #include "CReportControlRow.h"
-#include <framework/controls-simple/ItemScriptCall.h>
 
 #include <framework/controls-simple/SimpleControlSupport.h>
+#include <shared/ControlItemsConnection.h>
 #include <shared/OmnivellPaths.h>
 
 #include <TextConv.h>
@@ -108,11 +108,11 @@ void CDReportControl::_addDeclaredColumnsAndRows(const XmlNode& element)
         int width = 50;
         GetStringAttribute(node, "Text", caption, "", true);
         GetIntAttribute(node, "Width", width, 50);
-        KvSimple::AddItemWithArguments(m_columns.items(), {CComVariant(caption), CComVariant(width)});
+        KvAddItemWithArguments(m_columns.items(), {CComVariant(caption), CComVariant(width)});
     }
     for (const XmlNode& node : element.selectNodes("Rows/Row")) {
         CComVariant added;
-        if (FAILED(KvSimple::AddItemWithArguments(m_rows.items(), {}, &added)) || added.vt != VT_DISPATCH ||
+        if (FAILED(KvAddItemWithArguments(m_rows.items(), {}, &added)) || added.vt != VT_DISPATCH ||
             !added.pdispVal)
             continue;
         CComPtr<IReportControlRow> row;
@@ -128,7 +128,7 @@ void CDReportControl::_addDeclaredColumnsAndRows(const XmlNode& element)
             GetStringAttribute(item, "Text", caption, "", true);
             GetBoolAttribute(item, "Check", check, false);
             GetBoolAttribute(item, "Link", link, false);
-            KvSimple::AddItemWithArguments(cells, {CComVariant(caption), CComVariant(check), CComVariant(link)});
+            KvAddItemWithArguments(cells, {CComVariant(caption), CComVariant(check), CComVariant(link)});
         }
     }
 }

@@ -120,24 +120,10 @@ void CDShortcutBar::_readShortcuts(const XmlNode& element)
                 panel = dispatch.p;
             }
         }
-        // AddItem(panel, image, caption, tooltip), as a script calls it
-        LPOLESTR names[] = {const_cast<LPOLESTR>(u"AddItem")};
-        CComPtr<IDispatch> dispatch;
-        DISPID id = DISPID_UNKNOWN;
-        if (FAILED(items->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch.p))) ||
-            FAILED(dispatch->GetIDsOfNames(IID_NULL, names, 1, 1024, &id)))
+        // AddItem(panel, image, caption, tooltip), as a script calls it; a failed call ends the shortcuts
+        if (FAILED(KvAddItemWithArguments(items, {panel, CComVariant(image), CComVariant(caption),
+                                                  CComVariant(tooltip)})))
             return;
-        CComVariant texts[3] = {CComVariant(tooltip), CComVariant(caption), CComVariant(image)};
-        VARIANT args[4]; // the call's last argument first
-        for (int i = 0; i < 3; ++i) {
-            args[i].vt = VT_BYREF | VT_VARIANT;
-            args[i].pvarVal = &texts[i];
-        }
-        args[3].vt = VT_BYREF | VT_VARIANT;
-        args[3].pvarVal = &panel;
-        DISPPARAMS params{args, nullptr, 4, 0};
-        CComVariant answer;
-        dispatch->Invoke(id, IID_NULL, 1024, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
     }
 }
 

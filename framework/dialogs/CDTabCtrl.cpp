@@ -107,19 +107,13 @@ HRESULT CDTabCtrl::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT
 
 void CDTabCtrl::_buildDeclaredTabs(const XmlNode& element)
 {
-    CComPtr<IDispatchEx> script;
-    m_items->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&script.p));
-    DISPID addItem = DISPID_UNKNOWN;
-    if (!script || FAILED(script->GetDispID(CComBSTR(u"AddItem"), 0, &addItem)))
-        return;
     for (XmlNode tab : element.selectNodes("TabItems/TabItem")) {
         CComBSTR text, data;
         GetStringAttribute(tab, "Text", text, "", true);
         GetStringAttribute(tab, "Data", data, "", true);
-        CComVariant args[2] = {CComVariant(data), CComVariant(text)}; // last argument first
-        DISPPARAMS params{args, nullptr, 2, 0};
-        CComVariant added;
-        script->InvokeEx(addItem, 1024, DISPATCH_METHOD, &params, &added, nullptr, nullptr);
+        // AddItem(text, data), as a script calls it; a failed call ends the tabs (no page without its tab)
+        if (FAILED(KvAddItemWithArguments(m_items, {CComVariant(text), CComVariant(data)})))
+            return;
         // every page is a flow panel filling the page area, marked as a tab page
         const std::pair<const char*, const char*> kPage[] = {
             {"Dock", "Fill"},      {"__4Tab", "1"},      {"Padding", "0"}, {"Spacing", "0"},

@@ -8,7 +8,7 @@
 #include <core/tests/GuiTestSupport.h>
 
 #include <framework/controls/CDListView.h>
-#include <framework/controls-simple/ItemScriptCall.h>
+#include <shared/ControlItemsConnection.h>
 
 #include <QAbstractItemModelTester>
 #include <QMouseEvent>
@@ -238,7 +238,7 @@ TEST_F(ListViewTest, TilesWithoutImagesDrawTheirCaptionAndTheFirstImageSetsTheTi
     const CComPtr<IDispatch> first = CFakeImage::Make(48, 40, 0x0000C0);
     const CComPtr<IDispatch> second = CFakeImage::Make(16, 16, 0x00C000);
     for (IDispatch* image : {first.p, second.p})
-        ASSERT_EQ(KvSimple::AddItemWithArguments(items(u"lv"), {CComVariant("Pictured"), CComVariant(""),
+        ASSERT_EQ(KvAddItemWithArguments(items(u"lv"), {CComVariant("Pictured"), CComVariant(""),
                                                                   CComVariant(image), CComVariant("")}),
                   S_OK);
     EXPECT_EQ(count(u"lv"), 3);
@@ -280,7 +280,7 @@ TEST_F(ListViewTest, ScreenshotsOfTheIconAndCheckModes)
         for (int i = 0; i < 4; ++i) {
             const std::string caption = i == 0 ? "Documents" : i == 1 ? "Pictures" : i == 2 ? "Music and recordings"
                                                                                              : "Downloads";
-            ASSERT_EQ(KvSimple::AddItemWithArguments(items(u"lv"),
+            ASSERT_EQ(KvAddItemWithArguments(items(u"lv"),
                                                       {CComVariant(caption.c_str()), CComVariant(""),
                                                        CComVariant(CFakeImage::Make(32, 32, colours[i]).p),
                                                        CComVariant("")}),

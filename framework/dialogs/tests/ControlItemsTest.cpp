@@ -4,6 +4,7 @@
 #include "PaneronTestSupport.h"
 
 #include <framework/loader/IObjectLoader.h>
+#include <shared/ControlItemsConnection.h>
 
 namespace {
 
@@ -153,6 +154,35 @@ TEST_F(ControlItemsTest, AddItemHandsTheOwnerTheArgumentsLastFirstAndStoresItsIt
     m_sink->makeItems = false;
     EXPECT_EQ(text(u"add"), "<vt 0>");
     EXPECT_EQ(stored(), (std::vector<std::string>{"item 1"}));
+}
+
+TEST_F(ControlItemsTest, ACallFromADescriptorReaderReachesTheOwnerAsTheScriptsCallDoes)
+{
+    // the call every control makes for its descriptor's entries: the owner hears what a script's call gives it
+    ASSERT_EQ(script("function add() { return items.AddItem('Caption', 7); }"), S_OK);
+    EXPECT_EQ(text(u"add"), "item 1");
+    CComVariant added;
+    EXPECT_EQ(KvAddItemWithArguments(m_items, {CComVariant(u"Caption"), CComVariant(7)}, &added), S_OK);
+    EXPECT_EQ(added.vt == VT_BSTR ? KvBstrToUtf8(added.bstrVal) : "none", "item 2");
+    ASSERT_EQ(m_sink->events.size(), 2u);
+    for (const auto& event : m_sink->events) {
+        EXPECT_EQ(event.id, kItemsOnAddItem);
+        ASSERT_EQ(event.params.size(), 2u);
+        EXPECT_EQ(event.params[0].vt, VT_I4);
+        EXPECT_EQ(event.params[0].lVal, 7);
+        ASSERT_EQ(event.params[1].vt, VT_BSTR);
+        EXPECT_EQ(KvBstrToUtf8(event.params[1].bstrVal), "Caption");
+    }
+    // no arguments at all (a report grid's row)
+    EXPECT_EQ(KvAddItemWithArguments(m_items, {}), S_OK);
+    EXPECT_TRUE(m_sink->events.back().params.empty());
+    // an owner that builds nothing: nothing stored, no entry handed back, not a failure
+    m_sink->makeItems = false;
+    CComVariant none;
+    EXPECT_EQ(KvAddItemWithArguments(m_items, {CComVariant(u"x")}, &none), S_FALSE);
+    EXPECT_EQ(none.vt, VT_EMPTY);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"item 1", "item 2", "item 3"}));
+    EXPECT_EQ(KvAddItemWithArguments(nullptr, {CComVariant(u"x")}), E_POINTER);
 }
 
 TEST_F(ControlItemsTest, InsertConvertsAndChecksItsIndex)

@@ -167,6 +167,17 @@ TEST_F(TabControlTest, ScriptTabsComeAndGoWithTheirPagesAndIndexes)
     EXPECT_EQ(bar()->count(), 4);
 }
 
+TEST_F(TabControlTest, DeclaredTabsAreAddedAsAScriptAddsThem)
+{
+    // each TabItem goes through AddItem(text, data) in document order, its page beside it
+    ASSERT_EQ(build("", "function declared() { var out = []; for (var i = 0; i < tabs.items.Count; i++) {"
+                        " var t = tabs.items.Item(i); out.push(t.text + '/' + t.data + '/' + t.index); }"
+                        " return out.join(','); }"),
+              S_OK);
+    EXPECT_EQ(text(u"declared"), "First//0,Second/d2/1");
+    EXPECT_EQ(pagesShown().size(), 2u);
+}
+
 TEST_F(TabControlTest, MeasuringWithoutPagesGivesTheTabRowAndFrame)
 {
     ASSERT_EQ(run("<dialog><Form Name=\"main\" Width=\"300\" Height=\"200\"><tabcontrol Name=\"tabs\"/></Form></dialog>"),
