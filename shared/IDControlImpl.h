@@ -521,6 +521,32 @@ public:
         return true;
     }
 
+    // How a control's auto size follows what its descriptor gave (ReadAutoSize).
+    struct AutoSizeRule {
+        // a side marked NoIntegralWidth / NoIntegralHeight keeps the size it is given, even none
+        bool onlyIntegralSides = false;
+        // a docked side takes its parent's size (ApplyDockRule) instead of measuring itself
+        bool dockedSidesFollowTheParent = true;
+    };
+    // The sides the control measures itself (from its text, items or font):
+    // those its descriptor gave no size (Width / Height, or the pair around
+    // them, left at -1), as the rule has it. After ReadDescriptor.
+    void ReadAutoSize(bool& autoWidth, bool& autoHeight, AutoSizeRule rule) const
+    {
+        autoWidth = m_width == -1 && (!rule.onlyIntegralSides || m_integralWidth);
+        autoHeight = m_height == -1 && (!rule.onlyIntegralSides || m_integralHeight);
+        if (rule.dockedSidesFollowTheParent)
+            ApplyDockRule(m_dock, autoWidth, autoHeight);
+    }
+    // Top and bottom clear the auto width, left and right the auto height, fill both.
+    static void ApplyDockRule(tagEDockStyle dock, bool& autoWidth, bool& autoHeight)
+    {
+        if (dock == DockTop || dock == DockBottom || dock == DockFill)
+            autoWidth = false;
+        if (dock == DockLeft || dock == DockRight || dock == DockFill)
+            autoHeight = false;
+    }
+
     // Binds the script function the element's attribute `eventName` names
     // into slot; a name the script does not define leaves the slot as it was.
     void BindScriptHandler(const XmlNode& element, const char* eventName, ScriptEventHandler& slot)

@@ -85,9 +85,7 @@ HRESULT CDButton::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT_
             GetStringAttribute(element, "DialogResult", word, "", false);
             m_dialogResult = dialogResultOfWord(CString(KvBstrToUtf8(word).c_str()));
         }
-        m_autoWidth = m_width == -1;
-        m_autoHeight = m_height == -1;
-        KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = true});
 
         m_parent = parent;
         auto* button = new QPushButton(toQString(KvBstrToUtf8(m_text)), KvSimple::parentWindowOf(parent));

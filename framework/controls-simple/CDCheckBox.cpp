@@ -39,9 +39,7 @@ HRESULT CDCheckBox::Create(IDispatch* descriptor, IDControl* parent, int, VARIAN
             GetBoolAttribute(element, "Checked", checked, false);
             GetBoolAttribute(element, "AdvancedState", advanced, false);
         }
-        m_autoWidth = m_integralWidth && m_width == -1;
-        m_autoHeight = m_integralHeight && m_height == -1;
-        KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = true, .dockedSidesFollowTheParent = true});
 
         m_parent = parent;
         const QString caption = m_text.Length() ? toQString(KvBstrToUtf8(m_text)) : QStringLiteral("[NO TEXT]");

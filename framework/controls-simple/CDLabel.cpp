@@ -36,10 +36,8 @@ HRESULT CDLabel::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT_B
         if (element) {
             ReadDescriptor(element);
             GetBoolAttribute(element, "Filename", m_fileName, false);
-            m_autoWidth = m_integralWidth && m_width == -1;
-            m_autoHeight = m_integralHeight && m_height == -1;
+            ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = true, .dockedSidesFollowTheParent = true});
         }
-        KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
 
         m_parent = parent;
         QWidget* parentWindow = KvSimple::parentWindowOf(parent);
@@ -89,7 +87,7 @@ void CDLabel::_readFont(const XmlNode& element, QWidget* window)
 HRESULT CDLabel::put_dock(tagEDockStyle value) noexcept
 {
     m_dock = value;
-    KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+    ApplyDockRule(m_dock, m_autoWidth, m_autoHeight);
     return S_OK;
 }
 

@@ -65,8 +65,7 @@ HRESULT CDListBox::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT
         const XmlNode element = KvDescriptorNode(descriptor);
         if (element && !ReadDescriptor(element))
             return S_FALSE;
-        m_autoWidth = m_width == -1;
-        m_autoHeight = m_height == -1;
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = false});
 
         m_parent = parent;
         auto* list = new CListBoxWindow(this, KvSimple::parentWindowOf(parent));

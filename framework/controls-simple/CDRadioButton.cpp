@@ -42,9 +42,7 @@ HRESULT CDRadioButton::Create(IDispatch* descriptor, IDControl* parent, int, VAR
             GetBoolAttribute(element, "Checked", checked, false);
             GetStringAttribute(element, "GroupName", m_groupName, "", true);
         }
-        m_autoWidth = m_width == -1;
-        m_autoHeight = m_height == -1;
-        KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = true});
 
         m_parent = parent;
         auto* radio = new CRadioWindow(toQString(KvBstrToUtf8(m_text)), KvSimple::parentWindowOf(parent));

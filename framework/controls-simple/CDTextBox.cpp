@@ -57,9 +57,7 @@ HRESULT CDTextBox::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT
         const XmlNode element = KvDescriptorNode(descriptor);
         if (element && !ReadDescriptor(element))
             return S_FALSE;
-        m_autoWidth = m_width == -1;
-        m_autoHeight = m_height == -1;
-        KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = true});
         bool readOnly = false, numbersOnly = false, wordWrap = false;
         CComBSTR password, align;
         GetBoolAttribute(element, "ReadOnly", readOnly, false);

@@ -39,14 +39,6 @@ void applyCommonBits(QWidget* widget, int left, int top, int width, int height, 
         widget->hide();
 }
 
-void applyDockRule(tagEDockStyle dock, bool& autoWidth, bool& autoHeight)
-{
-    if (dock == DockTop || dock == DockBottom || dock == DockFill)
-        autoWidth = false;
-    if (dock == DockLeft || dock == DockRight || dock == DockFill)
-        autoHeight = false;
-}
-
 TextSize measureText(const QFont& font, const QString& text)
 {
     if (text.isEmpty())

@@ -30,9 +30,6 @@ QWidget* parentWindowOf(IDControl* parent);
 void applyCommonBits(QWidget* widget, int left, int top, int width, int height, bool visible, bool enabled,
                      bool takesFocus, bool tabStop);
 
-// Top and bottom clear the auto width, left and right the auto height, fill both.
-void applyDockRule(tagEDockStyle dock, bool& autoWidth, bool& autoHeight);
-
 struct TextSize {
     int width = 0;
     int height = 0;

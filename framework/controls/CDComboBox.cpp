@@ -98,8 +98,7 @@ HRESULT CDComboBox::Create(IDispatch* descriptor, IDControl* parent, int, VARIAN
         int maxLength = 0;
         GetIntAttribute(element, "MaxLength", maxLength, 0);
         m_maxLength = maxLength;
-        m_autoWidth = m_width == -1;
-        m_autoHeight = m_height == -1;
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = false});
 
         m_parent = parent;
         auto* box = new CWindow(KvSimple::parentWindowOf(parent), *this);

@@ -47,8 +47,7 @@ HRESULT CDHotKey::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT_
         const XmlNode element = KvDescriptorNode(descriptor);
         if (element)
             ReadDescriptor(element);
-        m_autoWidth = m_width == -1;
-        m_autoHeight = m_height == -1;
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = false});
         m_parent = parent;
         auto* box = new CEditHotKeyControl(KvSimple::parentWindowOf(parent));
         m_edit = std::make_unique<CSimpleWindow>("edit", kAutoHScroll, box);

@@ -43,9 +43,7 @@ HRESULT CDLink::Create(IDispatch* descriptor, IDControl* parent, int commandID, 
             GetBoolAttribute(element, "Font.StrikeOut", strikeOut, false);
             GetStringAttribute(element, "Font.FaceName", faceName, "", false);
         }
-        m_autoWidth = m_width == -1;
-        m_autoHeight = m_height == -1;
-        KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = true});
 
         m_parent = parent;
         QWidget* parentWindow = KvSimple::parentWindowOf(parent);

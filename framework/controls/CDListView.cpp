@@ -62,9 +62,7 @@ HRESULT CDListView::Create(IDispatch* descriptor, IDControl* parent, int, VARIAN
             GetIntAttribute(element, "VisibleItemsY", down, 0);
             m_visibleItemsX = across;
             m_visibleItemsY = down;
-            m_autoWidth = m_width == -1;
-            m_autoHeight = m_height == -1;
-            KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+            ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = true});
         } else {
             m_visibleItemsX = m_visibleItemsY = 0;
         }

@@ -56,14 +56,9 @@ HRESULT CDReportControl::Create(IDispatch* descriptor, IDControl* parent, int, V
             return hr;
         }
         const XmlNode element = KvDescriptorNode(descriptor);
-        if (element) {
+        if (element)
             ReadDescriptor(element);
-            m_autoWidth = m_width == -1;
-            m_autoHeight = m_height == -1;
-        } else {
-            m_autoWidth = m_autoHeight = true;
-        }
-        KvSimple::applyDockRule(m_dock, m_autoWidth, m_autoHeight);
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = true});
         m_parent = parent;
         m_report = new DHReportControl(KvSimple::parentWindowOf(parent)); // owned through m_report
         KvSimple::applyCommonBits(m_report, m_left, m_top, PackWidth(), PackHeight(), m_visibleAttr, m_enabledAttr,

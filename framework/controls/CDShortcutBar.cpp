@@ -61,8 +61,7 @@ HRESULT CDShortcutBar::Create(IDispatch* descriptor, IDControl* parent, int comm
             GetBoolAttribute(element, "SimplePane", m_simplePane, false);
             GetBoolAttribute(element, "PaneCaption", m_paneCaption, false);
             GetBoolAttribute(element, "ShowActiveOnTop", m_showActiveOnTop, true);
-            m_autoWidth = m_width == -1;
-            m_autoHeight = m_height == -1;
+            ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = false});
         } else {
             m_imageSizeThreshold = 16;
         }

@@ -61,13 +61,9 @@ HRESULT CDTabCtrl::Create(IDispatch* descriptor, IDControl* parent, int, VARIANT
             return hr;
         }
         const XmlNode element = KvDescriptorNode(descriptor);
-        if (element) {
+        if (element)
             ReadDescriptor(element);
-            m_autoWidth = m_width == -1;
-            m_autoHeight = m_height == -1;
-        } else {
-            m_autoWidth = m_autoHeight = true;
-        }
+        ReadAutoSize(m_autoWidth, m_autoHeight, {.onlyIntegralSides = false, .dockedSidesFollowTheParent = false});
         QWidget* parentWindow = nullptr;
         if (parent) {
             m_parent = parent;

@@ -185,6 +185,53 @@ TEST_F(ControlContractTest, AttributeWordsAndFlags)
     EXPECT_EQ(flag, VARIANT_TRUE);
 }
 
+TEST_F(ControlContractTest, AutoSizeFollowsTheDescriptorsSizesDockAndIntegralFlags)
+{
+    // the three rules the controls read their auto size by: measured sides only
+    // without NoIntegral (the label, the check box), docked sides following the
+    // parent (most), or every side without a size measured (the list box, the
+    // combo box, the hot key, the tab and shortcut bars)
+    using Rule = CTestControl::AutoSizeRule;
+    const Rule integral{.onlyIntegralSides = true, .dockedSidesFollowTheParent = true};
+    const Rule docked{.onlyIntegralSides = false, .dockedSidesFollowTheParent = true};
+    const Rule measured{.onlyIntegralSides = false, .dockedSidesFollowTheParent = false};
+    struct Sides {
+        bool width, height;
+        bool operator==(const Sides&) const = default;
+    };
+    struct Row {
+        const char* attributes;
+        Sides integral, docked, measured;
+    };
+    const Row rows[] = {
+        {"", {true, true}, {true, true}, {true, true}},
+        {"Width=\"40\"", {false, true}, {false, true}, {false, true}},
+        {"Height=\"0\"", {true, false}, {true, false}, {true, false}}, // a given 0 is a size
+        {"Left=\"10\" Right=\"60\"", {false, true}, {false, true}, {false, true}},
+        {"Dock=\"top\"", {false, true}, {false, true}, {true, true}},
+        {"Dock=\"bottom\" Height=\"9\"", {false, false}, {false, false}, {true, false}},
+        {"Dock=\"left\"", {true, false}, {true, false}, {true, true}},
+        {"Dock=\"right\"", {true, false}, {true, false}, {true, true}},
+        {"Dock=\"fill\"", {false, false}, {false, false}, {true, true}},
+        {"NoIntegralWidth=\"true\"", {false, true}, {true, true}, {true, true}},
+        {"NoIntegralHeight=\"true\" Width=\"5\"", {false, false}, {false, true}, {false, true}},
+        {"NoIntegralHeight=\"true\" Dock=\"top\"", {false, true}, {false, true}, {true, true}}, // docking clears it
+    };
+    for (const Row& row : rows) {
+        CComObject<CTestControl>* object = nullptr;
+        const CComPtr<IDControl> c = makeControl(std::string("<Edit ") + row.attributes + "/>", nullptr, true, &object);
+        ASSERT_TRUE(object);
+        const auto sides = [&](const Rule& rule) {
+            Sides out{!row.integral.width, !row.integral.height}; // overwritten whatever it held
+            object->ReadAutoSize(out.width, out.height, rule);
+            return out;
+        };
+        EXPECT_TRUE(sides(integral) == row.integral) << "integral: " << row.attributes;
+        EXPECT_TRUE(sides(docked) == row.docked) << "docked: " << row.attributes;
+        EXPECT_TRUE(sides(measured) == row.measured) << "measured: " << row.attributes;
+    }
+}
+
 TEST_F(ControlContractTest, FocusTabIndexesAndChildren)
 {
     QWidget top;
