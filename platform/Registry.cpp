@@ -349,6 +349,8 @@ LONG _changeEveryLayer(const KeyRef& ref, const std::vector<std::string>& keyPat
 
 bool registryMachineHiveWritable() { return localMachineHive().isWritable(); }
 
+std::string registryMachineHiveFile() { return localMachineHive().filePath(); }
+
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, PHKEY result)
 {
     if (!result)

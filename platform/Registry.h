@@ -91,6 +91,9 @@ KV_EXPORT LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPD
 
 // Whether HKEY_CLASSES_ROOT writes reach the machine hive (else the per-user classes).
 KV_EXPORT bool registryMachineHiveWritable();
+// The machine hive's file for the environment as it is now (empty when the
+// program folder is unknown); it is replaced by renaming a new file into place.
+KV_EXPORT std::string registryMachineHiveFile();
 
 // Told once when changes cannot be written to a hive (the
 // hive is damaged, its file or folder read-only, its disk full), and again only

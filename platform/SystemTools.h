@@ -9,7 +9,11 @@
 // becomes the mount path after the split; without that value the first
 // installed default (bleachbit; gnome-software, plasma-discover; gnome-disks).
 // A tool whose program is not found (absolute and executable, or on $PATH)
-// is not available.
+// is not available. The answers are kept until they can have changed ($PATH
+// or $KORVANE_REGISTRY_DIR another, an entry coming, going or changing its
+// mode in a folder of $PATH, the machine hive's folder or a configured
+// program's folder: CFolderChangeFlag), so asking often costs no look at the
+// file system.
 #pragma once
 
 #include "KvExport.h"

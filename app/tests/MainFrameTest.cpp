@@ -1,7 +1,10 @@
 // The main frame in this process: first start without "cfg.xml" (half of the
 // screen at its origin), closing (cfg.xml, placement, layouts; minimised
-// keeps the size), the placement restored, command states, screenshots.
+// keeps the size), the placement restored, command states (and the file-system
+// calls of their poll, through the view tests' link seam), screenshots.
 #include "AppTestSupport.h"
+
+#include <view/tests/FileSystemCallSeam.h>
 
 #include <CContentsSwitchWindows.h>
 #include <CMainFrame.h>
@@ -190,6 +193,43 @@ TEST_F(MainFrameTest, CommandStatesFollowTheirRules)
     ScratchFolder::writeFile(trashed, "x");
     ASSERT_TRUE(KvMoveToTrash(trashed).isOk());
     EXPECT_TRUE(waitFor([&] { return bars->QueryState(ID_EMPTY_TRASH).IsEnabled(); }, 10000));
+    frame->close();
+}
+
+// The state poll of the commands (twice a second while the window is
+// active) asks whether the software centre is installed: the answer comes
+// from what was found before, with no look at a folder of $PATH, until one
+// of them has changed.
+TEST_F(MainFrameTest, TheCommandStatePollLooksForTheSoftwareCentreOnlyAfterAChange)
+{
+    auto frame = makeFrame();
+    CXTPCommandBars* bars = frame->GetCommandBars();
+    ASSERT_NE(bars, nullptr);
+    // a search path of several folders, as a desktop session has, none with a software centre
+    std::string path;
+    for (const char* folder : {"usr/local/bin", "usr/bin", "bin", "snap/bin", "home/.local/bin"}) {
+        std::filesystem::create_directories(m_scratch / folder);
+        path += (path.empty() ? "" : ":") + (m_scratch / folder);
+    }
+    setEnv("PATH", path);
+    EXPECT_FALSE(bars->QueryState(ID_PROGRAMS).IsEnabled());
+    const auto pollCalls = [&] {
+        FileSystemCallSeam::CCountingScope counting;
+        for (int poll = 0; poll < 10; ++poll)
+            bars->QueryState(ID_PROGRAMS);
+        return counting.calls();
+    };
+    EXPECT_EQ(pollCalls(), 0) << "last call: " << FileSystemCallSeam::lastCall();
+
+    // installed meanwhile (written beside, then renamed into place): the next poll enables the command
+    const std::string staged = m_scratch / "usr/bin/.gnome-software.new";
+    ScratchFolder::writeFile(staged, "#!/bin/sh\n");
+    std::filesystem::permissions(staged, std::filesystem::perms::owner_all);
+    std::filesystem::rename(staged, m_scratch / "usr/bin/gnome-software");
+    EXPECT_TRUE(bars->QueryState(ID_PROGRAMS).IsEnabled());
+    EXPECT_EQ(pollCalls(), 0) << "last call: " << FileSystemCallSeam::lastCall();
+    std::filesystem::remove(m_scratch / "usr/bin/gnome-software");
+    EXPECT_FALSE(bars->QueryState(ID_PROGRAMS).IsEnabled());
     frame->close();
 }
 

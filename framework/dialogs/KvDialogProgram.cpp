@@ -6,6 +6,8 @@
 
 #include <TextConv.h>
 
+#include <QCoreApplication>
+
 std::optional<KvDialogProgram::Options> KvDialogProgram::parse(const std::vector<std::string>& arguments,
                                                                std::string& error)
 {
@@ -60,8 +62,12 @@ void KvDialogProgram::whenClosed(std::function<void()> done)
         });
         return;
     }
+    // gone already (destroyed while it loaded): its result is known now, but
+    // done still comes from the event loop, as it does for a window that
+    // closes later; a caller that enters the loop after this call (kvdialog)
+    // would otherwise wait in it for ever
     if (shown)
         m_result = tagEDialogResult(shown->dialogResult());
     if (done)
-        done();
+        QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
 }

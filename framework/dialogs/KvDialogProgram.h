@@ -32,8 +32,10 @@ public:
     tagEDialogResult result() const { return m_result; }
     // The modeless window while it exists (null otherwise).
     CEngineDialog* window() const;
-    // Calls done once the modeless window has gone; result() is then the
-    // window's result. The program outlives the window.
+    // Calls done from the event loop once the modeless window has gone, also
+    // when it had gone before this call (never within it), so the caller
+    // enters the loop after this call; result() is then the window's result.
+    // The program outlives the window.
     void whenClosed(std::function<void()> done);
 
 private:

@@ -2,6 +2,7 @@
 // mount path as one argument, and a real start through posix_spawnp.
 #include "ScratchFolder.h"
 
+#include <FolderChangeFlag.h>
 #include <Registry.h>
 #include <SystemTools.h>
 
@@ -108,6 +109,88 @@ TEST_F(SystemToolsTest, DefaultsAreTheFirstInstalledProgram) {
     addProgram("gnome-software");
     EXPECT_EQ(CSystemTools::commandTemplate(SystemTool::Programs), (std::vector<std::string>{"gnome-software"}));
     EXPECT_EQ(CSystemTools::command(SystemTool::DriveTools, "/home/"), (std::vector<std::string>{"gnome-disks"}));
+}
+
+// The answers are kept between asks: each change that can make a tool come or
+// go is seen at the next ask, and only such a change (or another $PATH) makes
+// them be found again.
+TEST_F(SystemToolsTest, AnswersFollowEveryChangeThatCanMakeAToolComeOrGo) {
+    namespace fs = std::filesystem;
+    const std::string bin = m_dir / "bin";
+    using Words = std::optional<std::vector<std::string>>;
+    const auto programs = [] { return CSystemTools::commandTemplate(SystemTool::Programs); };
+    const Words none;
+    const Words discover = std::vector<std::string>{"plasma-discover"};
+    const Words software = std::vector<std::string>{"gnome-software"};
+    EXPECT_EQ(programs(), none);
+    EXPECT_EQ(programs(), none); // asked again: still the same answer
+    addProgram("plasma-discover");
+    EXPECT_EQ(programs(), discover) << "a program written into a folder of $PATH";
+    ::chmod((bin + "/plasma-discover").c_str(), 0644);
+    EXPECT_EQ(programs(), none) << "its executable bit taken away";
+    ::chmod((bin + "/plasma-discover").c_str(), 0755);
+    EXPECT_EQ(programs(), discover) << "and given back";
+    const std::string staged = addProgram("gnome-software.new");
+    EXPECT_EQ(programs(), discover);
+    fs::rename(staged, bin + "/gnome-software"); // as a package manager installs it
+    EXPECT_EQ(programs(), software) << "a program renamed into place";
+    fs::remove(bin + "/gnome-software");
+    EXPECT_EQ(programs(), discover) << "a program removed";
+
+    // a folder of $PATH that does not exist yet, made later with the program in it
+    const std::string later = m_dir / "home/.local/bin";
+    {
+        ScopedEnv path("PATH", later + ":" + bin);
+        EXPECT_EQ(programs(), discover);
+        fs::create_directories(later);
+        std::ofstream(later + "/gnome-software") << "#!/bin/sh\n";
+        ::chmod((later + "/gnome-software").c_str(), 0755);
+        EXPECT_EQ(programs(), software) << "a missing folder of $PATH made with the program";
+    }
+    EXPECT_EQ(programs(), discover) << "the earlier $PATH back";
+
+    // templates in the machine hive, and a configured program named by its path outside $PATH
+    const std::string tools = m_dir / "opt/My Tools";
+    setTool("Programs", "\"" + tools + "/store\" --open");
+    EXPECT_EQ(programs(), none) << "a configured program that is not there";
+    fs::create_directories(tools);
+    std::ofstream(tools + "/store") << "#!/bin/sh\n";
+    EXPECT_EQ(programs(), none) << "not executable yet";
+    ::chmod((tools + "/store").c_str(), 0755);
+    EXPECT_EQ(programs(), (std::vector<std::string>{tools + "/store", "--open"}));
+    setTool("Programs", "plasma-discover --mode update");
+    EXPECT_EQ(programs(), (std::vector<std::string>{"plasma-discover", "--mode", "update"})) << "a template changed";
+}
+
+// The watch of a folder: its events raise the flag, a missing folder is seen
+// coming through its parent, and before any watch the flag is up.
+TEST_F(SystemToolsTest, AFolderChangeFlagRisesOnlyWhenAWatchedFolderChanged) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_dir / "spare");
+    std::ofstream(m_dir / "bin/readme") << "x";
+    CFolderChangeFlag flag;
+    EXPECT_TRUE(flag.isRaised()) << "nothing watched yet";
+    ASSERT_TRUE(flag.reset());
+    ASSERT_TRUE(flag.watch(m_dir / "bin"));
+    ASSERT_TRUE(flag.watch(m_dir / "spare/not/there"));
+    EXPECT_FALSE(flag.isRaised());
+    std::ofstream(m_dir / "unwatched.txt") << "x"; // a file in the parent of the watched folders
+    EXPECT_EQ(ScratchFolder::readFile(m_dir / "bin/readme"), "x"); // reading changes nothing
+    EXPECT_FALSE(flag.isRaised());
+    fs::create_directories(m_dir / "spare/not");
+    EXPECT_TRUE(flag.isRaised()) << "the missing folder's nearest parent got an entry";
+    EXPECT_TRUE(flag.isRaised()) << "it stays up until reset";
+    ASSERT_TRUE(flag.reset());
+    ASSERT_TRUE(flag.watch(m_dir / "bin"));
+    EXPECT_FALSE(flag.isRaised());
+    std::ofstream(m_dir / "bin/tool") << "x";
+    EXPECT_TRUE(flag.isRaised());
+    // an entry of $PATH that is a file is watched through its folder: its going is seen
+    ASSERT_TRUE(flag.reset());
+    ASSERT_TRUE(flag.watch(m_dir / "bin/tool"));
+    EXPECT_FALSE(flag.isRaised());
+    fs::remove(m_dir / "bin/tool");
+    EXPECT_TRUE(flag.isRaised());
 }
 
 TEST_F(SystemToolsTest, TheDefaultRunnerStartsTheProgramWithoutAShell) {

@@ -1,5 +1,6 @@
-// The link seam of the view's test program (FileSystemCallSeam.cpp): the
-// platform's calls that reach files are counted on their way to the C library.
+// The link seam of the view's test program (FileSystemCallSeam.cpp; the
+// program's tests link it too): the platform's calls that reach files are
+// counted on their way to the C library.
 #pragma once
 
 #include <string>

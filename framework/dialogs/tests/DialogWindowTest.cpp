@@ -934,6 +934,42 @@ TEST_F(DialogWindowTest, KvDialogEndsWhenTheDialogClosesWhileLoading)
         }
 }
 
+// kvdialog's own calls (whenClosed, then the application's event loop, which
+// done quits) for a modeless window that has gone before it is watched: the
+// loop ends, with the result the dialog set. It used to wait for ever: done
+// ran inside whenClosed, and its quit, before the loop, was lost.
+TEST_F(DialogWindowTest, KvDialogEndsWhenTheWindowWentBeforeItIsWatched)
+{
+    const std::string file = writeDialog("gone.dialog", "<dialog><Form Name=\"main\" Text=\"Gone\" Width=\"200\""
+                                                        " Height=\"100\"/><script><![CDATA[\n"
+                                                        "main.DialogResult = 3;\n]]></script></dialog>");
+    KvDialogProgram program;
+    ASSERT_EQ(program.show({file, true}), S_OK);
+    CEngineDialog* dialog = program.window();
+    ASSERT_TRUE(dialog);
+    dialog->destroyWindow(); // the window goes first ...
+    ASSERT_TRUE(dialog->destroyed());
+    EXPECT_EQ(program.window(), nullptr);
+    bool closed = false;
+    program.whenClosed([&closed] { // ... and is watched after
+        closed = true;
+        QCoreApplication::quit();
+    });
+    // only a run that would never end waits for the deadline
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
+        rescued = true;
+        QCoreApplication::quit();
+    });
+    rescue.start(kCloseDeadlineMs);
+    QCoreApplication::exec();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(rescued) << "the event loop did not end";
+    EXPECT_EQ(program.result(), ResYes);
+}
+
 TEST_F(DialogWindowTest, KvDialogShowsTheSampleAndFollowsAResize)
 {
     std::string error;
