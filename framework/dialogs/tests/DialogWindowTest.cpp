@@ -19,6 +19,7 @@
 #include <framework/loader/IObjectLoader.h>
 #include <framework/vocabra/IVocabra.h>
 
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -988,6 +989,25 @@ TEST_F(DialogWindowTest, KvDialogShowsTheSampleAndFollowsAResize)
     const std::filesystem::path folder = std::filesystem::path(KV_TEST_BIN_DIR).parent_path() / "screenshots";
     std::filesystem::create_directories(folder);
     QCoreApplication::sendPostedEvents();
+    // every group frame of the sample shows the controls it holds, painted over the frame
+    const QList<QGroupBox*> frames = dialog->findChildren<QGroupBox*>();
+    int shownFrames = 0;
+    for (QGroupBox* frame : frames) {
+        if (!frame->isVisible())
+            continue;
+        ++shownFrames;
+        SCOPED_TRACE(frame->title().toStdString());
+        const QObjectList& siblings = frame->parentWidget()->children();
+        int held = 0;
+        for (QObject* sibling : siblings) {
+            auto* window = qobject_cast<QWidget*>(sibling);
+            if (window && window != frame && window->isVisible() && frame->geometry().contains(window->geometry()) &&
+                siblings.indexOf(window) > siblings.indexOf(frame))
+                ++held;
+        }
+        EXPECT_GE(held, 1);
+    }
+    EXPECT_EQ(shownFrames, 4); // header, footer and the first page's two groups
     EXPECT_TRUE(dialog->grab().save(QString::fromStdString((folder / "kvdialog_sample.png").string())));
     QWidget* tabs = nullptr;
     for (QWidget* child : dialog->findChildren<QWidget*>())

@@ -1,7 +1,8 @@
 // The flow panel laid out offscreen from small definitions: docking passes,
 // aligned flows, padding words, group frames and the measuring walk, then a
 // screenshot of a panel sample. The definition's window control is a flow
-// panel of 300 by 200 (the stand-in host makes it).
+// panel of 300 by 200 (the stand-in host makes it). The sample's group frames
+// hold labels and check boxes of the simple control library.
 #include "PaneronTestSupport.h"
 
 #include <QGroupBox>
@@ -52,6 +53,22 @@ protected:
         LONG_PTR handle = 0;
         control(name)->get_element(&handle);
         return CHandleTable::instance().window(std::uint32_t(handle));
+    }
+    // The child's window shows inside the group panel's frame and is painted over it.
+    void expectInsideTheFrame(const char16_t* group, const char16_t* child)
+    {
+        SCOPED_TRACE(utf16ToUtf8(child));
+        ASSERT_TRUE(control(child)) << "the child was made";
+        QWidget* panel = windowOf(group);
+        QWidget* window = windowOf(child);
+        ASSERT_TRUE(panel && window);
+        auto* frame = panel->findChild<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(frame && frame->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_EQ(window->parentWidget(), panel);
+        EXPECT_TRUE(frame->geometry().contains(window->geometry()));
+        // siblings paint in the order of the parent's children: the frame first
+        EXPECT_GT(panel->children().indexOf(window), panel->children().indexOf(frame));
     }
 };
 
@@ -173,15 +190,27 @@ TEST_F(FlowPanelTest, MeasuringGrowsAPanelToItsChildren)
 TEST_F(FlowPanelTest, PanelSampleScreenshot)
 {
     layout("PanelStyle=\"group\" Text=\"Options\"",
-           "<panelcontrol Name=\"header\" Dock=\"top\" Height=\"40\" PanelStyle=\"group\" Text=\"Header (top dock)\"/>"
-           "<panelcontrol Name=\"footer\" Dock=\"bottom\" Height=\"40\" PanelStyle=\"group\" Text=\"Footer (bottom dock)\"/>"
-           "<panelcontrol Name=\"side\" Dock=\"left\" Width=\"90\" PanelStyle=\"group\" Text=\"Side\"/>"
-           "<panelcontrol Name=\"one\" Width=\"80\" Height=\"50\" PanelStyle=\"group\" Text=\"Flow 1\"/>"
-           "<panelcontrol Name=\"two\" Width=\"80\" Height=\"50\" PanelStyle=\"group\" Text=\"Flow 2\"/>");
+           "<panelcontrol Name=\"header\" Dock=\"top\" Height=\"40\" PanelStyle=\"group\" Text=\"Header (top dock)\">"
+           "<Label Name=\"headerText\" Text=\"Docked along the top\"/></panelcontrol>"
+           "<panelcontrol Name=\"footer\" Dock=\"bottom\" Height=\"40\" PanelStyle=\"group\" Text=\"Footer (bottom dock)\">"
+           "<Label Name=\"footerText\" Text=\"Docked along the bottom\"/></panelcontrol>"
+           "<panelcontrol Name=\"side\" Dock=\"left\" Width=\"90\" PanelStyle=\"group\" Text=\"Side\" ControlFlow=\"vertical\">"
+           "<CheckBox Name=\"sideA\" Text=\"First\"/><CheckBox Name=\"sideB\" Text=\"Second\"/></panelcontrol>"
+           "<panelcontrol Name=\"one\" Width=\"80\" Height=\"50\" PanelStyle=\"group\" Text=\"Flow 1\">"
+           "<Label Name=\"oneText\" Text=\"In flow\"/></panelcontrol>"
+           "<panelcontrol Name=\"two\" Width=\"80\" Height=\"50\" PanelStyle=\"group\" Text=\"Flow 2\">"
+           "<Label Name=\"twoText\" Text=\"Next\"/></panelcontrol>");
     QWidget* main = windowOf(u"main");
     ASSERT_TRUE(main);
     main->show();
     EXPECT_EQ(rectOf(u"one").left, rectOf(u"side").right + 5);
+    // the group frames keep the controls they hold (the labels and boxes of the control library)
+    expectInsideTheFrame(u"header", u"headerText");
+    expectInsideTheFrame(u"footer", u"footerText");
+    expectInsideTheFrame(u"side", u"sideA");
+    expectInsideTheFrame(u"side", u"sideB");
+    expectInsideTheFrame(u"one", u"oneText");
+    expectInsideTheFrame(u"two", u"twoText");
     const std::filesystem::path folder = std::filesystem::path(KV_TEST_BIN_DIR).parent_path() / "screenshots";
     std::filesystem::create_directories(folder);
     const QImage shot = main->grab().toImage();
