@@ -229,7 +229,7 @@ TEST_F(AddressBarTest, PictureOfTheFrameWithTreeAddressBarAndView)
     frame->resize(1100, 680);
     ASSERT_TRUE(waitFor([&] { return scanDone(*frame) && treeText(*frame) == QStringLiteral("Reports"); }, 30000));
     frame->onNavigate(CString((m_folder + "/2026").c_str()));
-    ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return showsFolder(*frame, m_folder + "/2026"); }, 30000));
     QWidget* crumb = breadcrumb(*frame);
     ASSERT_NE(crumb, nullptr);
     ASSERT_TRUE(waitFor([&] { return crumb->isVisible() && crumb->width() > 100; }));

@@ -7,6 +7,8 @@
 #include <core/tests/TestFixedDrives.h>
 #include <framework/testing/KvFrameworkTestEnv.h>
 
+#include <CContentsSwitchWindows.h>
+#include <CDiskReportView.h>
 #include <CFolderTreePane.h>
 #include <CMainFrame.h>
 #include <CSummarySwitchWindows.h>
@@ -165,6 +167,15 @@ protected:
     static bool scanDone(CMainFrame& frame)
     {
         return frame.getView()->canRescanFolder() && !frame.getToolbarProgress()->isFolderProgressShown();
+    }
+    // The folder's scan has ended and its contents list shows it. Right after
+    // a navigation the view is still idle from the scan before: scanDone
+    // alone would hold before the new scan even began.
+    static bool showsFolder(CMainFrame& frame, const std::string& folder)
+    {
+        auto* contents = pageIn<CContentsSwitchWindows>(frame.getView()->controlWidget());
+        CDiskReportView* list = contents ? contents->getContentsList() : nullptr;
+        return scanDone(frame) && list && list->getShownPath() == CString((folder + "/").c_str());
     }
 
     std::unique_ptr<CShellFixtureVolumes> m_volumes;

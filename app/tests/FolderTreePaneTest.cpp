@@ -191,7 +191,7 @@ TEST_F(FolderTreePaneTest, PictureOfTheTreeBesideTheViewAfterAScan)
     ASSERT_NE(drafts, nullptr);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(drafts).center());
     ASSERT_EQ(frame->getView()->getNavigatedPath().str(), m_folder + "/Drafts");
-    ASSERT_TRUE(waitFor([&] { return scanDone(*frame); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return showsFolder(*frame, m_folder + "/Drafts"); }, 30000));
     ASSERT_TRUE(waitFor([&] {
         QWidget* control = frame->getView()->controlWidget();
         return control && control->isVisible() && tree->isVisible();
