@@ -61,19 +61,11 @@ void fillFromInfo(CAnalyzeManager::CAnalyzeItem& item, const CCacheCalc::CInfo& 
     item.m_fileCount = info.m_fileCount;
 }
 
-// The path of a child of the folder at folderPath, made in one allocation
-// (CInfoNode::getPath's form without walking up the tree for every child).
+// The path of a child of the folder at folderPath (CInfoNode::getPath's form
+// without walking up the tree for every child).
 CString childPath(const std::string& folderPath, const CInfoNode& child)
 {
-    const std::string& name = child.m_name.str();
-    const bool separator = !folderPath.empty() && folderPath.back() != '/';
-    std::string path;
-    path.reserve(folderPath.size() + (separator ? 1 : 0) + name.size());
-    path += folderPath;
-    if (separator)
-        path += '/';
-    path += name;
-    return CString(std::move(path));
+    return CString(PathRules::joinPath(folderPath, child.m_name.view()));
 }
 
 // A long folder's children are far apart in memory: the node a few steps

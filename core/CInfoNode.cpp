@@ -125,8 +125,7 @@ std::unique_ptr<CInfoNode> CInfoNode::replaceChild(const CInfoNode* old, std::un
 CString CInfoNode::getPath() const
 {
     // Collect the names first: building from the leaf up would copy the
-    // growing string once per level. A cache answer asks this once per file
-    // (100,000 times for a big folder): the chain stays on the stack for the
+    // growing string once per level. The chain stays on the stack for the
     // usual depths and the path is made in one allocation.
     constexpr std::size_t kShallow = 32;
     std::array<const CInfoNode*, kShallow> shallow;

@@ -66,9 +66,11 @@ std::string joinPath(std::string_view folder, std::string_view name)
 {
     if (folder.empty())
         return std::string(name);
-    std::string result(folder);
     if (name.empty())
-        return result;
+        return std::string(folder);
+    std::string result;
+    result.reserve(folder.size() + 1 + name.size()); // one allocation: it joins every file of a cache answer
+    result.append(folder);
     if (result.back() == kSeparator && name.front() == kSeparator)
         name.remove_prefix(1);
     else if (result.back() != kSeparator && name.front() != kSeparator)

@@ -9,6 +9,7 @@
 #include <CConfiguration.h>
 #include <CFilePathManipulator.h>
 #include <CKVUtils.h>
+#include <PathRules.h>
 #include <shell/FileInfo.h>
 
 #include <typeinfo>
@@ -45,24 +46,15 @@ CMyRecord::CMyRecord(const CString& path, double size, double percent, int index
 
 CString CMyRecord::getPath() const
 {
-    if (!m_isNameInListFolder)
-        return m_name;
-    const std::string& folder = m_context->folder.str();
-    const bool separator = !folder.empty() && folder.back() != '/';
-    std::string path;
-    path.reserve(folder.size() + (separator ? 1 : 0) + std::size_t(m_name.GetLength()));
-    path += folder;
-    if (separator)
-        path += '/';
-    path += m_name.str();
-    return CString(std::move(path));
+    return m_isNameInListFolder ? CString(PathRules::joinPath(m_context->folder.view(), m_name.view())) : m_name;
 }
 
 bool CMyRecord::isAt(const CString& path) const
 {
     if (!m_isNameInListFolder)
         return m_name == path;
-    // the folder, a separator unless the folder ends in one, and the name
+    // joinPath's form, compared in place: the folder, a separator unless the
+    // folder ends in one, and the name
     const std::string_view whole = path.view(), folder = m_context->folder.view(), name = m_name.view();
     if (whole.size() < folder.size() + name.size() || whole.substr(0, folder.size()) != folder)
         return false;

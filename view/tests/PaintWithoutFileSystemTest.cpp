@@ -119,14 +119,13 @@ TEST_F(PaintWithoutFileSystemTest, ATreeFromTheScanCacheIsDatedByTheReaderNotByT
     CAnalyzeManager cached;
     analyseThroughCache(cache, cached);
     ASSERT_FALSE(cached.getAnalyze().m_files.empty());
-    const bool fromCache = cached.getAnalyze().m_files.front().m_facts.m_writeTime == 0;
+    // a cache answer knows no times: the reader must find them
+    ASSERT_EQ(cached.getAnalyze().m_files.front().m_facts.m_writeTime, 0u) << "the cache did not answer this folder";
 
     CDiskReportView list;
     list.update(cached, false);
     callsPaintingPage(list, 0, 1000);
     EXPECT_EQ(callsPaintingPage(list, 1000, 1000), 0) << "last call: " << FileSystemCallSeam::lastCall();
-    if (!fromCache)
-        GTEST_SKIP() << "the cache did not answer this folder";
     // the reader's answers date the drawn rows, on the user-interface thread, later
     CXTPReportControl* control = list.getReportControl();
     CXTPReportRecord* drawn = control->GetRows()->GetAt(1200)->GetRecord();
@@ -143,8 +142,7 @@ TEST_F(PaintWithoutFileSystemTest, TheReaderDatesADrawnRowByDrawingItsDateCellAl
     CAnalyzeManager cached;
     analyseThroughCache(cache, cached);
     ASSERT_FALSE(cached.getAnalyze().m_files.empty());
-    if (cached.getAnalyze().m_files.front().m_facts.m_writeTime != 0)
-        GTEST_SKIP() << "the cache did not answer this folder";
+    ASSERT_EQ(cached.getAnalyze().m_files.front().m_facts.m_writeTime, 0u) << "the cache did not answer this folder";
 
     CDiskReportView list;
     list.update(cached, false);
