@@ -61,7 +61,21 @@ struct CWatch {
     std::string path;
     CPidl pidl;
     int users = 0;
+    int writeUsers = 0;  // of them, those that take finished writes (IN_CLOSE_WRITE)
+    int attribUsers = 0; // and attribute changes (IN_ATTRIB)
     std::uint32_t mask = 0; // what the kernel reports for it now
+
+    void count(std::uint32_t needed, int by)
+    {
+        users += by;
+        writeUsers += needed & IN_CLOSE_WRITE ? by : 0;
+        attribUsers += needed & IN_ATTRIB ? by : 0;
+    }
+    // What its users need of it.
+    std::uint32_t neededMask() const
+    {
+        return kBaseMask | (writeUsers > 0 ? IN_CLOSE_WRITE : 0u) | (attribUsers > 0 ? IN_ATTRIB : 0u);
+    }
 };
 
 // The inotify events a registration needs on the folders it watches.
@@ -137,9 +151,10 @@ public:
         if (it == m_registrations.end())
             return false;
         const std::set<std::string> folders = std::move(it->second.folders);
-        m_registrations.erase(it); // first: the watches it shared ask only for what the others need
+        const CRegistration reg = std::move(it->second);
+        m_registrations.erase(it);
         for (const std::string& folder : folders)
-            releaseWatch(folder);
+            releaseWatch(folder, maskFor(reg));
         return true;
     }
 
@@ -173,7 +188,7 @@ public:
         PathRules::removeTrailingSeparator(key);
         if (!it->second.folders.erase(key))
             return false;
-        releaseWatch(key);
+        releaseWatch(key, maskFor(it->second));
         return true;
     }
 
@@ -257,7 +272,7 @@ private:
         auto found = m_wdOfPath.find(path);
         if (found != m_wdOfPath.end()) {
             CWatch& w = m_watches[found->second];
-            ++w.users;
+            w.count(needed, 1);
             if (needed & ~w.mask)
                 setMask(found->second, w.mask | needed);
             return true;
@@ -275,38 +290,27 @@ private:
             m_wdOfPath[path] = wd;
         }
         w.mask |= needed;
-        ++w.users;
+        w.count(needed, 1);
         return true;
     }
 
-    void releaseWatch(const std::string& path)
+    // needed: what the user letting go had asked for (maskFor of its registration)
+    void releaseWatch(const std::string& path, std::uint32_t needed)
     {
         auto found = m_wdOfPath.find(path);
         if (found == m_wdOfPath.end())
             return;
         const int wd = found->second;
-        if (--m_watches[wd].users > 0) {
-            const std::uint32_t needed = neededMask(wd);
-            if (needed != m_watches[wd].mask)
-                setMask(wd, needed); // the one that asked for more has gone
+        CWatch& w = m_watches[wd];
+        w.count(needed, -1);
+        if (w.users > 0) {
+            if (w.neededMask() != w.mask)
+                setMask(wd, w.neededMask()); // the one that asked for more has gone
             return;
         }
         ::inotify_rm_watch(m_inotify, wd);
         m_watches.erase(wd);
         m_wdOfPath.erase(found);
-    }
-
-    // What the registrations that still use a watch need of it.
-    std::uint32_t neededMask(int wd) const
-    {
-        std::uint32_t mask = kBaseMask;
-        for (const auto& [id, reg] : m_registrations)
-            for (const std::string& folder : reg.folders) {
-                const auto at = m_wdOfPath.find(folder);
-                if (at != m_wdOfPath.end() && at->second == wd)
-                    mask |= maskFor(reg);
-            }
-        return mask;
     }
 
     // The kernel changes a watch's events only through its path.
